@@ -1,0 +1,82 @@
+#include "utils/hex.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "utils/message_builder.h"
+
+namespace utils {
+namespace {
+
+constexpr char kDigits[] = "0123456789abcdef";
+constexpr uint8_t kInvalid = 0xFF;
+
+constexpr std::array<uint8_t, 256> MakeDigitTable() {
+  std::array<uint8_t, 256> table{};
+  for (auto& entry : table) entry = kInvalid;
+  for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    table['a' + i] = static_cast<uint8_t>(10 + i);
+    table['A' + i] = static_cast<uint8_t>(10 + i);
+  }
+  return table;
+}
+
+constexpr std::array<uint8_t, 256> kDigitTable = MakeDigitTable();
+
+}  // namespace
+
+std::string ToHex(const void* data, size_t length) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  std::string hex(2 * length, '\0');
+  for (size_t i = 0; i < length; ++i) {
+    hex[2 * i] = kDigits[bytes[i] >> 4];
+    hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+  }
+  return hex;
+}
+
+std::string ToHex(std::string_view bytes) { return ToHex(bytes.data(), bytes.size()); }
+
+std::string ToHex(const std::vector<uint8_t>& bytes) { return ToHex(bytes.data(), bytes.size()); }
+
+uint8_t HexDigitValue(uint8_t digit) {
+  uint8_t value = kDigitTable[digit];
+  if (value == kInvalid) {
+    MessageBuilder message;
+    message.Append("Invalid hex digit: ").AppendNumber(static_cast<uint32_t>(digit));
+    throw std::runtime_error(message.Text());
+  }
+  return value;
+}
+
+void FromHex(const char* text, size_t length, uint8_t* out) {
+  if (length % 2 != 0) {
+    MessageBuilder message;
+    message.Append("Odd length: ").AppendNumber(static_cast<uint64_t>(length));
+    throw std::runtime_error(message.Text());
+  }
+  for (size_t i = 0; i < length; i += 2) {
+    uint8_t high = HexDigitValue(static_cast<uint8_t>(text[i]));
+    uint8_t low = HexDigitValue(static_cast<uint8_t>(text[i + 1]));
+    out[i / 2] = static_cast<uint8_t>(high << 4 | low);
+  }
+}
+
+void FromHex(std::string_view text, uint8_t* out) { FromHex(text.data(), text.size(), out); }
+
+std::string FromHexToString(std::string_view text) {
+  if (text.empty()) return {};
+  std::string bytes(text.size() / 2, '\0');
+  FromHex(text, reinterpret_cast<uint8_t*>(bytes.data()));
+  return bytes;
+}
+
+std::vector<uint8_t> FromHexToBytes(std::string_view text) {
+  if (text.empty()) return {};
+  std::vector<uint8_t> bytes(text.size() / 2, 0);
+  FromHex(text, bytes.data());
+  return bytes;
+}
+
+}  // namespace utils

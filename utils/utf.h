@@ -1,0 +1,33 @@
+// Conversions between UTF-8 and UTF-32 and the UTF-8 byte-order mark. Malformed input never
+// fails: it becomes U+FFFD. Free functions without state; any thread may call them.
+#ifndef UTILS_UTF_H_
+#define UTILS_UTF_H_
+
+#include <string>
+#include <string_view>
+
+namespace utils {
+
+// The three bytes EF BB BF.
+extern const std::string Utf8Bom;
+
+// Each well-formed sequence becomes its code point. A stray or bad lead byte, a bad
+// continuation byte, an overlong form, a surrogate, a value above U+10FFFF and a noncharacter
+// (U+FDD0 to U+FDEF, or ending in FFFE or FFFF) become U+FFFD; after a bad continuation byte
+// decoding resumes at that byte. A sequence cut off by the end of the text gives one U+FFFD.
+std::u32string Utf8ToUtf32(std::string_view text);
+
+// Surrogates, U+FDD0 to U+FDEF, U+FFFE, U+FFFF and values above U+10FFFF become U+FFFD.
+std::string Utf32ToUtf8(const std::u32string& text);
+
+// A copy without one leading byte-order mark.
+[[nodiscard]] std::string StripUtf8Bom(std::string_view text);
+void StripUtf8BomInPlace(std::string& text);
+
+// The mark followed by the text, also when the text already begins with one.
+[[nodiscard]] std::string AddUtf8Bom(std::string_view text);
+void AddUtf8BomInPlace(std::string& text);
+
+}  // namespace utils
+
+#endif  // UTILS_UTF_H_
