@@ -1,5 +1,5 @@
 // The framework's own value formatter: texts and unsigned integers appended to a target string
-// under a format specification (width, base, precision, alignment, fill, base prefix), and the
+// under format settings (width, base, precision, alignment, fill, base prefix), and the
 // module version quad. Writers work only on the caller's target; any thread, one target at a
 // time. The fill conversion follows the current LC_CTYPE locale.
 #ifndef TOVA_RTL_FORMAT_H_
