@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/compiler/block_format.h"
 #include "engine/compiler/buffered_file_input.h"
 #include "engine/compiler/database_reader.h"
 #include "utils/message_builder.h"
@@ -9,25 +10,9 @@
 namespace phishing {
 namespace compiler {
 
+using namespace block_format;
+
 namespace {
-
-constexpr uint8_t kBlockSection = 8;
-constexpr uint8_t kBlockEndOfFile = 9;
-constexpr uint8_t kBlockEnd = 6;
-constexpr uint8_t kBlockProviderName = 0;
-constexpr uint8_t kBlockCheck = 1;
-constexpr uint8_t kBlockSilent = 3;
-constexpr uint8_t kBlockValue = 5;
-
-constexpr std::string_view kSectionRecords = "ZUVO";
-constexpr std::string_view kSectionSkipped = "WEPO";
-constexpr std::string_view kSectionDataSkipped = "YARI";
-constexpr std::string_view kLegacyMagic = "MRDL";
-
-// From this version on a 32-bit size follows every record block type but 6.
-constexpr uint32_t kFirstSizedVersion = 7;
-// From this version on unknown record blocks and sections are skipped by their size.
-constexpr uint32_t kFirstSkippingVersion = 9;
 
 [[noreturn]] void ThrowVersionError(uint32_t version, const std::string& code) {
   MessageBuilder message;
@@ -99,8 +84,8 @@ DatabaseReader::SectionHeader DatabaseReader::ReadSectionHeader(FileInput& input
 void DatabaseReader::ReadHashSections(FileInput& input, Compiler& compiler) {
   for (;;) {
     uint8_t type = ReadUInt8(input);
-    if (type == kBlockEndOfFile || type == kBlockEnd) return;
-    if (type != kBlockSection) ThrowUnexpectedBlock(type);
+    if (type == kEndOfFile || type == kEnd) return;
+    if (type != kSection) ThrowUnexpectedBlock(type);
     SectionHeader header = ReadSectionHeader(input);
     if (header.code == kSectionSkipped) {
       SkipBytes(input, header.size);
@@ -122,8 +107,8 @@ void DatabaseReader::ReadDataSections(FileInput& input, Compiler& compiler) {
     } catch (const FileEndedException&) {
       return;  // the data file may end at a block boundary
     }
-    if (type == kBlockEndOfFile) return;
-    if (type != kBlockSection) ThrowUnexpectedBlock(type);
+    if (type == kEndOfFile) return;
+    if (type != kSection) ThrowUnexpectedBlock(type);
     SectionHeader header = ReadSectionHeader(input);
     if (header.code == kSectionSkipped || header.code == kSectionDataSkipped) {
       SkipBytes(input, header.size);
@@ -161,9 +146,9 @@ std::optional<HashRecord> DatabaseReader::ReadHashRecord(FileInput& input, uint3
 void DatabaseReader::ReadRecordFields(FileInput& input, uint32_t version, HashRecord& record) {
   for (;;) {
     uint8_t type = ReadUInt8(input);
-    if (type == kBlockEnd) return;
+    if (type == kEnd) return;
     uint32_t size = version >= kFirstSizedVersion ? ReadUInt32(input) : 0;
-    if (type == kBlockSilent) {
+    if (type == kSilent) {
       record.silent = true;
     } else if (!ReadExtraFieldBlock(input, type, record.extraFields)) {
       HandleUnknownRecordBlock(input, type, version, size);
@@ -176,19 +161,19 @@ std::optional<std::pair<std::string_view, DataRecord>> DatabaseReader::ReadDataR
   DataRecord record;
   for (;;) {
     uint8_t type = ReadUInt8(input);
-    if (type == kBlockEnd) return std::nullopt;
+    if (type == kEnd) return std::nullopt;
     uint32_t size = version >= kFirstSizedVersion ? ReadUInt32(input) : 0;
     switch (type) {
-      case kBlockProviderName:
+      case kProviderName:
         m_providerName = ReadString(input);
         break;
-      case kBlockCheck:
+      case kCheck:
         m_check = ReadUInt8(input);
         break;
-      case kBlockSilent:
+      case kSilent:
         record.silent = true;
         break;
-      case kBlockValue:
+      case kValue:
         record.value = ReadString(input);
         record.check = m_check;
         return std::make_pair(std::string_view(m_providerName), std::move(record));

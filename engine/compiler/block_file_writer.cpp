@@ -2,19 +2,16 @@
 
 #include <stdexcept>
 
+#include "engine/compiler/block_format.h"
 #include "utils/message_builder.h"
 
 namespace phishing {
 namespace compiler {
 
+using namespace block_format;
+
 namespace {
 
-constexpr uint8_t kBlockProviderName = 0;
-constexpr uint8_t kBlockCheck = 1;
-constexpr uint8_t kBlockSilent = 3;
-constexpr uint8_t kBlockValue = 5;
-constexpr uint8_t kBlockEnd = 6;
-constexpr uint8_t kBlockAttackType = 7;
 constexpr size_t kMaxFieldValues = 255;
 // Checks of the plain providers; count providers carry the higher ones.
 constexpr uint8_t kHighestPlainCheck = 3;
@@ -100,45 +97,45 @@ void HashFileWriter::WriteHashes(const HashRecord& record) {
 void HashFileWriter::WriteRecord(const HashRecord& record) {
   WriteHashes(record);
   WriteExtraFieldBlocks(*m_output, record.extraFields, 3);
-  if (record.silent) WriteUInt8(*m_output, kBlockSilent);
-  WriteUInt8(*m_output, kBlockEnd);
+  if (record.silent) WriteUInt8(*m_output, kSilent);
+  WriteUInt8(*m_output, kEnd);
 }
 
 void HashFileWriter::WriteAttackTypeRecord(const HashRecord& record) {
   const std::string* attackType = FirstAttackType(record.extraFields);
   if (attackType == nullptr) return;
   WriteHashes(record);
-  WriteUInt8(*m_output, kBlockAttackType);
+  WriteUInt8(*m_output, kAttackType);
   WriteBlockString(*m_output, *attackType);
-  WriteUInt8(*m_output, kBlockEnd);
+  WriteUInt8(*m_output, kEnd);
 }
 
 void HashFileWriter::WriteRecordSized(const HashRecord& record) {
   WriteHashes(record);
   if (record.silent) {
-    WriteUInt8(*m_output, kBlockSilent);
+    WriteUInt8(*m_output, kSilent);
     WriteUInt32(*m_output, 0);
   }
   WriteExtraFieldBlocksSized(*m_output, record.extraFields);
-  WriteUInt8(*m_output, kBlockEnd);
+  WriteUInt8(*m_output, kEnd);
 }
 
 void HashFileWriter::WriteEndRecord() {
   const uint8_t zeros[64] = {};
   m_output->Write(zeros, sizeof(zeros));
-  WriteUInt8(*m_output, kBlockEnd);
+  WriteUInt8(*m_output, kEnd);
 }
 
 void DataFileWriter::WriteCheckIfChanged(const DataItem& item, bool& first, uint8_t& previous) {
   if (!first && item.check == previous) return;
-  WriteUInt8(*m_output, kBlockCheck);
+  WriteUInt8(*m_output, kCheck);
   WriteUInt8(*m_output, item.check);
   first = false;
   previous = item.check;
 }
 
 void DataFileWriter::WriteProvider(std::string_view name, const std::vector<DataItem>& items) {
-  WriteUInt8(*m_output, kBlockProviderName);
+  WriteUInt8(*m_output, kProviderName);
   WriteBlockString(*m_output, name);
   bool first = true;
   uint8_t previous = 0;
@@ -146,52 +143,52 @@ void DataFileWriter::WriteProvider(std::string_view name, const std::vector<Data
     if (item.check > kHighestPlainCheck) continue;
     WriteCheckIfChanged(item, first, previous);
     WriteExtraFieldBlocks(*m_output, item.extraFields, 3);
-    if (item.silent) WriteUInt8(*m_output, kBlockSilent);
-    WriteUInt8(*m_output, kBlockValue);
+    if (item.silent) WriteUInt8(*m_output, kSilent);
+    WriteUInt8(*m_output, kValue);
     WriteBlockString(*m_output, item.value);
   }
 }
 
 void DataFileWriter::WriteAttackTypeProvider(std::string_view name, const std::vector<DataItem>& items) {
-  WriteUInt8(*m_output, kBlockProviderName);
+  WriteUInt8(*m_output, kProviderName);
   WriteBlockString(*m_output, name);
   bool first = true;
   uint8_t previous = 0;
   for (const DataItem& item : items) {
     const std::string* attackType = FirstAttackType(item.extraFields);
     if (attackType == nullptr) continue;
-    WriteUInt8(*m_output, kBlockAttackType);
+    WriteUInt8(*m_output, kAttackType);
     WriteBlockString(*m_output, *attackType);
     WriteCheckIfChanged(item, first, previous);
-    WriteUInt8(*m_output, kBlockValue);
+    WriteUInt8(*m_output, kValue);
     WriteBlockString(*m_output, item.value);
   }
 }
 
 void DataFileWriter::WriteCountProvider(std::string_view name, const std::vector<DataItem>& items) {
-  WriteUInt8(*m_output, kBlockProviderName);
+  WriteUInt8(*m_output, kProviderName);
   WriteBlockString(*m_output, name);
   bool first = true;
   uint8_t previous = 0;
   for (const DataItem& item : items) {
     if (item.check <= kHighestPlainCheck) continue;
     WriteCheckIfChanged(item, first, previous);
-    if (item.silent) WriteUInt8(*m_output, kBlockSilent);
+    if (item.silent) WriteUInt8(*m_output, kSilent);
     WriteExtraFieldBlocks(*m_output, item.extraFields, 6);
-    WriteUInt8(*m_output, kBlockValue);
+    WriteUInt8(*m_output, kValue);
     WriteBlockString(*m_output, item.value);
   }
 }
 
 void DataFileWriter::WriteProviderSized(std::string_view name, const std::vector<DataItem>& items) {
-  WriteUInt8(*m_output, kBlockProviderName);
+  WriteUInt8(*m_output, kProviderName);
   WriteUInt32(*m_output, static_cast<uint32_t>(name.size() + 2));
   WriteBlockString(*m_output, name);
   bool first = true;
   uint8_t previous = 0;
   for (const DataItem& item : items) {
     if (first || item.check != previous) {
-      WriteUInt8(*m_output, kBlockCheck);
+      WriteUInt8(*m_output, kCheck);
       WriteUInt32(*m_output, 1);
       WriteUInt8(*m_output, item.check);
       first = false;
@@ -199,16 +196,16 @@ void DataFileWriter::WriteProviderSized(std::string_view name, const std::vector
     }
     WriteExtraFieldBlocksSized(*m_output, item.extraFields);
     if (item.silent) {
-      WriteUInt8(*m_output, kBlockSilent);
+      WriteUInt8(*m_output, kSilent);
       WriteUInt32(*m_output, 0);
     }
-    WriteUInt8(*m_output, kBlockValue);
+    WriteUInt8(*m_output, kValue);
     WriteUInt32(*m_output, StringPayloadSize(item.value));
     WriteBlockString(*m_output, item.value);
   }
 }
 
-void DataFileWriter::WriteEnd() { WriteUInt8(*m_output, kBlockEnd); }
+void DataFileWriter::WriteEnd() { WriteUInt8(*m_output, kEnd); }
 
 }  // namespace compiler
 }  // namespace phishing
