@@ -1,7 +1,7 @@
 // String trie against std::unordered_set<std::string> on the same keys: 1,000,000 reversed
 // domain names and 100,000 substrings. Times insertion and hit/miss lookups (Google
-// Benchmark), then prints the heap bytes in use and the resident growth of each structure,
-// each built alone in a forked child.
+// Benchmark), after printing the heap bytes in use and the heap growth (holes included) of
+// each structure, each built alone in a forked child.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -34,8 +35,8 @@ std::string Syllables(std::mt19937& rng, int count) {
 }
 
 std::string DomainName(std::mt19937& rng) {
-  static const char* kTlds[] = {"com", "com", "com", "com", "com", "net", "org", "ru", "de",
-                                "co.uk", "info", "io", "br", "jp", "fr", "com.br", "pl", "it"};
+  static const char* kTlds[] = {"com",   "com",  "com", "com", "com", "net", "org",    "ru", "de",
+                                "co.uk", "info", "io",  "br",  "jp",  "fr",  "com.br", "pl", "it"};
   std::string name;
   const unsigned sub = rng() % 10;
   if (sub < 2) name = "www.";
@@ -49,11 +50,12 @@ std::string DomainName(std::mt19937& rng) {
 }
 
 std::string Substring(std::mt19937& rng) {
-  static const char* kPieces[] = {"login", "secure", "/signin", ".php?", "account", "verify",
-                                  "paypa1", "-update", "bank", "&id=", "<form", "password"};
+  static const char* kFragments[] = {"login",   "secure", "/signin", ".php?",
+                                     "account", "verify", "paypa1",  "-update",
+                                     "bank",    "&id=",   "<form",   "password"};
   std::string out;
   for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n) {
-    if (rng() % 2) out += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])];
+    if (rng() % 2) out += kFragments[rng() % (sizeof kFragments / sizeof kFragments[0])];
     out += Syllables(rng, 1 + static_cast<int>(rng() % 3));
     if (rng() % 3 == 0) out.push_back(' ');
   }
@@ -62,25 +64,47 @@ std::string Substring(std::mt19937& rng) {
 
 struct Dataset {
   const char* name;
-  float load_factor;  // the trie's, as the providers set it
+  float load_factor;                // the trie's, as the providers set it
   std::vector<std::string> keys;    // distinct, insertion order
   std::vector<std::string> hits;    // the keys, shuffled
   std::vector<std::string> misses;  // same shape, not stored
+  std::vector<std::string> pool;    // every generated text, kept so that no holes remain
 };
 
+// Distinct keys in generation order. Duplicates are found by sorting indices rather than with
+// a node-based set, so that the heap holds no large free holes when the structures are measured.
 Dataset MakeDataset(const char* name, float load_factor, size_t count,
                     std::string (*make)(std::mt19937&)) {
-  Dataset d{name, load_factor, {}, {}, {}};
+  Dataset d{name, load_factor, {}, {}, {}, {}};
   std::mt19937 rng(12345);
-  std::unordered_set<std::string> seen;
-  while (d.keys.size() < count) {
-    std::string key = make(rng);
-    if (seen.insert(key).second) d.keys.push_back(std::move(key));
+  std::vector<std::string>& candidates = d.pool;
+  for (size_t i = 0; i < count * 2; ++i) candidates.push_back(make(rng));
+  std::vector<size_t> order(candidates.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return candidates[a] < candidates[b]; });
+  std::vector<char> first(candidates.size(), 0);
+  for (size_t i = 0; i < order.size(); ++i) {
+    first[order[i]] = i == 0 || candidates[order[i]] != candidates[order[i - 1]];
   }
-  while (d.misses.size() < count / 2) {
-    std::string key = make(rng);
-    if (!seen.count(key)) d.misses.push_back(std::move(key));
+  // The first `count` distinct candidates are stored; later ones whose text is never stored
+  // are the misses.
+  std::vector<char> stored(candidates.size(), 0);
+  for (size_t i = 0; i < candidates.size() && d.keys.size() < count; ++i) {
+    if (first[i]) {
+      stored[i] = 1;
+      d.keys.push_back(candidates[i]);
+    }
   }
+  std::vector<char> text_stored(candidates.size(), 0);
+  for (size_t i = 0, group = 0; i < order.size(); ++i) {
+    if (i == 0 || candidates[order[i]] != candidates[order[i - 1]]) group = order[i];
+    text_stored[order[i]] = stored[group];
+  }
+  for (size_t i = 0; i < candidates.size() && d.misses.size() < count / 2; ++i) {
+    if (first[i] && !text_stored[i]) d.misses.push_back(candidates[i]);
+  }
+  if (d.keys.size() < count || d.misses.size() < count / 2) std::abort();
   d.hits = d.keys;
   std::shuffle(d.hits.begin(), d.hits.end(), rng);
   return d;
@@ -133,23 +157,19 @@ void BM_Find(benchmark::State& state, const Dataset* d, bool hits) {
 }
 
 struct Footprint {
-  long long heap_bytes;      // malloc'd bytes in use, chunk overhead included
-  long long resident_bytes;  // growth of the resident set
+  long long heap_bytes;    // malloc'd bytes in use, chunk overhead included
+  long long system_bytes;  // growth of the memory the heap took from the system
 };
-
-long long ResidentBytes() {
-  long pages = 0;
-  long resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return resident * sysconf(_SC_PAGESIZE);
-}
 
 long long HeapInUse() {
   const struct mallinfo2 mi = mallinfo2();
   return static_cast<long long>(mi.uordblks + mi.hblkhd);
+}
+
+// In use plus the free holes inside the heap: what the process holds for the heap.
+long long HeapFromSystem() {
+  const struct mallinfo2 mi = mallinfo2();
+  return static_cast<long long>(mi.arena + mi.hblkhd);
 }
 
 // Builds the structure in a child process so that every figure starts from the same heap.
@@ -159,11 +179,11 @@ Footprint Measure(const Dataset& d) {
   if (pipe(fds) != 0) return {0, 0};
   const pid_t pid = fork();
   if (pid == 0) {
-    malloc_trim(0);  // free pages inherited from the parent would hide the growth
+    malloc_trim(0);  // free space inherited from the parent would hide the growth
     const long long heap0 = HeapInUse();
-    const long long rss0 = ResidentBytes();
+    const long long system0 = HeapFromSystem();
     auto s = Build<S>(d);
-    Footprint f{HeapInUse() - heap0, ResidentBytes() - rss0};
+    Footprint f{HeapInUse() - heap0, HeapFromSystem() - system0};
     if (write(fds[1], &f, sizeof f) != sizeof f) _exit(1);
     _exit(0);
   }
@@ -178,8 +198,8 @@ Footprint Measure(const Dataset& d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const Dataset kDomains32 =
-      MakeDataset("domains_lf32", 32.0f, 1000000, &DomainName);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // fixed: large blocks always go back to the system
+  static const Dataset kDomains32 = MakeDataset("domains_lf32", 32.0f, 1000000, &DomainName);
   static Dataset domains8 = kDomains32;
   domains8.name = "domains_lf8";
   domains8.load_factor = 8.0f;
@@ -195,8 +215,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("miss/std/" + n).c_str(), BM_Find<StdSet>, d, false);
     benchmark::RegisterBenchmark(("miss/trie/" + n).c_str(), BM_Find<Trie>, d, false);
   }
-  std::printf("%-16s %8s %14s %14s %7s %14s %14s %7s\n", "keys", "bytes/k", "std heap",
-              "trie heap", "ratio", "std resident", "trie resident", "ratio");
+  std::printf("%-16s %8s %14s %14s %7s %14s %14s %7s\n", "keys", "bytes/k", "std heap", "trie heap",
+              "ratio", "std system", "trie system", "ratio");
   for (const Dataset* d : sets) {
     size_t key_bytes = 0;
     for (const std::string& k : d->keys) key_bytes += k.size();
@@ -204,8 +224,8 @@ int main(int argc, char** argv) {
     const Footprint b = Measure<Trie>(*d);
     std::printf("%-16s %8.1f %14lld %14lld %7.3f %14lld %14lld %7.3f\n", d->name,
                 static_cast<double>(key_bytes) / d->keys.size(), a.heap_bytes, b.heap_bytes,
-                static_cast<double>(b.heap_bytes) / a.heap_bytes, a.resident_bytes,
-                b.resident_bytes, static_cast<double>(b.resident_bytes) / a.resident_bytes);
+                static_cast<double>(b.heap_bytes) / a.heap_bytes, a.system_bytes, b.system_bytes,
+                static_cast<double>(b.system_bytes) / a.system_bytes);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

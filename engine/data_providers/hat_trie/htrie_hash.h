@@ -77,8 +77,7 @@ class htrie_hash {
       std::reverse(out.begin(), out.end());
       if (node_->is_hash_node()) {
         const char* entry = static_cast<const hash_node_type*>(node_)->bucket(bucket_) + offset_;
-        out.append(hash_node_type::block::suffix(entry),
-                   hash_node_type::block::read_length(entry));
+        out.append(hash_node_type::block::suffix(entry), hash_node_type::block::read_length(entry));
       }
     }
     key_string key() const {
@@ -204,7 +203,7 @@ class htrie_hash {
   // Reaches only hash nodes created from now on.
   void max_load_factor(float value) { max_load_factor_ = value; }
   std::size_t burst_threshold() const { return burst_threshold_; }
-  // The top node, null before the first insertion (for inspection).
+  // The top node, null before the first insertion (for tests and diagnostics).
   const anode_type* root() const { return root_.get(); }
 
   iterator begin() const { return iterator::first_of(root_.get()); }
@@ -308,8 +307,8 @@ class htrie_hash {
       }
       anode_type* child = trie->child(byte_at(key, i));
       if (child == nullptr) {
-        auto hash = std::make_unique<hash_node_type>(kNewNodeBucketCount, max_load_factor_, trie,
-                                                     key[i]);
+        auto hash =
+            std::make_unique<hash_node_type>(kNewNodeBucketCount, max_load_factor_, trie, key[i]);
         std::size_t bucket = 0;
         std::size_t offset = 0;
         hash->insert(key + i + 1, key_size - i - 1, value, &bucket, &offset);

@@ -197,8 +197,8 @@ class hash_node final : public anode<CharT, T, Hash, KeySizeT> {
 
   // Adds `suffix` unless present; the value is moved in only when the suffix is new. Stores
   // the entry's position either way. On any failure the node and `value` are unchanged.
-  bool insert(const CharT* suffix, std::size_t suffix_size, mapped_type& value,
-              std::size_t* bucket, std::size_t* offset) {
+  bool insert(const CharT* suffix, std::size_t suffix_size, mapped_type& value, std::size_t* bucket,
+              std::size_t* offset) {
     std::size_t index = bucket_for(suffix, suffix_size);
     std::size_t end = 0;
     if (buckets_[index] != nullptr) {

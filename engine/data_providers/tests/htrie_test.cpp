@@ -1,5 +1,3 @@
-#include "engine/data_providers/hat_trie/htrie_hash.h"
-
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -15,6 +13,8 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include "engine/data_providers/hat_trie/htrie_hash.h"
 
 namespace {
 
@@ -155,9 +155,8 @@ class OrderModel {
       }
       std::unique_ptr<Node>& child = node->children[static_cast<unsigned char>(s[0])];
       if (!child) {
-        child = NewHash(static_cast<size_t>(
-            std::ceil(static_cast<float>(counts[static_cast<unsigned char>(s[0])] + 16) /
-                      load_factor_)));
+        child = NewHash(static_cast<size_t>(std::ceil(
+            static_cast<float>(counts[static_cast<unsigned char>(s[0])] + 16) / load_factor_)));
       }
       Append(child.get(), s.substr(1));
     }

@@ -97,7 +97,14 @@ class basic_string_t {
   basic_string_t& append(const CharT* p, size_t n);
   basic_string_t& append(view_type text) { return append(text.data(), text.size()); }
   basic_string_t& append(size_t count, CharT unit);
-  basic_string_t& push_back(CharT unit) { return append(&unit, 1); }
+  basic_string_t& push_back(CharT unit) {
+    if (m_size < m_capacity) {
+      m_data[m_size] = unit;
+      set_size(size() + 1);
+      return *this;
+    }
+    return append(&unit, 1);
+  }
   basic_string_t& operator+=(view_type text) { return append(text); }
   basic_string_t& operator+=(CharT unit) { return push_back(unit); }
 

@@ -12,9 +12,9 @@ namespace detail {
 
 // Callers create it with all fields zero.
 struct PendingFree {
-  void* buffer = nullptr;                        // null: nothing to release
-  const abi_v1_allocator* allocator = nullptr;   // allocator field of the owning string
-  uint64_t count = 0;                            // units in the buffer; informative only
+  void* buffer = nullptr;                       // null: nothing to release
+  const abi_v1_allocator* allocator = nullptr;  // allocator field of the owning string
+  uint64_t count = 0;                           // units in the buffer; informative only
 };
 
 // Gives the record's buffer back to the referenced allocator (Free, or free when it holds none)

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "tova/rtl/basic_string.h"
+#include "tova/rtl/ser_obj_descriptor_helper.h"
+#include "tova/rtl/vector.h"
 
 namespace tova {
 namespace detail {
@@ -107,6 +109,68 @@ void ReadFieldRecord(const uint8_t*& position, DescriptorTable table, FieldRecor
   position = FillCursor(field.cursor, position, table);
 }
 
+DescriptorCursor ElementCursor(const DescriptorCursor& cursor) noexcept {
+  const ByteRange types = cursor.Types();
+  const uint8_t* position = types.begin + 1;
+  DescriptorCursor element;
+  element.table = cursor.table;
+  element.flags = *position++;
+  element.size = ReadVarUInt32(position);
+  element.inlineMarker = 0;
+  element.typeBytes.reference.data = position;
+  element.typeBytes.reference.count =
+      position <= types.end ? static_cast<uint64_t>(types.end - position) : 0;
+  return element;
+}
+
+DescriptorCursor ResolveTypeReference(DescriptorTable table, uint8_t index) noexcept {
+  const TypeReference* entry = static_cast<const TypeReference*>(table[index]);
+  DescriptorCursor cursor;
+  MakeDescriptorCursor(cursor, entry->descriptor, entry->table);
+  return cursor;
+}
+
+void ReadFieldLists(const DescriptorCursor& cursor, ByteRange& first, ByteRange& second) noexcept {
+  const uint8_t* position = cursor.Types().begin + 2;
+  first = ReadVarBlock(position);
+  second = ByteRange();
+  if (cursor.Code() == static_cast<uint8_t>(TypeCode::StructTwoLists)) {
+    second = ReadVarBlock(position);
+  }
+}
+
+bool LeafOwnsResources(uint8_t kind) noexcept {
+  switch (static_cast<PropertyKind>(kind)) {
+    case PropertyKind::String8:
+    case PropertyKind::String16:
+    case PropertyKind::String32:
+    case PropertyKind::Nested:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool RefersToInterface(const DescriptorCursor& cursor) noexcept {
+  const DescriptorCursor target = ResolveTypeReference(cursor.table, cursor.Types().begin[1]);
+  const ByteRange types = target.Types();
+  if (types.empty()) return false;
+  const uint8_t* position = types.begin;
+  return ReadVarUInt32(position) == static_cast<uint32_t>(TypeCode::Interface);
+}
+
+const SerObjDescriptorHelper* CustomHelperOf(const DescriptorCursor& cursor) noexcept {
+  return static_cast<const SerObjDescriptor*>(static_cast<const void*>(cursor.table))->helper;
+}
+
+size_t ElementCount(const void* begin, const void* end, uint64_t stride) noexcept {
+  if (begin == end) return 0;
+  if (stride == 0) BrokenDescriptor("zero element size");
+  const size_t bytes =
+      static_cast<size_t>(static_cast<const uint8_t*>(end) - static_cast<const uint8_t*>(begin));
+  return bytes / stride;
+}
+
 DescriptorCursor MakeInlineCursor(DescriptorTable table, uint64_t size, uint8_t flags,
                                   const uint8_t* typeBytes, size_t count) noexcept {
   if (count > DescriptorCursor::kMaxInlineTypeBytes) BrokenDescriptor("too many inline type bytes");
@@ -136,6 +200,8 @@ DescriptorCursor Int32Descriptor() noexcept {
 DescriptorCursor UInt32Descriptor() noexcept {
   return LeafDescriptor(static_cast<uint8_t>(PropertyKind::UInt32), 0x1E, 4);
 }
+
+static_assert(sizeof(VectorLayout) == sizeof(types::vector_t<uint8_t>), "vector layout");
 
 }  // namespace detail
 }  // namespace tova

@@ -10,7 +10,12 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "tova/rtl/abi_allocator.h"
+
 namespace tova {
+
+class SerObjDescriptorHelper;
+
 namespace detail {
 
 // [begin, end) of bytes; both null when empty.
@@ -124,6 +129,38 @@ struct FieldRecord {
 // Reads the field record at `position` inside a field list and leaves the position right after
 // the field's descriptor. A zero or malformed descriptor length ends the process.
 void ReadFieldRecord(const uint8_t*& position, DescriptorTable table, FieldRecord& field) noexcept;
+
+// The cursor of the element (codes 3 and 7) or inner value (code 8) of `cursor`: same table,
+// the element flags and size that follow the code, pointer form over the remaining type bytes.
+DescriptorCursor ElementCursor(const DescriptorCursor& cursor) noexcept;
+
+// The cursor of table entry `index` (codes 0 and 9): the entry's descriptor with its own table.
+DescriptorCursor ResolveTypeReference(DescriptorTable table, uint8_t index) noexcept;
+
+// The field list of a Struct, or both lists of a StructTwoLists (the second stays empty for a
+// Struct), read after the code and its unread byte.
+void ReadFieldLists(const DescriptorCursor& cursor, ByteRange& first, ByteRange& second) noexcept;
+
+// Leaf kinds that own something the walkers release and copy: strings and nested holders.
+bool LeafOwnsResources(uint8_t kind) noexcept;
+
+// Code 9: true when the referenced descriptor's first type byte, read as a varint, is 6.
+bool RefersToInterface(const DescriptorCursor& cursor) noexcept;
+
+// Code 11: the helper in the fifth field of the record that the table pointer designates.
+const SerObjDescriptorHelper* CustomHelperOf(const DescriptorCursor& cursor) noexcept;
+
+// Memory form of a tova::types::vector_t whose element type only a descriptor knows.
+struct VectorLayout {
+  uint8_t* begin;
+  uint8_t* end;
+  uint8_t* capacityEnd;
+  abi_v1_allocator allocator;  // null: malloc and free
+};
+
+// Number of whole elements of `stride` bytes in [begin, end). A zero stride with a non-empty
+// range ends the process.
+size_t ElementCount(const void* begin, const void* end, uint64_t stride) noexcept;
 
 // An inline cursor holding `count` type bytes (at most 15; more ends the process).
 DescriptorCursor MakeInlineCursor(DescriptorTable table, uint64_t size, uint8_t flags,

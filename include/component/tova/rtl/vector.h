@@ -156,7 +156,7 @@ class vector_t {
       m_end = m_begin + n;
       return;
     }
-    reserveForAppend(n - size());
+    ReserveForAppend(n - size());
     while (size() < n) {
       ::new (static_cast<void*>(m_end)) T();
       ++m_end;
@@ -212,7 +212,7 @@ class vector_t {
     size_t doubled = size > max_size() / 2 ? max_size() : 2 * size;
     return std::max({size + n, doubled, static_cast<size_t>(4)});
   }
-  void reserveForAppend(size_t n) {
+  void ReserveForAppend(size_t n) {
     if (n > static_cast<size_t>(m_capEnd - m_end)) Reallocate(GrowthFor(n), nullptr, nullptr);
   }
   T* Allocate(size_t count) const {

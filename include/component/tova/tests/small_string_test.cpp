@@ -33,9 +33,9 @@ TEST(SmallString, InlineLastByteHoldsFreeRoomAndFullTextEndsWithIt) {
 
 TEST(SmallString, GrowthFollowsDoublingAndLargeAppendRules) {
   struct Case {
-    size_t start;      // characters already there
-    size_t appended;   // characters appended at once
-    size_t capacity;   // capacity after the append
+    size_t start;     // characters already there
+    size_t appended;  // characters appended at once
+    size_t capacity;  // capacity after the append
   };
   const Case cases[] = {
       {23, 1, 47},   // the 24th character moves to the heap
@@ -66,7 +66,9 @@ TEST(SmallString, AppendOfOwnTextIsSafeInPlaceAndWhenGrowing) {
   s.append(s.data(), s.size());  // fits in place
   ExpectText(s, "01234567890123456789");
   s.append(s.data() + 2, 18);  // forces growth; source is the old block
-  ExpectText(s, "01234567890123456789" "234567890123456789");
+  ExpectText(s,
+             "01234567890123456789"
+             "234567890123456789");
   s.append(s.data(), s.size());  // heap to bigger heap
   ExpectText(s, std::string("01234567890123456789234567890123456789") +
                     "01234567890123456789234567890123456789");

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "testing/fake_host/fake_tracer.h"
+#include "tova/tests/trace_line_fixture.h"
 
 namespace tova {
 namespace trace {
@@ -15,29 +14,7 @@ namespace {
 
 using fake_host::FakeTracer;
 
-class TraceStreamTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    EXPECT_EQ(tracer.OutstandingRecords(), 0u);
-    EXPECT_EQ(tracer.BadCommits(), 0u);
-    EXPECT_EQ(tracer.RefCount(), 0);
-  }
-
-  // One committed line at level 300 built by `write`.
-  std::string Line(const std::function<void(TraceStream&)>& write) {
-    tracer.Clear();
-    TraceRecord record;
-    EXPECT_EQ(BeginTraceRecord(record, &tracer, kLevelError), &record);
-    TraceStream stream;
-    InitTraceStream(stream, record);
-    write(stream);
-    CommitTraceRecord(stream);
-    std::vector<std::string> texts = tracer.Texts();
-    return texts.size() == 1 ? texts[0] : "<no line>";
-  }
-
-  FakeTracer tracer;
-};
+using TraceStreamTest = TraceLineFixture;
 
 TEST_F(TraceStreamTest, BeginRefusesWithoutTracerOrOnAnyNonZeroAnswer) {
   TraceRecord record;
@@ -108,6 +85,15 @@ TEST_F(TraceStreamTest, RefusedEnlargementGivesUpTheTextSoFar) {
   });
   EXPECT_EQ(text, "");
   EXPECT_EQ(tracer.GrowSizes(), (std::vector<size_t>{1024, 5}));
+  // A line whose record grows again later keeps the pieces written after the refusal.
+  text = Line([this](TraceStream& s) {
+    WriteTraceString(s, std::string(600, 'x'));
+    tracer.SetGrowMode(FakeTracer::GrowMode::kMove);
+    WriteTraceString(s, "kept");
+    WriteTraceString(s, "!");
+  });
+  EXPECT_EQ(text, "kept!");
+  EXPECT_EQ(tracer.GrowSizes(), (std::vector<size_t>{1024, 4, 8}));
 }
 
 TEST_F(TraceStreamTest, PaddingFollowsTheAdjustmentAndIsConsumed) {
@@ -116,11 +102,8 @@ TEST_F(TraceStreamTest, PaddingFollowsTheAdjustmentAndIsConsumed) {
     const char* expected;
   };
   const Case cases[] = {
-      {kFlagLeft, "0x1f****|"},
-      {kFlagInternal, "0x****1f|"},
-      {kFlagRight, "****0x1f|"},
-      {0, "****0x1f|"},
-      {kFlagLeft | kFlagRight, "****0x1f|"},
+      {kFlagLeft, "0x1f****|"}, {kFlagInternal, "0x****1f|"},          {kFlagRight, "****0x1f|"},
+      {0, "****0x1f|"},         {kFlagLeft | kFlagRight, "****0x1f|"},
   };
   for (const Case& c : cases) {
     std::string text = Line([&](TraceStream& s) {

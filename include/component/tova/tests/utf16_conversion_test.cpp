@@ -39,8 +39,8 @@ TEST_F(Utf16ConversionTest, EmptyInputsGiveEmptyInlineString) {
 }
 
 TEST_F(Utf16ConversionTest, InvalidOrIncompleteSequencesThrowBadCast) {
-  const char* inputs[] = {"\x80", "ok\xC3", "\xF0\x9F\x98", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                          "\xC0\xAF"};
+  const char* inputs[] = {"\x80",         "ok\xC3",           "\xF0\x9F\x98",
+                          "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\xAF"};
   for (const char* input : inputs) {
     EXPECT_THROW(ConvertToUtf16(input), std::bad_cast) << input;
   }

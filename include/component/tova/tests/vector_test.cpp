@@ -111,7 +111,8 @@ TEST_F(VectorTest, FailuresThrowTheirTextsAndLeaveTheVectorUnchanged) {
 
 TEST_F(VectorTest, ResizeEraseAndClearDestroyWhatTheyRemove) {
   vector_t<string8_t> v(&allocator);
-  for (int i = 0; i < 4; ++i) v.emplace_back(std::string(20, static_cast<char>('a' + i)).c_str(), &allocator);
+  for (int i = 0; i < 4; ++i)
+    v.emplace_back(std::string(20, static_cast<char>('a' + i)).c_str(), &allocator);
   v.erase(v.begin() + 1);
   ASSERT_EQ(v.size(), 3u);
   EXPECT_EQ(v[1].view(), std::string(20, 'c'));

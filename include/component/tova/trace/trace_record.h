@@ -20,7 +20,7 @@ namespace tova {
 namespace trace {
 
 // Levels of the module's lines.
-constexpr uint32_t kLevelError = 300;     // failed checks, exception reports
+constexpr uint32_t kLevelError = 300;  // failed checks, exception reports
 constexpr uint32_t kLevelWarning = 500;
 constexpr uint32_t kLevelCall = 700;      // calls of host-facing methods, verdicts
 constexpr uint32_t kLevelDetail = 800;    // details and progress
@@ -31,7 +31,7 @@ constexpr uint32_t kLevelEnlarge = 1000;  // only given with requests to enlarge
 constexpr size_t kInitialRecordSize = 512;
 
 struct TraceRecord {
-  char* buffer = nullptr;    // lent by the tracer; null without a record or after the commit
+  char* buffer = nullptr;     // lent by the tracer; null without a record or after the commit
   ITracer* tracer = nullptr;  // set only when the record was accepted
 };
 

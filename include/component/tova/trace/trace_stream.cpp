@@ -22,8 +22,7 @@ char* Reserve(TraceStream& stream, size_t n) noexcept {
   // A record without tracer or buffer (committed, or taken back by the tracer) cannot grow:
   // asking with a null buffer would start a different record.
   if (record == nullptr || record->tracer == nullptr || record->buffer == nullptr) return nullptr;
-  const uint64_t needed =
-      n > UINT64_MAX - stream.length ? UINT64_MAX : stream.length + n;
+  const uint64_t needed = n > UINT64_MAX - stream.length ? UINT64_MAX : stream.length + n;
   const uint64_t doubled = stream.capacity > UINT64_MAX / 2 ? UINT64_MAX : 2 * stream.capacity;
   const uint64_t request = std::max(doubled, needed);
   result_code_t result = record->tracer->AllocRecord(kLevelEnlarge, &record->buffer, request);
@@ -58,7 +57,32 @@ size_t PadFor(const TraceStream& stream, size_t used) noexcept {
   return used < stream.width ? static_cast<size_t>(stream.width - used) : 0;
 }
 
-uint32_t Adjustment(const TraceStream& stream) noexcept { return stream.flags & kFlagAdjustField; }
+// Pad, prefix and body (written by `writeBody`, `bodyWidth` characters wide) in the order of
+// the adjustment field; consumes the width.
+template <typename BodyWriter>
+void WriteArranged(TraceStream& stream, const char* prefix, size_t prefixLength, size_t bodyWidth,
+                   BodyWriter writeBody) noexcept {
+  const size_t used = prefixLength > SIZE_MAX - bodyWidth ? SIZE_MAX : prefixLength + bodyWidth;
+  const size_t pad = PadFor(stream, used);
+  switch (stream.flags & kFlagAdjustField) {
+    case kFlagLeft:
+      Append(stream, prefix, prefixLength);
+      writeBody();
+      AppendFill(stream, pad);
+      break;
+    case kFlagInternal:
+      Append(stream, prefix, prefixLength);
+      AppendFill(stream, pad);
+      writeBody();
+      break;
+    default:
+      AppendFill(stream, pad);
+      Append(stream, prefix, prefixLength);
+      writeBody();
+      break;
+  }
+  stream.width = 0;
+}
 
 unsigned BaseFromFlags(uint32_t flags) noexcept {
   switch (flags & kFlagBaseField) {
@@ -198,27 +222,8 @@ void CommitTraceRecord(TraceStream& stream) noexcept {
 
 void WritePadded(TraceStream& stream, const char* prefix, size_t prefixLength, const char* body,
                  size_t bodyLength) noexcept {
-  const size_t used =
-      prefixLength > SIZE_MAX - bodyLength ? SIZE_MAX : prefixLength + bodyLength;
-  const size_t pad = PadFor(stream, used);
-  switch (Adjustment(stream)) {
-    case kFlagLeft:
-      Append(stream, prefix, prefixLength);
-      Append(stream, body, bodyLength);
-      AppendFill(stream, pad);
-      break;
-    case kFlagInternal:
-      Append(stream, prefix, prefixLength);
-      AppendFill(stream, pad);
-      Append(stream, body, bodyLength);
-      break;
-    default:
-      AppendFill(stream, pad);
-      Append(stream, prefix, prefixLength);
-      Append(stream, body, bodyLength);
-      break;
-  }
-  stream.width = 0;
+  WriteArranged(stream, prefix, prefixLength, bodyLength,
+                [&] { Append(stream, body, bodyLength); });
 }
 
 TraceStream& WriteTraceString(TraceStream& stream, const char* text) noexcept {
@@ -299,26 +304,7 @@ TraceStream& WriteTraceWide(TraceStream& stream, const char* prefix, size_t pref
     WritePadded(stream, prefix, prefixLength, kNullText, sizeof(kNullText) - 1);
     return stream;
   }
-  const size_t used = prefixLength > SIZE_MAX - units ? SIZE_MAX : prefixLength + units;
-  const size_t pad = PadFor(stream, used);
-  switch (Adjustment(stream)) {
-    case kFlagLeft:
-      Append(stream, prefix, prefixLength);
-      AppendWide(stream, text, units);
-      AppendFill(stream, pad);
-      break;
-    case kFlagInternal:
-      Append(stream, prefix, prefixLength);
-      AppendFill(stream, pad);
-      AppendWide(stream, text, units);
-      break;
-    default:
-      AppendFill(stream, pad);
-      Append(stream, prefix, prefixLength);
-      AppendWide(stream, text, units);
-      break;
-  }
-  stream.width = 0;
+  WriteArranged(stream, prefix, prefixLength, units, [&] { AppendWide(stream, text, units); });
   return stream;
 }
 

@@ -1,0 +1,49 @@
+// Per-type helper of a record type handed to the host's binary serializer, and the
+// serialization descriptor record that points to it. A Custom type descriptor's table pointer
+// designates the record; the destroy walker calls the helper's Destroy and the copy walker its
+// Construct. Helpers are immutable program data shared by all threads.
+#ifndef TOVA_RTL_SER_OBJ_DESCRIPTOR_HELPER_H_
+#define TOVA_RTL_SER_OBJ_DESCRIPTOR_HELPER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host_api/tova/iallocator.h"
+
+namespace tova {
+
+// Operations in this order (vtable slots 0-4). No virtual destructor: helpers are static
+// objects that nobody deletes through this interface.
+class SerObjDescriptorHelper {
+ public:
+  // Copy-constructs the type at `object` from `source`, or default-constructs it when source
+  // is null. May throw what constructing the type throws (std::bad_alloc).
+  virtual void Construct(void* object, const void* source) const = 0;
+  // A new object (a copy of source, or default when null) in memory from `allocator`.
+  virtual void* Create(const void* source, IAllocator* allocator) const = 0;
+  // Destroys the type at `object` in place without freeing its memory. Never throws.
+  virtual void Destroy(void* object) const noexcept = 0;
+  virtual void CopyAssign(const void* source, void* destination) const = 0;
+  virtual void MoveAssign(void* source, void* destination) const = 0;
+
+ protected:
+  ~SerObjDescriptorHelper() = default;
+};
+
+struct SerObjFieldRecord;
+
+// Serialization descriptor record; the walkers read only `helper`, its fifth field.
+struct SerObjDescriptor {
+  uint64_t typeId;
+  const char* name;
+  uint64_t size;
+  const SerObjFieldRecord* fields;
+  const SerObjDescriptorHelper* helper;
+};
+
+static_assert(offsetof(SerObjDescriptor, helper) == 4 * sizeof(void*),
+              "the helper is the fifth pointer-sized field");
+
+}  // namespace tova
+
+#endif  // TOVA_RTL_SER_OBJ_DESCRIPTOR_HELPER_H_
