@@ -134,15 +134,30 @@ constexpr auto kGeneralNames = MakeTable<kGeneralFirst, kGeneralLast>(kCommonFai
 constexpr auto kSyntaxNames = MakeTable<kSyntaxFirst, kSyntaxLast>(kCommonFailures);
 constexpr auto kPlatformNames = MakeTable<kPlatformFirst, kPlatformLast>(kPlatformFailures);
 
-// Every named failure lies inside one of the tables.
+// The name of one listed code (the single code outside the tables).
 template <size_t N>
-constexpr size_t CountListed(const NamedCode (&named)[N]) {
-  size_t count = 0;
-  for (const auto& name : kGeneralNames) count += name != kUnknownResultName;
-  for (const auto& name : kSyntaxNames) count += name != kUnknownResultName;
-  count += named[0].name == kOperationTimeoutName ? 1 : 0;
-  return count;
+constexpr basic_string_view FindName(const NamedCode (&named)[N], result_code_t code) {
+  for (const NamedCode& entry : named) {
+    if (entry.code == code) return entry.name;
+  }
+  return kUnknownResultName;
 }
+
+constexpr basic_string_view kOperationTimeoutName = FindName(kCommonFailures, eOperationTimeout);
+
+// Every listed failure is reachable: inside a table or the single code.
+template <size_t N>
+constexpr bool AllReachable(const NamedCode (&named)[N]) {
+  for (const NamedCode& entry : named) {
+    const uint32_t bits = AsBits(entry.code);
+    const bool in_table = (bits >= kGeneralFirst && bits <= kGeneralLast) ||
+                          (bits >= kSyntaxFirst && bits <= kSyntaxLast) ||
+                          (bits >= kPlatformFirst && bits <= kPlatformLast);
+    if (!in_table && entry.code != eOperationTimeout) return false;
+  }
+  return true;
+}
+static_assert(AllReachable(kCommonFailures) && AllReachable(kPlatformFailures));
 
 }  // namespace
 
@@ -154,7 +169,7 @@ basic_string_view GetCommonResultName(result_code_t code) noexcept {
   basic_string_view name = kUnknownResultName;
   if (Lookup<kGeneralFirst, kGeneralLast>(kGeneralNames, code, &name)) return name;
   if (Lookup<kSyntaxFirst, kSyntaxLast>(kSyntaxNames, code, &name)) return name;
-  if (code == eOperationTimeout) return "Operation timeout";
+  if (code == eOperationTimeout) return kOperationTimeoutName;
   return kUnknownResultName;
 }
 

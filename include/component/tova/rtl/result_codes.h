@@ -70,7 +70,8 @@ constexpr result_code_t eSettingsNotFound = static_cast<result_code_t>(0x8000010
 constexpr result_code_t eObjectIsUntrusted = static_cast<result_code_t>(0x80000106u);
 constexpr result_code_t eNoCurrentException = static_cast<result_code_t>(0x80000150u);
 constexpr result_code_t eExceptionHasNoResultCode = static_cast<result_code_t>(0x80000151u);
-constexpr result_code_t eExceptionWithSuccessfulResultCode = static_cast<result_code_t>(0x80000152u);
+constexpr result_code_t eExceptionWithSuccessfulResultCode =
+    static_cast<result_code_t>(0x80000152u);
 constexpr result_code_t ePropertyNotFound = static_cast<result_code_t>(0x80000180u);
 constexpr result_code_t eOperationTimeout = static_cast<result_code_t>(0x80000221u);
 constexpr result_code_t eInvalidSymbol = static_cast<result_code_t>(0x80000300u);
@@ -93,7 +94,8 @@ constexpr result_code_t eWaitAbandoned = static_cast<result_code_t>(0x80010106u)
 constexpr result_code_t eSymbolNotFound = static_cast<result_code_t>(0x80010107u);
 constexpr result_code_t eSxsIsIncorrect = static_cast<result_code_t>(0x80010108u);
 constexpr result_code_t eInvalidPathName = static_cast<result_code_t>(0x80010109u);
-constexpr result_code_t eCannotOpenAnonymousLevelSecurityToken = static_cast<result_code_t>(0x80010110u);
+constexpr result_code_t eCannotOpenAnonymousLevelSecurityToken =
+    static_cast<result_code_t>(0x80010110u);
 constexpr result_code_t ePasswordIsInvalid = static_cast<result_code_t>(0x80010111u);
 constexpr result_code_t eModuleNotFound = static_cast<result_code_t>(0x80010112u);
 constexpr result_code_t eSystemImageBadSignature = static_cast<result_code_t>(0x80010113u);

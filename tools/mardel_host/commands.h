@@ -1,0 +1,37 @@
+// The host program's subcommands. Each takes the options common to all and its own arguments,
+// writes its report to `out` (trace records of the module to `trace_out`) and returns the
+// process exit code. Called from main() on the main thread.
+#ifndef TOOLS_MARDEL_HOST_COMMANDS_H_
+#define TOOLS_MARDEL_HOST_COMMANDS_H_
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace mardel_host {
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitModuleIncomplete = 1;  // loaded, but an export or a step is missing
+constexpr int kExitUsage = 2;
+constexpr int kExitNotBuilt = 3;  // the asked job does not exist yet
+constexpr int kExitLoadFailed = 4;
+
+struct CommonOptions {
+  std::string module_path;
+  uint32_t trace_level = 500;
+};
+
+// Loads the module, reports its exports, version record, the answer for every class id and
+// whether it may be unloaded.
+int RunInfo(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
+            std::ostream& trace_out);
+
+// Page scan (URL, HTML file, optional certificate, database set): not built yet.
+int RunScan(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
+            std::ostream& trace_out);
+
+}  // namespace mardel_host
+
+#endif  // TOOLS_MARDEL_HOST_COMMANDS_H_

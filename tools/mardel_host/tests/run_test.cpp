@@ -1,0 +1,80 @@
+// mardel_host run as the run command runs it: its report and exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HostRun {
+  int exit_code;
+  std::string out;
+};
+
+HostRun RunHost(const std::string& args) {
+  const std::string command = std::string("'") + MARDEL_HOST_PATH + "' " + args + " 2>/dev/null";
+  HostRun run{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Module() { return std::string("--module '") + MARDEL_MODULE_PATH + "'"; }
+
+TEST(MardelHostRunTest, InfoReportsExportsVersionEveryClassAndUnload) {
+  for (const std::string& args : {Module(), Module() + " info", "info " + Module()}) {
+    SCOPED_TRACE(args);
+    const HostRun run = RunHost(args);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    for (const char* expected : {
+             "load: ok\n",
+             "  tovaGetObjectFactory: present\n",
+             "  tovaCanUnloadModule: present\n",
+             "  tovaModuleVersion: present\n",
+             "  record version: 1\n",
+             "    $ProductVersion: ",
+             "  0x0b301cbf ostrel::mardel::AntiPhishingService: 0x",
+             "  0xc8de99fc ostrel::mardel::SessionFactory: 0x",
+             "  0x3ec85b27 ostrel::mardel::detail::SessionFactoryAuditMode: 0x",
+             "  0x0854c37d user-feedback sender: 0x",
+             "  0x1b622bd4 user-feedback sender: 0x",
+             "can unload: 0x00000000 (No error)\n",
+             "host references: balanced\n",
+         }) {
+      EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+    }
+  }
+}
+
+TEST(MardelHostRunTest, NeverPretends) {
+  struct Case {
+    std::string args;
+    int exit_code;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {Module() + " scan https://example.test/ page.html", 3, "scan: not built yet\n"},
+      {"--module /nonexistent/libmardel.so", 4, "load: failed: "},
+      {"--help", 0, "usage: mardel_host --module PATH"},
+      {"", 2, ""},
+      {Module() + " frobnicate", 2, ""},
+      {Module() + " info extra", 2, "info: unexpected argument: extra\n"},
+      {Module() + " --trace-level x", 2, ""},
+      {"--module", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const HostRun run = RunHost(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.out;
+    EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
