@@ -1,35 +1,23 @@
-// Exported entry points of libmardel.so. The object factories are not built yet: every class
-// id answers eNotImplemented with a null factory.
-#include <cstdint>
-
+// Exported entry points and version record of libmardel.so: the only names the module exports.
+// The host may call them from any thread.
 #include "host_api/tova/iobject.h"
 #include "host_api/tova/iservice_locator.h"
+#include "source/component/object_factories.h"
+#include "tova/rtl/module_version.h"
 
-namespace {
-constexpr tova::result_code_t kOk = 0;
-constexpr tova::result_code_t kNotImplemented = static_cast<tova::result_code_t>(0x80000043);
-constexpr tova::result_code_t kInvalidArgument = static_cast<tova::result_code_t>(0x80000046);
-}  // namespace
+#define MARDEL_EXPORT __attribute__((visibility("default")))
 
 extern "C" {
 
-__attribute__((visibility("default"))) tova::result_code_t tovaGetObjectFactory(
-    tova::IServiceLocator* /*locator*/, tova::clsid_t /*clsid*/, tova::IObjectFactory** factory) {
-  if (factory == nullptr) return kInvalidArgument;
-  *factory = nullptr;
-  return kNotImplemented;
+MARDEL_EXPORT tova::result_code_t tovaGetObjectFactory(tova::IServiceLocator* locator,
+                                                       tova::clsid_t clsid,
+                                                       tova::IObjectFactory** factory) {
+  return ostrel::mardel::GetObjectFactory(locator, clsid, factory);
 }
 
-__attribute__((visibility("default"))) tova::result_code_t tovaCanUnloadModule() { return kOk; }
-
-struct ModuleVersionRecord {
-  uint32_t recordVersion;
-  uint16_t fileVersion[4];
-  uint16_t productVersion[4];
-  uint32_t reserved;
-  const char* textBegin;
-  const char* textEnd;
-};
+MARDEL_EXPORT tova::result_code_t tovaCanUnloadModule() {
+  return ostrel::mardel::CanUnloadModule();
+}
 
 }  // extern "C"
 
@@ -46,5 +34,5 @@ constexpr char kVersionText[] =
     "$OriginalFilename: libmardel.so $\n";
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const ModuleVersionRecord tovaModuleVersion = {
+extern "C" MARDEL_EXPORT const tova::ModuleVersionRecord tovaModuleVersion = {
     1, {1, 0, 0, 1}, {1, 0, 0, 1}, 0, kVersionText, kVersionText + sizeof(kVersionText) - 1};

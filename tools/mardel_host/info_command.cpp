@@ -104,7 +104,12 @@ bool ReportClasses(const LoadedModule& module, HostServices& host, std::ostream&
     if (result == tova::eNotImplemented && factory == nullptr) {
       out << ": not implemented";
     } else if (TOVA_SUCCEEDED(result) && factory != nullptr) {
-      out << ": factory available (instances are not created yet)";
+      void* instance = nullptr;
+      const tova::result_code_t created = factory->CreateInstance(&host.locator, 0, &instance);
+      out << ": factory available; CreateInstance: " << Describe(created);
+      if (TOVA_SUCCEEDED(created) && instance != nullptr) {
+        static_cast<tova::IObject*>(instance)->Release();
+      }
     } else if (TOVA_SUCCEEDED(result)) {
       out << ": success without a factory";
     } else if (factory != nullptr) {
