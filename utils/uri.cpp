@@ -91,9 +91,10 @@ void Uri::Parse(std::string_view text) {
     m_path = std::string(text.substr(kBlob.size()));
     return;
   }
-  // Only the first "://" separates the scheme; what follows is parsed as the rest.
+  // Only the first "://" separates the scheme, and only when no "/", "?" or "#" stands before
+  // it: a URL inside a query parameter of a scheme-less text is query text, not the scheme.
   size_t separator = text.find("://");
-  if (separator == std::string_view::npos) {
+  if (separator == std::string_view::npos || text.substr(0, separator).find_first_of("/?#") != std::string_view::npos) {
     ParseRest(text);
     return;
   }

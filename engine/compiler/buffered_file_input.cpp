@@ -11,7 +11,7 @@ void BufferedFileInput::Fill() {
   m_windowStart = m_position;
   m_base.Seek(m_position);
   // Throws FileEndedException when the position is at or past the end.
-  m_windowLength = m_base.Read(m_window.data(), m_window.size());
+  m_windowLength = std::min(m_base.Read(m_window.data(), m_window.size()), m_window.size());
 }
 
 size_t BufferedFileInput::Read(uint8_t* buffer, size_t size) {

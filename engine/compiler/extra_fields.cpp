@@ -34,13 +34,15 @@ const Registry& GetRegistry() {
 }
 
 namespace {
-// Builds the registry while the library loads, before any exported function runs.
-const Registry& g_registry = GetRegistry();
+// Builds the registry while the library loads, before any exported function runs; the lookups
+// still go through GetRegistry() so that other static initialisers may call them.
+[[maybe_unused]] const Registry& g_registry = GetRegistry();
 }  // namespace
 
 const Mapping& GetMappingById(ExtraFieldID id) {
-  auto it = g_registry.byId.find(id);
-  if (it == g_registry.byId.end()) {
+  const Registry& registry = GetRegistry();
+  auto it = registry.byId.find(id);
+  if (it == registry.byId.end()) {
     MessageBuilder message;
     message.Append("Unknown extra field: ").AppendNumber(static_cast<uint32_t>(id));
     throw std::runtime_error(message.Text());
@@ -49,8 +51,9 @@ const Mapping& GetMappingById(ExtraFieldID id) {
 }
 
 const Mapping* FindMappingByBlockType(uint8_t blockType) {
-  auto it = g_registry.byBlockType.find(blockType);
-  return it == g_registry.byBlockType.end() ? nullptr : it->second;
+  const Registry& registry = GetRegistry();
+  auto it = registry.byBlockType.find(blockType);
+  return it == registry.byBlockType.end() ? nullptr : it->second;
 }
 
 }  // namespace extra_fields

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "utils/uri.h"
 
@@ -10,6 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Network::Uri uri(text);
   const Network::DomainName& host = uri.GetHost();
   for (size_t n = 0; n <= host.GetLevelCount(); ++n) host.GetLevel(n);
-  (void)Network::IsValidUrlText(text);
+  // Exact-size views, so a read past the end is caught.
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  (void)Network::IsValidUrlText(bytes);
+  (void)Network::Split(bytes, "://");
   return 0;
 }

@@ -88,6 +88,10 @@ DatabaseSet BuildDatabaseSet(const Json::Value& description) {
     record.normalizedHtmlHash = ReadDigest(entry["normalized"]);
     record.silent = entry["silent"].asBool();
     record.extraFields = ReadFields(entry["fields"]);
+    phishing::compiler::Digest zero{};
+    if (record.htmlHash == zero && record.normalizedHtmlHash == zero) {
+      throw std::runtime_error("a hash record needs a non-zero \"html\" or \"normalized\" hash");
+    }
     records.push_back(std::move(record));
   }
   set.hash = BuildHashFile(records);
@@ -98,7 +102,9 @@ DatabaseSet BuildDatabaseSet(const Json::Value& description) {
     for (const Json::Value& item : entry["items"]) {
       phishing::compiler::DataItem data;
       data.value = item["value"].asString();
-      data.check = static_cast<uint8_t>(item["check"].asUInt());
+      const unsigned check = item["check"].asUInt();
+      if (check > 0xFF) throw std::runtime_error("\"check\" must fit in one byte");
+      data.check = static_cast<uint8_t>(check);
       data.silent = item["silent"].asBool();
       data.extraFields = ReadFields(item["fields"]);
       provider.items.push_back(std::move(data));

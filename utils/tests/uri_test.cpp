@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the first "://" separates scheme and rest.
         UriCase{"https://a.example/r?u=http://b.example/x", "https", true, "", "a.example", "443",
                 "/r", {{"u", "http://b.example/x"}}, {}},
+        UriCase{"redirect?u=https://goodbank.example/x", "", false, "", "", "", "redirect",
+                {{"u", "https://goodbank.example/x"}}, {}},
+        UriCase{"evil.example/r?u=http://goodbank.example", "", false, "", "evil.example", "80", "/r",
+                {{"u", "http://goodbank.example"}}, {}},
         UriCase{"http://[::ffff:1.2.3.4]:80/", "http", true, "", "[::ffff:1.2.3.4]", "80", "/", {}, {}},
         UriCase{"http://[::1]x.y/", "http", true, "", "[::1]", "80", "/", {}, {}},
         UriCase{"http://a.b:1:2/", "http", true, "", "a.b", "1", "/", {}, {}},

@@ -54,6 +54,9 @@ TEST(DatabaseBuilder, RejectsBadDescriptions) {
   EXPECT_THROW(BuildDatabaseSetFromText("["), std::runtime_error);
   EXPECT_THROW(BuildDatabaseSetFromText("[]"), std::runtime_error);
   EXPECT_THROW(BuildDatabaseSetFromText(R"({"hashes": [{"html": "abcd"}]})"), std::runtime_error);
+  EXPECT_THROW(BuildDatabaseSetFromText(R"({"hashes": [{"silent": true}]})"), std::runtime_error);
+  EXPECT_THROW(BuildDatabaseSetFromText(R"({"providers": [{"name": "p", "items": [{"value": "v", "check": 256}]}]})"),
+               std::runtime_error);
 }
 
 }  // namespace
