@@ -6,6 +6,7 @@
 #include "gumbo_query/parser.h"
 #include "gumbo_query/selection.h"
 #include "gumbo_query/tree_walk.h"
+#include "utils/message_builder.h"
 
 namespace GumboQuery {
 namespace {
@@ -14,6 +15,18 @@ constexpr uint64_t kCdataPrefixLength = 9;  // "<![CDATA["
 
 bool IsTextLike(const GumboNode& node) {
   return node.type == GUMBO_NODE_TEXT || node.type == GUMBO_NODE_CDATA;
+}
+
+[[noreturn]] void ThrowUnknownType(uint32_t type) {
+  MessageBuilder message;
+  message.Append("Unknown type: ").AppendNumber(type);
+  throw std::runtime_error(message.TakeText());
+}
+
+[[noreturn]] void ThrowNoValue(uint64_t index) {
+  MessageBuilder message;
+  message.Append("Cannot to get value for attribute without value, index: ").AppendNumber(index);
+  throw std::runtime_error(message.TakeText());
 }
 
 }  // namespace
@@ -35,7 +48,7 @@ const char* NodeTypeName(uint32_t type) {
     case CNode::NODE_TEMPLATE:
       return "NODE_TEMPLATE";
   }
-  throw std::runtime_error("Unknown type: " + std::to_string(type));
+  ThrowUnknownType(type);
 }
 
 bool CSourceOrderLess::operator()(const CNode& a, const CNode& b) const {
@@ -59,7 +72,7 @@ const GumboAttribute& CNode::CheckedAttribute(uint64_t i) const {
 
 CNode::NodeType CNode::Type() const {
   uint32_t type = static_cast<uint32_t>(Checked().type);
-  if (type > NODE_TEMPLATE) throw std::runtime_error("Unknown type: " + std::to_string(type));
+  if (type > NODE_TEMPLATE) ThrowUnknownType(type);
   return static_cast<NodeType>(type);
 }
 
@@ -126,18 +139,12 @@ uint64_t CNode::AttributeNameStart(uint64_t i) const {
 uint64_t CNode::AttributeNameEnd(uint64_t i) const { return CheckedAttribute(i).name_end.offset; }
 
 uint64_t CNode::AttributeValueStart(uint64_t i) const {
-  if (!AttributeHasValue(i)) {
-    throw std::runtime_error("Cannot to get value for attribute without value, index: " +
-                             std::to_string(i));
-  }
+  if (!AttributeHasValue(i)) ThrowNoValue(i);
   return CheckedAttribute(i).value_start.offset;
 }
 
 uint64_t CNode::AttributeValueEnd(uint64_t i) const {
-  if (!AttributeHasValue(i)) {
-    throw std::runtime_error("Cannot to get value for attribute without value, index: " +
-                             std::to_string(i));
-  }
+  if (!AttributeHasValue(i)) ThrowNoValue(i);
   return CheckedAttribute(i).value_end.offset;
 }
 
@@ -225,7 +232,8 @@ uint64_t CNode::EndPos() const {
   if (node.type == GUMBO_NODE_ELEMENT) {
     return node.v.element.end_pos.offset + node.v.element.original_end_tag.length;
   }
-  if (IsTextLike(node)) return ContentStart() + node.v.text.original_text.length;
+  // original_text covers the whole source of the node, "<![CDATA[" and "]]>" included.
+  if (IsTextLike(node)) return node.v.text.start_pos.offset + node.v.text.original_text.length;
   return 0;
 }
 

@@ -1,7 +1,8 @@
 #include "gumbo_query/object.h"
 
 #include <stdexcept>
-#include <string>
+
+#include "utils/message_builder.h"
 
 namespace GumboQuery {
 
@@ -9,8 +10,9 @@ void CObject::Retain() { ++reference_count_; }
 
 void CObject::Release() {
   if (reference_count_ < 0) {
-    throw std::runtime_error("something wrong, reference count is negative: " +
-                             std::to_string(reference_count_));
+    MessageBuilder message;
+    message.Append("something wrong, reference count is negative: ").AppendNumber(reference_count_);
+    throw std::runtime_error(message.TakeText());
   }
   if (reference_count_ == 1) {
     delete this;

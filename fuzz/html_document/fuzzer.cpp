@@ -1,0 +1,87 @@
+// Parses any bytes as a page and runs every kind of search and accessor over the tree.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "gumbo_query/document.h"
+#include "gumbo_query/selector.h"
+
+namespace {
+
+using GumboQuery::CBinarySelector;
+using GumboQuery::CDocument;
+using GumboQuery::CNode;
+using GumboQuery::CSelection;
+using GumboQuery::CSelector;
+using GumboQuery::CTextSelector;
+using GumboQuery::CUnarySelector;
+using GumboQuery::SelectorPtr;
+
+void ReadNode(const CNode& node, std::string_view source) {
+  node.Type();
+  node.Tag();
+  node.Parent();
+  node.NextSibling();
+  node.PrevSibling();
+  for (uint64_t i = 0; i < node.AttributeCount(); ++i) {
+    node.AttributeName(i);
+    node.AttributeValue(i);
+    node.AttributeNameStart(i);
+    node.AttributeNameEnd(i);
+    if (node.AttributeHasValue(i)) {
+      node.AttributeValueStart(i);
+      node.AttributeValueEnd(i);
+    }
+  }
+  node.OwnText();
+  node.TextRanges();
+  if (node.StartPos() <= source.size()) CNode::SourceText(source, node);
+  node.IsFromSource();
+  node.IsInsertedByParser();
+}
+
+// Deepest nesting of the tree; the pre-scan must keep it near its cap.
+uint64_t TreeDepth(const CSelection& all) {
+  uint64_t deepest = 0;
+  for (uint64_t i = 0; i < all.NodeCount(); ++i) {
+    if (all.NodeAt(i).ChildCount() > 0) continue;
+    uint64_t depth = 0;
+    for (CNode up = all.NodeAt(i); up.IsValid(); up = up.Parent()) ++depth;
+    if (depth > deepest) deepest = depth;
+  }
+  return deepest;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CDocument document;
+  try {
+    document.Parse(reinterpret_cast<const char*>(data), size);
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+  SelectorPtr any(new CSelector());
+  CSelection all = document.Find(*any);
+  if (TreeDepth(all) > 2 * CDocument::kMaxNestingDepth + 64) std::abort();
+  for (uint64_t i = 0; i < all.NodeCount(); ++i) ReadNode(all.NodeAt(i), document.Source());
+
+  SelectorPtr div(new CSelector(GUMBO_TAG_DIV));
+  SelectorPtr a(new CSelector(GUMBO_TAG_A));
+  SelectorPtr nth(new CSelector(2, 1, true, true));
+  SelectorPtr sibling(new CBinarySelector(div.get(), a.get(), true));
+  SelectorPtr descendant(new CBinarySelector(CBinarySelector::kDescendant, div.get(), nth.get()));
+  SelectorPtr has(new CUnarySelector(CUnarySelector::kHasDescendant, a.get()));
+  SelectorPtr text(new CTextSelector("a", CTextSelector::kOwnContains));
+  for (const SelectorPtr* selector : {&sibling, &descendant, &has, &text}) {
+    document.Find(**selector);
+  }
+  all.Find(*div);
+  document.FindComments();
+  document.FindByTag([](std::string_view tag) { return tag.size() % 2 == 0; });
+  document.Root().Text();
+  return 0;
+}

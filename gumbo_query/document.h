@@ -1,0 +1,70 @@
+// CDocument: one page parsed by gumbo into an HTML5 tree, owned with the text it was parsed
+// from (the tree points into that text). Parsed once, then searched many times; handles and
+// selections taken from it are valid until it is parsed again, reset or destroyed. One thread
+// at a time; concurrent reads of a parsed document are harmless.
+#ifndef GUMBO_QUERY_DOCUMENT_H_
+#define GUMBO_QUERY_DOCUMENT_H_
+
+#include <gumbo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "gumbo_query/gumbo_arena.h"
+#include "gumbo_query/node.h"
+#include "gumbo_query/object.h"
+#include "gumbo_query/selection.h"
+
+namespace GumboQuery {
+
+class CSelector;
+
+class CDocument : public CObject {
+ public:
+  // Pages nesting deeper than this, or whose nesting costs gumbo more scope-check steps than
+  // kMaxNestingWork, are refused before parsing (gumbo's tree building is quadratic in depth).
+  static constexpr uint64_t kMaxNestingDepth = 4096;
+  static constexpr uint64_t kMaxNestingWork = uint64_t{1} << 28;
+  // More parse errors than this fail the parse.
+  static constexpr unsigned int kMaxParseErrors = 1000;
+
+  explicit CDocument(const GumboOptions& options = kGumboDefaultOptions);
+  CDocument(CDocument&& other) noexcept;
+  CDocument& operator=(CDocument&& other) noexcept;
+  CDocument(const CDocument&) = delete;
+  CDocument& operator=(const CDocument&) = delete;
+  ~CDocument() override;
+
+  // Replaces the tree. Throws std::runtime_error "HTML parsing failed (OOM)" or
+  // "HTML parsing failed (max errors reached)".
+  void Parse(const std::string& html);
+  void Parse(const char* html, size_t length);
+  void Parse(const char* html);
+
+  // The searches and Root throw std::runtime_error "document not initialized" without a tree.
+  CNode Root() const;
+  CSelection Find(const std::string& selector) const;
+  CSelection Find(const CSelector& selector) const;
+  CSelection FindByTag(std::function<bool(std::string_view)> predicate) const;
+  CSelection FindComments() const;
+
+  void Reset();
+
+  // The text the current tree was parsed from (offsets of nodes index into it).
+  std::string_view Source() const { return source_; }
+
+ private:
+  const GumboOutput& Checked() const;
+
+  GumboOutput* tree_ = nullptr;
+  GumboOptions options_;
+  std::string source_;
+  GumboArena arena_;
+};
+
+}  // namespace GumboQuery
+
+#endif  // GUMBO_QUERY_DOCUMENT_H_

@@ -1,0 +1,570 @@
+#include "gumbo_query/nesting_scan.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace GumboQuery {
+namespace {
+
+enum TagFlag : uint32_t {
+  kVoid = 1 << 0,
+  kIgnored = 1 << 1,  // html, head, body: never nest, end tags pop nothing
+  kSpecial = 1 << 2,
+  kScope = 1 << 3,
+  kButtonScope = 1 << 4,
+  kListScope = 1 << 5,
+  kTableScope = 1 << 6,
+  kLiBarrier = 1 << 7,  // special elements that stop the search of an open li, dd or dt
+  kMarker = 1 << 8,
+  kFormatting = 1 << 9,
+  kClosesP = 1 << 10,
+  kRawText = 1 << 11,
+  kBreakout = 1 << 12,     // leaves svg or math content
+  kTablePart = 1 << 13,    // needs a table context, else ignored
+  kIntegration = 1 << 14,  // foreign element whose children are HTML
+  kHeading = 1 << 15,
+  kNoReconstruct = 1 << 16,  // a start tag before which gumbo does not reopen formatting
+};
+
+using TagFlags = std::array<uint32_t, GUMBO_TAG_LAST + 1>;
+
+const TagFlags& Flags() {
+  static const TagFlags flags = [] {
+    TagFlags table{};
+    auto set = [&table](std::initializer_list<const char*> names, uint32_t flag) {
+      for (const char* name : names) table[gumbo_tag_enum(name)] |= flag;
+    };
+    set({"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image",
+         "img", "input", "isindex", "keygen", "link", "meta", "param", "source", "track", "wbr"},
+        kVoid);
+    set({"html", "head", "body"}, kIgnored);
+    set({"address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
+         "blockquote", "body", "br", "button", "caption", "center", "col", "colgroup", "dd",
+         "details", "dir", "div", "dl", "dt", "embed", "fieldset", "figcaption", "figure",
+         "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head",
+         "header", "hgroup", "hr", "html", "iframe", "img", "input", "isindex", "keygen", "li",
+         "link", "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes",
+         "noscript", "object", "ol", "p", "param", "plaintext", "pre", "script", "section",
+         "select", "source", "style", "summary", "table", "tbody", "td", "template", "textarea",
+         "tfoot", "th", "thead", "title", "tr", "track", "ul", "wbr", "xmp", "mi", "mo", "mn",
+         "ms", "mtext", "annotation-xml", "foreignobject", "desc"},
+        kSpecial);
+    set({"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template",
+         "mi", "mo", "mn", "ms", "mtext", "annotation-xml", "foreignobject", "desc"},
+        kScope);
+    set({"button"}, kButtonScope);
+    set({"ol", "ul"}, kListScope);
+    set({"html", "table", "template"}, kTableScope);
+    set({"applet", "caption", "td", "th", "marquee", "object", "template"}, kMarker);
+    set({"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong",
+         "tt", "u"},
+        kFormatting);
+    set({"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
+         "div", "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main",
+         "menu", "nav", "ol", "p", "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6",
+         "pre", "listing", "form", "plaintext", "table", "hr", "xmp", "li", "dd", "dt"},
+        kClosesP);
+    set({"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title",
+         "plaintext"},
+        kRawText);
+    set({"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt",
+         "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li",
+         "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s", "small", "span",
+         "strong", "strike", "sub", "sup", "table", "tt", "u", "ul", "var"},
+        kBreakout);
+    set({"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"}, kTablePart);
+    set({"mi", "mo", "mn", "ms", "mtext", "annotation-xml", "foreignobject", "desc", "title"},
+        kIntegration);
+    set({"h1", "h2", "h3", "h4", "h5", "h6"}, kHeading);
+    set({"html", "base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style",
+         "template", "title", "body", "frameset", "address", "article", "aside", "blockquote",
+         "center", "details", "dialog", "dir", "div", "dl", "fieldset", "figcaption", "figure",
+         "footer", "header", "hgroup", "main", "menu", "nav", "ol", "p", "section", "summary",
+         "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing", "form", "li", "dd", "dt",
+         "plaintext", "table", "param", "source", "track", "hr", "textarea", "iframe", "noembed",
+         "noscript", "rb", "rtc", "rp", "rt", "caption", "col", "colgroup", "frame", "head",
+         "tbody", "td", "tfoot", "th", "thead", "tr"},
+        kNoReconstruct);
+    for (uint32_t& flag : table) {
+      if (flag & kScope) flag |= kButtonScope | kListScope;
+      if ((flag & kSpecial) && !(flag & kIgnored)) flag |= kLiBarrier;
+    }
+    for (const char* name : {"address", "div", "p"}) table[gumbo_tag_enum(name)] &= ~kLiBarrier;
+    return table;
+  }();
+  return flags;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+class Scanner {
+ public:
+  Scanner(std::string_view html, uint64_t max_depth, uint64_t max_work)
+      : html_(html), max_depth_(max_depth), max_work_(max_work) {
+    last_.fill(-1);
+  }
+
+  NestingEstimate Run();
+
+ private:
+  // An open element. gumbo compares elements by tag value only (all unknown tags are equal),
+  // and so does the model; every heading counts as h1.
+  struct Entry {
+    GumboTag key;
+    GumboTag tag;
+    uint32_t flags;
+    int32_t prev_same;      // index of the previous open entry with the same key
+    uint64_t identity;      // formatting elements: name and attribute text
+    bool foreign;           // the element is in svg or math
+    bool foreign_children;  // its children are in svg or math
+    bool inert;             // left the stack of open elements but still nests the tree
+  };
+  // A formatting element popped by another tag; gumbo reopens it at the next text or tag.
+  struct Detached {
+    GumboTag key;
+    uint64_t identity;
+    bool gone;
+  };
+  // Detached formatting elements since the last open marker element.
+  struct Frame {
+    std::vector<Detached> list;
+    std::unordered_map<uint32_t, std::vector<size_t>> by_key;
+    std::unordered_map<uint64_t, uint32_t> by_identity;
+    uint64_t count = 0;
+  };
+
+  // Tokenizer.
+  void SkipTo(char c);
+  void SkipComment();
+  void SkipRawText(std::string_view name);
+  std::string_view ReadName();
+  // Past the tag's ">"; false at the end of the text (gumbo drops such a tag).
+  bool SkipTagRest(bool* self_closing);
+  static uint64_t Hash(std::string_view text, uint64_t seed);
+
+  // Tree model.
+  void Text();
+  void StartTag(std::string_view name, std::string_view attributes, bool self_closing);
+  void EndTag(std::string_view name);
+  bool SelectMode() const;
+  bool ForeignContext() const { return !stack_.empty() && stack_.back().foreign_children; }
+  void Push(GumboTag tag, bool foreign, bool foreign_children, uint64_t identity = 0);
+  void PopTop(bool detach);
+  void PopTo(int32_t index);  // pops the entry at `index` and everything above it
+  void PopAbove(int32_t index);
+  void Detach(const Entry& entry);
+  void Reconstruct();
+  bool RemoveDetached(GumboTag key);
+  // A new a or nobr closes the open one first.
+  void CloseFormatting(GumboTag key);
+  int32_t Top() const { return static_cast<int32_t>(stack_.size()) - 1; }
+  static int32_t Back(const std::vector<int32_t>& v) { return v.empty() ? -1 : v.back(); }
+  uint64_t Depth() const { return stack_.size() + detached_; }
+  void Account();
+
+  static GumboTag KeyOf(std::string_view name, GumboTag* tag);
+
+  std::string_view html_;
+  size_t pos_ = 0;
+  uint64_t max_depth_;
+  uint64_t max_work_;
+  bool stop_ = false;
+  NestingEstimate estimate_;
+
+  std::vector<Entry> stack_;
+  std::array<int32_t, GUMBO_TAG_LAST + 1> last_;
+  std::vector<int32_t> special_, scope_, button_scope_, list_scope_, table_scope_, li_barrier_;
+  uint64_t foreign_open_ = 0;
+  uint64_t detached_ = 0;
+  std::vector<Frame> frames_ = std::vector<Frame>(1);
+};
+
+GumboTag Scanner::KeyOf(std::string_view name, GumboTag* tag) {
+  *tag = gumbo_tagn_enum(name.data(), static_cast<unsigned int>(name.size()));
+  // Any heading end tag closes the nearest open heading.
+  return (Flags()[*tag] & kHeading) ? GUMBO_TAG_H1 : *tag;
+}
+
+uint64_t Scanner::Hash(std::string_view text, uint64_t seed) {
+  uint64_t hash = 14695981039346656037ull ^ seed;
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
+  return hash;
+}
+
+void Scanner::Account() {
+  estimate_.work += Depth();
+  if (estimate_.work > max_work_) stop_ = true;
+}
+
+void Scanner::Push(GumboTag tag, bool foreign, bool foreign_children, uint64_t identity) {
+  GumboTag key = (Flags()[tag] & kHeading) ? GUMBO_TAG_H1 : tag;
+  uint32_t flags = foreign ? (Flags()[tag] & kIntegration ? kSpecial | kScope : 0) : Flags()[tag];
+  int32_t index = static_cast<int32_t>(stack_.size());
+  stack_.push_back(Entry{key, tag, flags, last_[key], identity, foreign, foreign_children, false});
+  last_[key] = index;
+  if (flags & kSpecial) special_.push_back(index);
+  if (flags & kScope) scope_.push_back(index);
+  if (flags & kButtonScope) button_scope_.push_back(index);
+  if (flags & kListScope) list_scope_.push_back(index);
+  if (flags & kTableScope) table_scope_.push_back(index);
+  if (flags & kLiBarrier) li_barrier_.push_back(index);
+  if (flags & kMarker) frames_.emplace_back();
+  if (foreign) ++foreign_open_;
+  if (Depth() > estimate_.max_depth) estimate_.max_depth = Depth();
+  if (estimate_.max_depth > max_depth_) stop_ = true;
+}
+
+void Scanner::PopTop(bool detach) {
+  int32_t index = Top();
+  const Entry entry = stack_.back();
+  stack_.pop_back();
+  if (!entry.inert) last_[entry.key] = entry.prev_same;
+  for (auto* v : {&special_, &scope_, &button_scope_, &list_scope_, &table_scope_, &li_barrier_}) {
+    if (!v->empty() && v->back() == index) v->pop_back();
+  }
+  if (entry.foreign) --foreign_open_;
+  if (entry.flags & kMarker) {
+    // Closing a marker forgets the formatting elements detached after it.
+    detached_ -= frames_.back().count;
+    frames_.pop_back();
+  } else if (detach && (entry.flags & kFormatting)) {
+    Detach(entry);
+  }
+}
+
+void Scanner::PopTo(int32_t index) {
+  while (Top() > index) PopTop(true);
+  if (Top() == index) PopTop(false);
+}
+
+void Scanner::PopAbove(int32_t index) {
+  while (Top() > index) PopTop(true);
+}
+
+void Scanner::Detach(const Entry& entry) {
+  // gumbo keeps at most three formatting elements with equal name and attributes.
+  Frame& frame = frames_.back();
+  uint32_t& same = frame.by_identity[entry.identity];
+  if (same >= 3) return;
+  ++same;
+  frame.by_key[entry.key].push_back(frame.list.size());
+  frame.list.push_back(Detached{entry.key, entry.identity, false});
+  ++frame.count;
+  ++detached_;
+}
+
+void Scanner::Reconstruct() {
+  Frame& frame = frames_.back();
+  if (frame.count == 0) return;
+  std::vector<Detached> list;
+  list.swap(frame.list);
+  frame.by_key.clear();
+  frame.by_identity.clear();
+  detached_ -= frame.count;
+  frame.count = 0;
+  for (const Detached& detached : list) {
+    if (!detached.gone) Push(detached.key, false, false, detached.identity);
+  }
+}
+
+bool Scanner::RemoveDetached(GumboTag key) {
+  Frame& frame = frames_.back();
+  auto it = frame.by_key.find(key);
+  if (it == frame.by_key.end() || it->second.empty()) return false;
+  Detached& detached = frame.list[it->second.back()];
+  it->second.pop_back();
+  detached.gone = true;
+  --frame.by_identity[detached.identity];
+  --frame.count;
+  --detached_;
+  return true;
+}
+
+void Scanner::CloseFormatting(GumboTag key) {
+  if (RemoveDetached(key)) return;
+  int32_t open = last_[key];
+  if (open >= 0 && !stack_[open].inert && open >= Back(special_)) PopTo(open);
+}
+
+bool Scanner::SelectMode() const {
+  for (int32_t i = Top(); i >= 0; --i) {
+    GumboTag tag = stack_[i].tag;
+    if (tag == GUMBO_TAG_SELECT) return true;
+    if (tag != GUMBO_TAG_OPTION && tag != GUMBO_TAG_OPTGROUP) return false;
+  }
+  return false;
+}
+
+void Scanner::Text() {
+  Account();
+  if (!ForeignContext()) Reconstruct();
+}
+
+void Scanner::StartTag(std::string_view name, std::string_view attributes, bool self_closing) {
+  GumboTag tag;
+  GumboTag key = KeyOf(name, &tag);
+  uint32_t flags = Flags()[tag];
+  Account();
+  if (SelectMode()) {
+    if (tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) {
+      if (stack_.back().tag == GUMBO_TAG_OPTION) PopTop(false);
+      if (tag == GUMBO_TAG_OPTGROUP && stack_.back().tag == GUMBO_TAG_OPTGROUP) PopTop(false);
+      Push(tag, false, false);
+      return;
+    }
+    if (tag == GUMBO_TAG_SELECT || tag == GUMBO_TAG_INPUT || tag == GUMBO_TAG_KEYGEN ||
+        tag == GUMBO_TAG_TEXTAREA) {
+      PopTo(last_[GUMBO_TAG_SELECT]);
+      if (tag == GUMBO_TAG_SELECT) return;
+    } else if (tag != GUMBO_TAG_SCRIPT && tag != GUMBO_TAG_TEMPLATE) {
+      return;
+    }
+  }
+  if (flags & kIgnored) return;
+  if (ForeignContext()) {
+    if (!(flags & kBreakout)) {
+      if (!self_closing) Push(tag, true, !(flags & kIntegration));
+      return;
+    }
+    while (ForeignContext()) PopTop(true);
+  }
+  if (tag == GUMBO_TAG_A || tag == GUMBO_TAG_NOBR) CloseFormatting(key);
+  if (!(flags & kNoReconstruct)) Reconstruct();
+  if (flags & kVoid) return;
+  if (tag == GUMBO_TAG_SVG || tag == GUMBO_TAG_MATH) {
+    if (!self_closing) Push(tag, true, true);
+    return;
+  }
+  if (flags & kClosesP) {
+    int32_t p = last_[GUMBO_TAG_P];
+    if (p >= 0 && p >= std::max(Back(scope_), Back(button_scope_))) PopTo(p);
+  }
+  if ((flags & kHeading) && !stack_.empty() && (stack_.back().flags & kHeading)) PopTop(false);
+  if (tag == GUMBO_TAG_LI || tag == GUMBO_TAG_DD || tag == GUMBO_TAG_DT) {
+    int32_t open = tag == GUMBO_TAG_LI
+                       ? last_[GUMBO_TAG_LI]
+                       : std::max(last_[GUMBO_TAG_DD], last_[GUMBO_TAG_DT]);
+    if (open >= 0 && open >= Back(li_barrier_)) PopTo(open);
+  }
+  if ((tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) && !stack_.empty() &&
+      stack_.back().tag == GUMBO_TAG_OPTION) {
+    PopTop(false);
+  }
+  if (flags & kTablePart) {
+    int32_t context = Back(table_scope_);
+    if (context < 0) return;  // ignored outside tables and templates
+    if (stack_[context].tag == GUMBO_TAG_TABLE) {
+      PopAbove(context);
+      // gumbo adds the row group and the row that a cell or row needs.
+      if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH || tag == GUMBO_TAG_TR) {
+        Push(GUMBO_TAG_TBODY, false, false);
+      }
+      if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) Push(GUMBO_TAG_TR, false, false);
+    }
+    if (tag == GUMBO_TAG_COL) return;
+  }
+  if (tag == GUMBO_TAG_RB || tag == GUMBO_TAG_RP || tag == GUMBO_TAG_RT ||
+      tag == GUMBO_TAG_RTC) {
+    int32_t ruby = last_[GUMBO_TAG_RUBY];
+    if (ruby >= 0 && ruby >= Back(scope_)) PopAbove(ruby);
+  }
+  Push(tag, false, false, (flags & kFormatting) ? Hash(attributes, key) : 0);
+  if (tag == GUMBO_TAG_PLAINTEXT && foreign_open_ == 0) {
+    pos_ = html_.size();
+  } else if ((flags & kRawText) && foreign_open_ == 0) {
+    SkipRawText(name);
+  }
+}
+
+void Scanner::EndTag(std::string_view name) {
+  GumboTag tag;
+  GumboTag key = KeyOf(name, &tag);
+  uint32_t flags = Flags()[tag];
+  Account();
+  if (SelectMode()) {
+    if (tag == GUMBO_TAG_SELECT) {
+      PopTo(last_[GUMBO_TAG_SELECT]);
+    } else if ((tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) &&
+               stack_.back().tag == tag) {
+      PopTop(false);
+    }
+    if (tag != GUMBO_TAG_TEMPLATE) return;
+  }
+  if (flags & (kIgnored | kVoid)) return;
+  int32_t open = last_[key];
+  if (tag == GUMBO_TAG_FORM) {
+    // The form leaves the stack, but what was opened inside it still nests below it.
+    if (open < 0 || open < Back(scope_)) return;
+    if (open == Top()) {
+      PopTop(false);
+    } else {
+      stack_[open].inert = true;
+      last_[key] = stack_[open].prev_same;
+    }
+    return;
+  }
+  int32_t barrier;
+  if (tag == GUMBO_TAG_P) {
+    barrier = std::max(Back(scope_), Back(button_scope_));
+  } else if (tag == GUMBO_TAG_LI) {
+    barrier = std::max(Back(scope_), Back(list_scope_));
+  } else if (flags & kSpecial) {
+    barrier = Back(scope_);
+  } else {
+    barrier = Back(special_);
+  }
+  if (open >= 0 && open >= barrier) {
+    PopTo(open);
+  } else if (flags & kFormatting) {
+    RemoveDetached(key);
+  }
+}
+
+void Scanner::SkipTo(char c) {
+  size_t found = html_.find(c, pos_);
+  pos_ = found == std::string_view::npos ? html_.size() : found + 1;
+}
+
+void Scanner::SkipComment() {
+  if (html_.compare(pos_, 1, ">") == 0) {
+    pos_ += 1;
+    return;
+  }
+  if (html_.compare(pos_, 2, "->") == 0) {
+    pos_ += 2;
+    return;
+  }
+  size_t from = pos_;
+  while (true) {
+    size_t dashes = html_.find("--", from);
+    if (dashes == std::string_view::npos) {
+      pos_ = html_.size();
+      return;
+    }
+    size_t j = dashes + 2;
+    while (j < html_.size() && html_[j] == '-') ++j;
+    if (j < html_.size() && html_[j] == '>') {
+      pos_ = j + 1;
+      return;
+    }
+    if (j + 1 < html_.size() && html_[j] == '!' && html_[j + 1] == '>') {
+      pos_ = j + 2;
+      return;
+    }
+    from = j;
+  }
+}
+
+void Scanner::SkipRawText(std::string_view name) {
+  size_t from = pos_;
+  while (true) {
+    size_t close = html_.find("</", from);
+    if (close == std::string_view::npos) {
+      pos_ = html_.size();
+      return;
+    }
+    size_t i = 0;
+    while (i < name.size() && close + 2 + i < html_.size() &&
+           Lower(html_[close + 2 + i]) == Lower(name[i])) {
+      ++i;
+    }
+    if (i == name.size()) {
+      pos_ = close;  // the end tag itself is read by the main loop
+      return;
+    }
+    from = close + 2;
+  }
+}
+
+std::string_view Scanner::ReadName() {
+  size_t start = pos_;
+  while (pos_ < html_.size() && !IsSpace(html_[pos_]) && html_[pos_] != '/' &&
+         html_[pos_] != '>') {
+    ++pos_;
+  }
+  return html_.substr(start, pos_ - start);
+}
+
+bool Scanner::SkipTagRest(bool* self_closing) {
+  *self_closing = false;
+  bool have_name = false;
+  while (pos_ < html_.size()) {
+    char c = html_[pos_++];
+    if (c == '>') return true;
+    if (c == '/') {
+      *self_closing = true;
+      have_name = false;
+      continue;
+    }
+    *self_closing = false;
+    if (IsSpace(c)) continue;
+    if (c != '=' || !have_name) {
+      have_name = true;
+      continue;
+    }
+    have_name = false;
+    while (pos_ < html_.size() && IsSpace(html_[pos_])) ++pos_;
+    if (pos_ >= html_.size()) return false;
+    char quote = html_[pos_];
+    if (quote == '"' || quote == '\'') {
+      size_t close = html_.find(quote, pos_ + 1);
+      if (close == std::string_view::npos) return false;
+      pos_ = close + 1;
+    } else {
+      while (pos_ < html_.size() && !IsSpace(html_[pos_]) && html_[pos_] != '>') ++pos_;
+    }
+  }
+  return false;
+}
+
+NestingEstimate Scanner::Run() {
+  while (!stop_ && pos_ < html_.size()) {
+    size_t open = html_.find('<', pos_);
+    if (open != pos_) Text();
+    if (open == std::string_view::npos || open + 1 >= html_.size()) break;
+    pos_ = open + 1;
+    char c = html_[pos_];
+    if (c == '!') {
+      if (html_.compare(pos_, 3, "!--") == 0) {
+        pos_ += 3;
+        SkipComment();
+      } else {
+        SkipTo('>');
+      }
+    } else if (c == '?') {
+      SkipTo('>');
+    } else if (c == '/') {
+      ++pos_;
+      if (pos_ < html_.size() && IsAlpha(html_[pos_])) {
+        std::string_view name = ReadName();
+        bool self_closing;
+        if (!SkipTagRest(&self_closing)) break;
+        EndTag(name);
+      } else {
+        SkipTo('>');
+      }
+    } else if (IsAlpha(c)) {
+      std::string_view name = ReadName();
+      size_t attributes = pos_;
+      bool self_closing;
+      if (!SkipTagRest(&self_closing)) break;
+      StartTag(name, html_.substr(attributes, pos_ - attributes), self_closing);
+    }
+  }
+  return estimate_;
+}
+
+}  // namespace
+
+NestingEstimate EstimateNesting(std::string_view html, uint64_t max_depth, uint64_t max_work) {
+  return Scanner(html, max_depth, max_work).Run();
+}
+
+}  // namespace GumboQuery

@@ -1,0 +1,153 @@
+#include "gumbo_query/document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gumbo_query/tests/test_support.h"
+
+namespace GumboQuery {
+namespace {
+
+using testing_support::Describe;
+using testing_support::First;
+using testing_support::Repeat;
+using testing_support::ErrorOf;
+
+
+TEST(DocumentTest, NoTreeMeansNotInitialized) {
+  CDocument fresh;
+  CDocument reset;
+  reset.Parse("<p>x</p>");
+  reset.Reset();
+  CDocument moved_from;
+  moved_from.Parse("<p>x</p>");
+  CDocument moved_to(std::move(moved_from));
+  EXPECT_EQ(moved_to.Root().Tag(), "html");
+
+  SelectorPtr any(new CSelector());
+  for (const CDocument* document : {&fresh, &reset, &moved_from}) {
+    EXPECT_EQ(ErrorOf([&] { document->Root(); }), "document not initialized");
+    EXPECT_EQ(ErrorOf([&] { document->Find(*any); }), "document not initialized");
+    EXPECT_EQ(ErrorOf([&] { document->FindByTag([](std::string_view) { return true; }); }),
+              "document not initialized");
+    EXPECT_EQ(ErrorOf([&] { document->FindComments(); }), "document not initialized");
+  }
+}
+
+TEST(DocumentTest, MoreThanAThousandParseErrorsFail) {
+  // Every stray end tag is one parse error.
+  const std::string head = "<!DOCTYPE html><html><head></head><body>";
+  CDocument document;
+  document.Parse(head + Repeat("</x>", 1000) + "</body></html>");
+  EXPECT_EQ(document.Root().Tag(), "html");
+  EXPECT_EQ(ErrorOf([&] { document.Parse(head + Repeat("</x>", 1001) + "</body></html>"); }),
+            "HTML parsing failed (max errors reached)");
+  EXPECT_EQ(ErrorOf([&] { document.Parse(head + Repeat("</x>", 50000)); }),
+            "HTML parsing failed (max errors reached)");
+}
+
+TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
+  struct Row {
+    const char* name;
+    std::string html;
+    bool parses;
+  } rows[] = {
+      {"4000 nested divs", Repeat("<div>", 4000) + Repeat("</div>", 4000), true},
+      {"5000 nested divs", Repeat("<div>", 5000) + Repeat("</div>", 5000), false},
+      {"100000 nested divs", Repeat("<div>", 100000), false},
+      {"blocked end tags", Repeat("<span><div></span>", 50000), false},
+      {"deep and long", Repeat("<div>", 3000) + Repeat("<i></i>", 100000), false},
+      {"long and flat", Repeat("<div><i></i></div>", 100000), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CDocument document;
+    if (row.parses) {
+      EXPECT_NO_THROW(document.Parse(row.html));
+    } else {
+      EXPECT_EQ(ErrorOf([&] { document.Parse(row.html); }),
+                "HTML parsing failed (max errors reached)");
+    }
+  }
+}
+
+TEST(DocumentTest, ParseFormsAgreeAndTheTextIsKept) {
+  const char text[] = "<b id=1>x</b><i>y</i>";
+  CDocument from_string, from_pointer, from_c_text;
+  from_string.Parse(std::string(text));  // a temporary: the document keeps its own copy
+  from_pointer.Parse(text, 13);          // only "<b id=1>x</b>"
+  from_c_text.Parse(text);
+  EXPECT_EQ(First(from_string, "b").Text(), "x");
+  EXPECT_EQ(First(from_string, "i").Text(), "y");
+  EXPECT_FALSE(First(from_pointer, "i").IsValid());
+  EXPECT_EQ(First(from_c_text, "i").Text(), "y");
+  EXPECT_EQ(from_pointer.Source(), "<b id=1>x</b>");
+
+  std::vector<std::string> tags;
+  from_string.FindByTag([&tags](std::string_view tag) {
+    tags.emplace_back(tag);
+    return false;
+  });
+  EXPECT_EQ(tags, (std::vector<std::string>{"", "", "", "<b id=1>", "<i>"}));
+}
+
+TEST(DocumentTest, FindByTagAndFindComments) {
+  CDocument document;
+  document.Parse("<!--before--><html><body><!--a--><input type=text><p><!--b--></p>");
+  CSelection inputs = document.FindByTag(
+      [](std::string_view tag) { return tag.find("type=text") != std::string_view::npos; });
+  EXPECT_EQ(Describe(inputs), (std::vector<std::string>{"input"}));
+  EXPECT_EQ(Describe(document.FindComments()),
+            (std::vector<std::string>{"#comment", "#comment"}));
+  EXPECT_THROW(document.FindByTag(nullptr), std::bad_function_call);
+}
+
+// Counts the blocks that gumbo holds through the options' allocator.
+struct CountingAllocator {
+  static void* Allocate(void* self, size_t size) {
+    ++static_cast<CountingAllocator*>(self)->live;
+    return std::malloc(size);
+  }
+  static void Deallocate(void* self, void* block) {
+    if (block != nullptr) --static_cast<CountingAllocator*>(self)->live;
+    std::free(block);
+  }
+  GumboOptions Options() {
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &Allocate;
+    options.deallocator = &Deallocate;
+    options.userdata = this;
+    return options;
+  }
+  long live = 0;
+};
+
+TEST(DocumentTest, EveryBlockOfTheTreeIsFreed) {
+  CountingAllocator counter;
+  {
+    CDocument document(counter.Options());
+    document.Parse("<p>a<p>b");
+    long after_first = counter.live;
+    EXPECT_GT(after_first, 0);
+    document.Parse(Repeat("<div>", 4000) + "x" + Repeat("</div>", 4000));
+    EXPECT_GT(counter.live, after_first);
+    document.Reset();
+    EXPECT_EQ(counter.live, 0);
+
+    document.Parse("<p>again");
+    CDocument moved(std::move(document));
+    CDocument assigned;
+    assigned = std::move(moved);
+    EXPECT_GT(counter.live, 0);
+    EXPECT_EQ(assigned.Root().Text(), "again");
+  }
+  EXPECT_EQ(counter.live, 0);
+}
+
+}  // namespace
+}  // namespace GumboQuery

@@ -1,0 +1,113 @@
+#include "gumbo_query/nesting_scan.h"
+
+#include <gtest/gtest.h>
+#include <gumbo.h>
+
+#include <string>
+
+#include "gumbo_query/tree_walk.h"
+
+namespace GumboQuery {
+namespace {
+
+std::string Repeat(const std::string& unit, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// Deepest element nesting of the tree gumbo builds for `html`.
+uint64_t GumboDepth(const std::string& html) {
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  uint64_t deepest = 0;
+  const GumboNode* root = output->root;
+  for (const GumboNode* node = root; node != nullptr; node = tree_walk::Next(node, root)) {
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.children.length > 0) continue;
+    uint64_t depth = 0;
+    for (const GumboNode* up = node; up != nullptr; up = up->parent) ++depth;
+    if (depth > deepest) deepest = depth;
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  return deepest;
+}
+
+// Constructions that make gumbo nest deeply while end tags seem to close what they opened;
+// the estimate must never fall below the depth gumbo really builds.
+TEST(NestingScanTest, NeverBelowTheDepthGumboBuilds) {
+  struct Row {
+    const char* name;
+    std::string html;
+  } rows[] = {
+      {"plain", Repeat("<div>", 1500)},
+      {"end tag blocked by a special element", Repeat("<span><div></span>", 800)},
+      {"many end tags blocked", Repeat(Repeat("<span>", 20) + "<div>" + Repeat("</span>", 20), 60)},
+      {"form end removes only the form", Repeat("<form><div><div></form>", 600)},
+      {"formatting reopened", Repeat("<div><b x=1><b x=2><b x=3></div>x", 300)},
+      {"formatting reopened by an image", Repeat("<div><i x=1><i x=2></div><img>", 500)},
+      {"li end outside its list", Repeat("<li><ul></li>", 700)},
+      {"heading end closes another heading", Repeat("<h1><div><h2></h1>", 700)},
+      {"p inside button", Repeat("<p><button>", 700)},
+      {"adoption agency", Repeat("<b><div></b>", 700)},
+      {"self-closing in html", Repeat("<div/>", 1500)},
+      {"svg title is html", "<svg><title>" + Repeat("<div>", 1500)},
+      {"svg style is markup", "<svg><style>" + Repeat("<g>", 1500)},
+      {"svg breakout", "<svg>" + Repeat("<div/>", 1500)},
+      {"math integration point", "<math><mi>" + Repeat("<div/>", 1500)},
+      {"quote after a bare equals sign", "<a =\"x>" + Repeat("<div>", 1500) + "\">"},
+      {"empty comment", "<!-->" + Repeat("<div>", 1500) + "-->"},
+      {"comment closed by --!>", "<!-- --!>" + Repeat("<div>", 1500) + "-->"},
+      {"cdata outside foreign content", "<![CDATA[>" + Repeat("<div>", 1500) + "]]>"},
+      {"body end tag", Repeat("<div></body></html>", 1500)},
+      {"select closed by div end", Repeat("<div><select></div></select>", 700)},
+      {"table cells", "<table>" + Repeat("<td><table><td><span>", 400)},
+      {"unknown tags", Repeat("<x-a><x-b></x-a>", 700)},
+      {"template", Repeat("<template><div>", 700)},
+      {"unterminated script in svg", "<svg><script>" + Repeat("<g>", 1500)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    uint64_t real = GumboDepth(row.html);
+    // The document, html and body nodes and a text leaf are not in the estimate.
+    EXPECT_GE(EstimateNesting(row.html).max_depth + 8, real);
+  }
+}
+
+// Sloppy but ordinary markup must stay shallow, or real pages would be refused.
+TEST(NestingScanTest, OrdinaryMarkupStaysShallow) {
+  struct Row {
+    const char* name;
+    std::string html;
+  } rows[] = {
+      {"paragraphs without end tags", Repeat("<p>text", 10000)},
+      {"list items without end tags", "<ul>" + Repeat("<li>item", 10000)},
+      {"table cells without end tags", "<table>" + Repeat("<tr><td>a<td>b", 5000) + "</table>"},
+      {"options", "<select>" + Repeat("<option>o", 10000) + "</select>"},
+      {"definition lists", "<dl>" + Repeat("<dt>a<dd>b", 5000)},
+      {"inline elements left open", Repeat("<div><span><a href=x>x</div>", 5000)},
+      {"bold left open in paragraphs", Repeat("<p><b>x</p>", 5000)},
+      {"fonts left open in cells", "<table>" + Repeat("<tr><td><font size=2>x</td>", 5000)},
+      {"script building markup", "<script>" + Repeat("for(i=0;i<n;i++)s+='<div><b>';", 5000) +
+                                     "</script>"},
+      {"comments with markup", Repeat("<!-- <div><div> -->", 5000)},
+      {"svg paths", "<svg>" + Repeat("<path d='M0 0'/>", 10000) + "</svg>"},
+      {"void elements", Repeat("<br><img src=x><input>", 5000)},
+      {"headings", Repeat("<h2>a<h3>b", 5000)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_LT(EstimateNesting(row.html).max_depth, 16u);
+  }
+}
+
+TEST(NestingScanTest, StopsAtTheLimits) {
+  std::string deep = Repeat("<div>", 100000);
+  NestingEstimate estimate = EstimateNesting(deep, 4096);
+  EXPECT_EQ(estimate.max_depth, 4097u);
+
+  std::string costly = Repeat("<div>", 1000) + Repeat("<i></i>", 10000);
+  EXPECT_GT(EstimateNesting(costly, UINT64_MAX, 1000000).work, 1000000u);
+  EXPECT_LE(EstimateNesting(costly, UINT64_MAX, 1000000).work, 1000000u + 1001u);
+}
+
+}  // namespace
+}  // namespace GumboQuery
