@@ -1,6 +1,7 @@
 #include "source/component/object_factories.h"
 
 #include "source/component/sender_factory.h"
+#include "source/component/service/anti_phishing_service_impl.h"
 #include "tova/object/ifaces.h"
 #include "tova/object/module_object_counter.h"
 #include "tova/object/object_factory.h"
@@ -41,7 +42,7 @@ struct ClassEntry {
 // A built class T enters as &tova::MakeObjectFactory<T>.
 constexpr ClassEntry kClasses[] = {
     {kSessionFactoryClassId, &MakePendingClassFactory},
-    {kAntiPhishingServiceClassId, &MakePendingClassFactory},
+    {kAntiPhishingServiceClassId, &tova::MakeObjectFactory<AntiPhishingService>},
     {kSessionFactoryAuditModeClassId, &MakePendingClassFactory},
 };
 

@@ -28,6 +28,11 @@ struct CommonOptions {
 int RunInfo(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& trace_out);
 
+// Two service instances handed over one to the other, and a mail session opened through the
+// older one: what the session answers.
+int RunService(const CommonOptions& options, const std::vector<std::string>& args,
+               std::ostream& out, std::ostream& trace_out);
+
 // Page scan (URL, HTML file, optional certificate, database set): not built yet.
 int RunScan(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& trace_out);

@@ -22,6 +22,7 @@ constexpr char kUsage[] =
     "\n"
     "commands:\n"
     "  info               (default) exports, version record, class factories, unload answer\n"
+    "  service            hand-over of two service instances, a mail session and its answers\n"
     "  scan URL HTML [--certificate DER] [--databases DIR]\n"
     "                     check one page (not built yet)\n";
 
@@ -33,6 +34,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"info", mardel_host::RunInfo},
+    {"service", mardel_host::RunService},
     {"scan", mardel_host::RunScan},
 };
 

@@ -53,6 +53,23 @@ TEST(MardelHostRunTest, InfoReportsExportsVersionEveryClassAndUnload) {
   }
 }
 
+TEST(MardelHostRunTest, ServiceHandOverAndMailSession) {
+  const HostRun run = RunHost(Module() + " service");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  for (const char* expected : {
+           "Verify(older) on the newer instance: 0x00000000 (No error)\n",
+           "Init(older) on the newer instance: 0x00000000 (No error)\n",
+           "  answered by: the newer instance\n",
+           "CreateMailSession: 0x00000000 (No error)\n",
+           "phishingDetected = 0, confirmedVerdict = 0\n",
+           "silentVerdict = 1, confidence = 0, weight = 0.000000, target = {}, dbstamp = 0\n",
+           "can unload: 0x00000000 (No error)\n",
+           "host references: balanced\n",
+       }) {
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+  }
+}
+
 TEST(MardelHostRunTest, NeverPretends) {
   struct Case {
     std::string args;

@@ -1,0 +1,142 @@
+// The "service" command: starts two anti-phishing service instances the way the host does
+// (the newer one registers with the older one through Verify and Init), opens a mail session
+// through the older instance (which forwards to the newer one) and prints its answers.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "host_api/app_core/object_state.h"
+#include "host_api/uf/anti_phishing.h"
+#include "tools/mardel_host/commands.h"
+#include "tools/mardel_host/host_services.h"
+#include "tools/mardel_host/loaded_module.h"
+#include "tova/rtl/result_codes.h"
+
+namespace mardel_host {
+namespace {
+
+namespace heuristic = uf::services::anti_phishing::heuristic;
+
+constexpr tova::clsid_t kServiceClassId = 0x0b301cbf;
+
+std::string Describe(tova::result_code_t code) {
+  char text[11];
+  std::snprintf(text, sizeof(text), "0x%08" PRIx32, static_cast<uint32_t>(code));
+  return std::string(text) + " (" + std::string(tova::GetResultName(code)) + ")";
+}
+
+template <typename I>
+void Release(I*& object) {
+  if (object != nullptr) object->Release();
+  object = nullptr;
+}
+
+// One service instance as its IObjectState, or null (the failure is printed).
+app_core::service_manager::IObjectState* CreateService(const LoadedModule& module,
+                                                       HostServices& host, const char* name,
+                                                       std::ostream& out) {
+  tova::IObjectFactory* factory = nullptr;
+  tova::result_code_t result =
+      module.get_object_factory()(&host.locator, kServiceClassId, &factory);
+  if (TOVA_FAILED(result) || factory == nullptr) {
+    out << name << ": no factory: " << Describe(result) << '\n';
+    return nullptr;
+  }
+  void* instance = nullptr;
+  result = factory->CreateInstance(&host.locator, app_core::service_manager::IObjectState::IID,
+                                   &instance);
+  factory->Release();
+  out << name << ": " << Describe(result) << '\n';
+  return TOVA_SUCCEEDED(result) ? static_cast<app_core::service_manager::IObjectState*>(instance)
+                                : nullptr;
+}
+
+bool DriveMailSession(heuristic::IMailSession* session, std::ostream& out) {
+  out << "  AddText: " << Describe(session->AddText("hello", 5)) << '\n';
+  out << "  AddUrl: " << Describe(session->AddUrl("http://example.test/")) << '\n';
+  heuristic::Verdict verdict;
+  const tova::result_code_t verdictResult = session->GetVerdict(&verdict);
+  out << "  GetVerdict: " << Describe(verdictResult)
+      << ": phishingDetected = " << verdict.phishingDetected
+      << ", confirmedVerdict = " << verdict.confirmedVerdict << '\n';
+  heuristic::Heuristic info;
+  const tova::result_code_t infoResult = session->GetHeuristicVerdictInfo(&info);
+  char weight[32];
+  std::snprintf(weight, sizeof(weight), "%.6f", info.weight);
+  out << "  GetHeuristicVerdictInfo: " << Describe(infoResult)
+      << ": silentVerdict = " << info.silentVerdict
+      << ", confidence = " << static_cast<unsigned>(info.confidence) << ", weight = " << weight
+      << ", target = " << std::string(info.target.data(), info.target.size())
+      << ", dbstamp = " << info.dbstamp << '\n';
+  return TOVA_SUCCEEDED(verdictResult) && TOVA_SUCCEEDED(infoResult);
+}
+
+}  // namespace
+
+int RunService(const CommonOptions& options, const std::vector<std::string>& args,
+               std::ostream& out, std::ostream& trace_out) {
+  if (!args.empty()) {
+    out << "service: unexpected argument: " << args.front() << '\n';
+    return kExitUsage;
+  }
+  LoadedModule module;
+  if (!module.Open(options.module_path)) {
+    out << "load: failed: " << module.Error() << '\n';
+    return kExitLoadFailed;
+  }
+  out << "load: ok\n";
+  if (module.get_object_factory() == nullptr) {
+    out << "service: " << kGetObjectFactoryName << " missing\n";
+    return kExitModuleIncomplete;
+  }
+  bool complete = false;
+  HostServices host(trace_out, options.trace_level);
+  {
+    app_core::service_manager::IObjectState* older =
+        CreateService(module, host, "older instance", out);
+    app_core::service_manager::IObjectState* newer =
+        CreateService(module, host, "newer instance", out);
+    heuristic::IMailSessionFactory* mailFactory = nullptr;
+    heuristic::IMailSession* session = nullptr;
+    heuristic::IAntiPhishingService* service = nullptr;
+    if (older != nullptr && newer != nullptr) {
+      const tova::result_code_t verified = newer->Verify(older);
+      out << "Verify(older) on the newer instance: " << Describe(verified) << '\n';
+      const tova::result_code_t initialised = newer->Init(older);
+      out << "Init(older) on the newer instance: " << Describe(initialised) << '\n';
+      tova::result_code_t result = older->QueryInterface(heuristic::IAntiPhishingService::IID,
+                                                         reinterpret_cast<void**>(&service));
+      if (TOVA_SUCCEEDED(result)) result = service->GetMailSessionFactory(&mailFactory);
+      out << "GetMailSessionFactory on the older instance: " << Describe(result) << '\n';
+      if (TOVA_SUCCEEDED(result) && mailFactory != nullptr) {
+        void* newerFactory = nullptr;
+        if (TOVA_SUCCEEDED(
+                newer->QueryInterface(heuristic::IMailSessionFactory::IID, &newerFactory))) {
+          out << "  answered by: "
+              << (newerFactory == mailFactory ? "the newer instance" : "the older instance")
+              << '\n';
+          static_cast<tova::IObject*>(newerFactory)->Release();
+        }
+        result = mailFactory->CreateMailSession(nullptr, &session);
+        out << "CreateMailSession: " << Describe(result) << '\n';
+        if (TOVA_SUCCEEDED(result) && session != nullptr) {
+          complete = DriveMailSession(session, out) && TOVA_SUCCEEDED(verified) &&
+                     TOVA_SUCCEEDED(initialised);
+        }
+      }
+    }
+    out << "SetStorage: not tried (this host has no database storage yet)\n";
+    Release(session);
+    Release(mailFactory);
+    Release(service);
+    Release(newer);
+    Release(older);
+  }
+  const tova::result_code_t unload = module.CanUnload();
+  out << "can unload: " << Describe(unload) << '\n';
+  const bool balanced = host.Balanced();
+  out << "host references: " << (balanced ? "balanced" : "still held by the module") << '\n';
+  return complete && unload == tova::sOk && balanced ? kExitOk : kExitModuleIncomplete;
+}
+
+}  // namespace mardel_host
