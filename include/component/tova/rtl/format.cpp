@@ -31,11 +31,16 @@ bool NarrowFill(char32_t fill, char16_t* out) {
   return true;
 }
 
-// Target adapters: a SmallString grows by its own rule, framework strings by reserve_extra.
-void Reserve(detail::SmallString&, size_t) {}
+// Target adapters: a SmallString grows by its own rule, framework strings by reserve_extra. A
+// replaced buffer is given back only after the appends, so texts inside the target stay readable.
+struct DeferredFree {
+  ~DeferredFree() { detail::FreeWithAllocator(record); }
+  detail::PendingFree record;
+};
+void Reserve(detail::SmallString&, size_t, detail::PendingFree*) {}
 template <typename CharT>
-void Reserve(types::basic_string_t<CharT>& target, size_t n) {
-  target.reserve_extra(nullptr, n);
+void Reserve(types::basic_string_t<CharT>& target, size_t n, detail::PendingFree* record) {
+  target.reserve_extra(record, n);
 }
 
 template <typename Target, typename CharT>
@@ -45,7 +50,8 @@ void WritePadded(Target& target, const FormatSpec& spec, const CharT* text, size
   size_t padding = spec.width > total ? spec.width - total : 0;
   CharT fill = CharT();
   if (padding != 0 && !NarrowFill(spec.fill, &fill)) padding = 0;
-  Reserve(target, total + padding);
+  DeferredFree deferred;
+  Reserve(target, total + padding, &deferred.record);
   if (padding != 0 && spec.align > 0) target.append(padding, fill);
   if (prefixLength != 0) target.append(prefix, prefixLength);
   if (padding != 0 && spec.align == 0) target.append(padding, fill);

@@ -46,10 +46,10 @@ class vector_t {
     if (other.size() > max_size()) throw std::length_error("construct");
     if (other.empty()) return;
     T* buffer = Allocate(other.size());
-    T* done = CopyInto(other.m_begin, other.m_end, buffer, buffer);
-    m_begin = buffer;
-    m_end = done;
+    // Owned before the elements are copied, so a failed element copy gives the block back.
+    m_begin = m_end = buffer;
     m_capEnd = buffer + other.size();
+    m_end = CopyInto(other.m_begin, other.m_end, buffer, buffer);
   }
   // Takes over storage and allocator (with its own reference); the source keeps its allocator
   // and is left empty.

@@ -56,6 +56,13 @@ TEST(WriteFormattedTest, PadsByAlignmentIntoBothNarrowTargets) {
   }
 }
 
+TEST(WriteFormattedTest, TextInsideTheTargetSurvivesItsGrowth) {
+  string8_t target(std::string(20, 'a').c_str());  // a heap text
+  const std::string before(target.view());
+  WriteFormatted(target, Spec(100, U'-', -1), target.data(), target.size(), target.data(), 1);
+  EXPECT_EQ(target.view(), before + "a" + before + std::string(100 - 21, '-'));
+}
+
 struct IntegerCase {
   FormatSpec spec;
   uint64_t value;

@@ -96,6 +96,13 @@ TEST_F(VectorTest, FailuresThrowTheirTextsAndLeaveTheVectorUnchanged) {
   EXPECT_EQ(v[0].view(), "0123456789abcdefghij");
   EXPECT_EQ(v.capacity(), 1u);
 
+  // A copy whose second element text cannot be allocated gives back its storage and the first.
+  vector_t<string8_t> two(&allocator);
+  two.push_back(string8_t(std::string(40, 'a').c_str(), &allocator));
+  two.push_back(string8_t(std::string(40, 'b').c_str(), &allocator));
+  allocator.FailAllocNumber(3);  // storage, first text, then the second text
+  EXPECT_THROW(vector_t<string8_t>{two}, std::bad_alloc);
+
   vector_t<uint64_t> big;
   big.push_back(1);
   try {
