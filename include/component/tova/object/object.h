@@ -68,7 +68,8 @@ class Object<T, LocatorObjectFactory> final
       public detail::CountedObject<Object<T, LocatorObjectFactory>, T> {
  public:
   // Creates one object with one reference into *out (not written on failure):
-  // the locator's negative result when it has no allocator; std::bad_alloc when the allocator
+  // the locator's negative result when it has no allocator (eUnexpected when it reports success
+  // with none); std::bad_alloc when the allocator
   // gives no memory; T's constructor's exception after the memory went back. The caller's
   // catch-all converts the exceptions.
   static result_code_t Create(IServiceLocator* locator, Object** out) {
@@ -77,6 +78,7 @@ class Object<T, LocatorObjectFactory> final
     result_code_t result = locator->GetInterface(IAllocator::IID, 0, &service);
     if (result < 0) return result;
     IAllocator* allocator = static_cast<IAllocator*>(service);
+    if (allocator == nullptr) return eUnexpected;  // a lookup that succeeded without an object
     try {
       void* memory = allocator->Alloc(sizeof(Object));
       if (memory == nullptr) throw std::bad_alloc();

@@ -18,7 +18,7 @@ namespace tova {
 namespace detail {
 
 // A loaded module as the call stack is printed against it: an address inside
-// [base, base + size] prints as first "!" second "!" offset.
+// [base, base + size) prints as first "!" second "!" offset.
 struct ModuleRecord {
   string8_t first;
   string8_t second;

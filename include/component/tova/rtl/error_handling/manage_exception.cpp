@@ -136,7 +136,7 @@ result_code_t ManageExceptionWithLocator(IServiceLocator* locator, const char* m
   ITracer* tracer = static_cast<ITracer*>(service);
   const result_code_t result =
       lookup >= 0 ? ManageException(tracer, message) : ManageException(nullptr, nullptr);
-  if (tracer != nullptr) detail::ReleaseObject(tracer);
+  if (lookup >= 0 && tracer != nullptr) detail::ReleaseObject(tracer);  // only a tracer it obtained
   return result;
 }
 
