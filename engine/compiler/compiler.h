@@ -20,8 +20,8 @@ struct RuleRecord;
 struct RuleRecordV2;
 struct RuleSamples;
 
-// One entry of a character map of the rule file: key text and value text.
-using MapEntry = std::pair<std::string, std::string>;
+// The (key text, value text) of one character-map entry as the sink receives it.
+using MapKeyValue = std::pair<std::string, std::string>;
 
 class Compiler {
  public:
@@ -42,7 +42,8 @@ class Compiler {
   virtual void AddRuleV2(RuleRecordV2&& rule) = 0;
   virtual void AddTriggeredRule(const RuleSamples& samples) = 0;
   virtual void AddTriggeredRule(RuleSamples&& samples) = 0;
-  virtual void AddMapEntry(const std::string& mapName, const MapEntry& entry) = 0;
+  virtual void AddMapEntry(const std::string& mapName, const MapKeyValue& entry) = 0;
+  // The sink's last operation is called by nothing in the module and is left out here.
 };
 
 }  // namespace compiler

@@ -92,8 +92,8 @@ void DatabaseReader::ReadRuleFile(Compiler& compiler) {
 
   if (root["maps"].isArray()) {
     MapCursor maps(root["maps"]);
-    while (std::optional<NamedMapEntry> entry = ReadMapEntry(maps))
-      compiler.AddMapEntry(entry->mapName, entry->entry);
+    while (std::optional<MapEntry> entry = ReadMapEntry(maps))
+      compiler.AddMapEntry(entry->mapName, {std::move(entry->key), std::move(entry->value)});
   }
 }
 

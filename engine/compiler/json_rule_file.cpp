@@ -85,18 +85,18 @@ Digest ReadHexDigest(const char* text, size_t length) {
   return digest;
 }
 
-std::optional<NamedMapEntry> ReadMapEntry(MapCursor& cursor) {
+std::optional<MapEntry> ReadMapEntry(MapCursor& cursor) {
   if (cursor.index >= cursor.array->size()) return std::nullopt;
   const Json::Value& map = (*cursor.array)[cursor.index];
-  NamedMapEntry result;
+  MapEntry result;
   result.mapName = map["name"].asString();
   if (result.mapName.empty()) throw std::runtime_error("Map name cannot be empty");
   const Json::Value& data = map["data"];
   if (!HasElements(data)) throw std::runtime_error("Map cannot be empty");
   if (!cursor.position) cursor.position = data.begin();
   Json::Value::const_iterator& position = *cursor.position;
-  result.entry.first = position.name();
-  result.entry.second = position->asString();
+  result.key = position.name();
+  result.value = position->asString();
   if (++position == data.end()) {
     cursor.position.reset();
     ++cursor.index;

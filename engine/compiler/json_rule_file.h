@@ -69,15 +69,16 @@ struct MapCursor : ArrayCursor {
   std::optional<Json::Value::const_iterator> position;
 };
 
-// One member of one map: the map's name and the (key, value) entry.
-struct NamedMapEntry {
+// One member of one map.
+struct MapEntry {
   std::string mapName;
-  MapEntry entry;
+  std::string key;
+  std::string value;
 };
 
 // The next member of the current map, in the library's member order (ascending names); none
 // after the last map. std::runtime_error "Map name cannot be empty", "Map cannot be empty".
-std::optional<NamedMapEntry> ReadMapEntry(MapCursor& cursor);
+std::optional<MapEntry> ReadMapEntry(MapCursor& cursor);
 
 }  // namespace compiler
 }  // namespace phishing

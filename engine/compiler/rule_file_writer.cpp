@@ -50,11 +50,11 @@ void WriteTemplate(Json::Value& document, const TemplateInfo& info) {
 }
 
 void WriteMap(Json::Value& document, const std::string& mapName,
-              const std::vector<MapEntry>& entries) {
+              const std::vector<MapKeyValue>& entries) {
   Json::Value map(Json::objectValue);
   map["name"] = mapName;
   Json::Value& data = map["data"] = Json::Value(Json::objectValue);
-  for (const MapEntry& entry : entries) data[entry.first] = entry.second;
+  for (const MapKeyValue& entry : entries) data[entry.first] = entry.second;
   document["maps"].append(std::move(map));
 }
 

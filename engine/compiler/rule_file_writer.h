@@ -27,7 +27,7 @@ void WriteDatabaseInfo(Json::Value& document, const DatabaseInfo& info);
 void WriteTemplate(Json::Value& document, const TemplateInfo& info);
 // Appends to "maps" {"name": mapName, "data": {key: value, ...}}.
 void WriteMap(Json::Value& document, const std::string& mapName,
-              const std::vector<MapEntry>& entries);
+              const std::vector<MapKeyValue>& entries);
 // Appends to "rules".
 void WriteRuleV1(Json::Value& document, const RuleRecord& rule);
 // Appends to "rules_v2"; "m" is the compact text of the written tree (left out without a tree).

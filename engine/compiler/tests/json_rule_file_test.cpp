@@ -16,15 +16,6 @@ namespace phishing {
 namespace compiler {
 namespace {
 
-void ExpectError(const std::string& expected, const std::string& actual,
-                 const std::string& context) {
-  if (expected == kAnyError) {
-    EXPECT_FALSE(actual.empty()) << context;
-  } else {
-    EXPECT_EQ(expected, actual) << context;
-  }
-}
-
 TEST(JsonRuleFile, DatabaseIdentity) {
   struct Case {
     std::string json;

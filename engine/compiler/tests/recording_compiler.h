@@ -17,8 +17,9 @@ namespace compiler {
 
 class RecordingCompiler : public Compiler {
  public:
-  void SetDatabaseInfo(const DatabaseInfo& info) override { Info(DatabaseInfo(info)); }
-  void SetDatabaseInfo(DatabaseInfo&& info) override { Info(std::move(info)); }
+  // The reader hands the identity over with the copying form; the moving one is told apart.
+  void SetDatabaseInfo(const DatabaseInfo& info) override { Info(DatabaseInfo(info), "info"); }
+  void SetDatabaseInfo(DatabaseInfo&& info) override { Info(std::move(info), "info (moved)"); }
   void AddHashRecord(const HashRecord& record) override { Hash(HashRecord(record)); }
   void AddHashRecord(HashRecord&& record) override { Hash(std::move(record)); }
   void UpdateHashRecord(const HashRecord&) override { events.push_back("update-hash"); }
@@ -35,7 +36,7 @@ class RecordingCompiler : public Compiler {
   }
   void AddTriggeredRule(const RuleSamples& samples) override { Triggered(RuleSamples(samples)); }
   void AddTriggeredRule(RuleSamples&& samples) override { Triggered(std::move(samples)); }
-  void AddMapEntry(const std::string& map, const MapEntry& entry) override {
+  void AddMapEntry(const std::string& map, const MapKeyValue& entry) override {
     events.push_back("map " + map + " " + entry.first + "=" + entry.second);
   }
 
@@ -49,8 +50,8 @@ class RecordingCompiler : public Compiler {
   std::vector<RuleSamples> triggered;
 
  private:
-  void Info(DatabaseInfo&& info) {
-    events.push_back("info");
+  void Info(DatabaseInfo&& info, const char* event) {
+    events.push_back(event);
     infos.push_back(std::move(info));
   }
   void Template(TemplateInfo&& info) {

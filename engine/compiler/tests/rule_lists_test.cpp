@@ -18,15 +18,6 @@ namespace {
 
 const char kTree[] = R"({\"self\":{\"type\":\"FeatureBuiltin\",\"name\":\"matchTrustedUrl\"}})";
 
-void ExpectError(const std::string& expected, const std::string& actual,
-                 const std::string& context) {
-  if (expected == kAnyError) {
-    EXPECT_FALSE(actual.empty()) << context;
-  } else {
-    EXPECT_EQ(expected, actual) << context;
-  }
-}
-
 std::string V1File(const std::string& rules) {
   return R"({"templates":[],"rules":[)" + rules + "]}";
 }
