@@ -105,6 +105,7 @@ Regex& Regex::operator=(Regex&& other) noexcept = default;
 
 bool Regex::Match(std::string_view subject, bool repeat, IRegexContext* context, bool& utfCheck,
                   std::vector<std::string_view>* out) const {
+  if (m_impl == nullptr) return false;  // a moved-from expression holds no pattern
   std::optional<RegexContext> local;
   if (context == nullptr) context = &local.emplace();
   pcre2_match_data_8* matchData = context->GetMatchData();
