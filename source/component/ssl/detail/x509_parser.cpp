@@ -4,6 +4,7 @@
 
 #include "engine/sha256.h"
 #include "source/component/ssl/detail/asn1_value_text.h"
+#include "source/component/ssl/detail/subject_alt_names.h"
 #include "source/component/ssl/detail/x509_oids.h"
 #include "tova/rtl/error_handling/check_exceptions.h"
 #include "tova/rtl/result_codes.h"
@@ -176,9 +177,9 @@ void X509Parser::ParseCertificateExtension(const ISslAsn1Iterator& extension) {
   ParseSubjectAltName(*extnValue);
 }
 
-// The subjectAltName values are not read yet: the extension is found and opened, and its
-// GeneralNames are left alone.
-void X509Parser::ParseSubjectAltName(const ISslAsn1Iterator&) {}
+void X509Parser::ParseSubjectAltName(const ISslAsn1Iterator& generalNames) {
+  AppendSubjectAltNames(generalNames, m_info.subjectAltNames);
+}
 
 void ParseName(const ISslAsn1Iterator& name, std::u16string_view context,
                const AttributeHandler& handler) {
