@@ -183,7 +183,7 @@ TEST(ExceptionWhatTest, WriterSpecificationCutsAndPads) {
   spec.align = -1;
   detail::SmallString out;
   format::WritePropertyList(out, spec, properties);
-  // Key and "=" pass through the specification as well; the UTF-16 value pads after itself.
+  // Key and "=" pass through the field settings as well; the UTF-16 value pads after itself.
   EXPECT_EQ(out.view(), "\nke..=...va..\nwi..=...xy..");
 }
 
