@@ -67,9 +67,22 @@ AntiPhishingService::AntiPhishingService(tova::IServiceLocator* locator)
   TraceLine(GetTracer(), kLevelDetail) << "AntiPhishingService";
 }
 
-// Members go in reverse order: session factory, whitelist cache (emptied under its mutex),
-// previous and next instance, mutex; the object root then releases its services.
-AntiPhishingService::~AntiPhishingService() = default;
+// The session factory and the next instance are swapped out under the mutex and released after
+// it. Order: session factory, whitelist cache (emptied under its own mutex), previous and next
+// instance; the object root then releases its services.
+AntiPhishingService::~AntiPhishingService() {
+  tova::ObjectPtr<ISessionFactory3> sessionFactory;
+  tova::ObjectPtr<uf_heuristic::IAntiPhishingService> next;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::swap(m_sessionFactory, sessionFactory);
+    std::swap(m_nextInstance, next);
+  }
+  sessionFactory.reset();
+  m_whitelistCache.Clear();
+  m_prevInstance.reset();
+  next.reset();
+}
 
 tova::ObjectPtr<uf_heuristic::IAntiPhishingService> AntiPhishingService::NextInstance() {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -398,9 +411,9 @@ tova::result_code_t AntiPhishingService::SetNextInstance(
       TRACE_CHECK_FAILED("instance != this", nullptr);
       return tova::eInvalidArgument;
     }
-    // The replaced instance and the dropped session factory are released after the lock.
-    tova::ObjectPtr<uf_heuristic::IAntiPhishingService> next(instance);
+    // Released after the lock: the replaced instance first, then the dropped session factory.
     tova::ObjectPtr<ISessionFactory3> droppedFactory;
+    tova::ObjectPtr<uf_heuristic::IAntiPhishingService> next(instance);
     {
       std::lock_guard<std::recursive_mutex> lock(m_mutex);
       std::swap(m_nextInstance, next);

@@ -21,8 +21,9 @@ void UrlWhitelistCache::Store(std::string url, bool isWhite) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   auto existing = m_entries.find(url);
   if (existing != m_entries.end()) {
-    m_recency.erase(existing->second);
-    m_entries.erase(existing);
+    auto entry = existing->second;
+    m_entries.erase(existing);  // the key views the entry's text: erase it first
+    m_recency.erase(entry);
   } else if (m_recency.size() >= m_capacity) {
     m_entries.erase(std::string_view(m_recency.back().first));
     m_recency.pop_back();
