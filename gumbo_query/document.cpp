@@ -22,10 +22,14 @@ CDocument::CDocument(const GumboOptions& options) : options_(options) {
 }
 
 CDocument::CDocument(CDocument&& other) noexcept
-    : CObject(), tree_(other.tree_), options_(other.options_), source_(std::move(other.source_)) {
+    : CObject(),
+      tree_(other.tree_),
+      options_(other.options_),
+      source_(std::move(other.source_)),
+      source_size_(other.source_size_) {
   arena_.TakeOver(other.arena_);
   other.tree_ = nullptr;
-  other.source_.clear();
+  other.source_size_ = 0;
 }
 
 CDocument& CDocument::operator=(CDocument&& other) noexcept {
@@ -34,9 +38,10 @@ CDocument& CDocument::operator=(CDocument&& other) noexcept {
     tree_ = other.tree_;
     options_ = other.options_;
     source_ = std::move(other.source_);
+    source_size_ = other.source_size_;
     arena_.TakeOver(other.arena_);
     other.tree_ = nullptr;
-    other.source_.clear();
+    other.source_size_ = 0;
   }
   return *this;
 }
@@ -47,7 +52,8 @@ void CDocument::Reset() {
   // Every block of the tree came from the arena: freeing them all needs no walk of the tree.
   arena_.FreeAll();
   tree_ = nullptr;
-  source_.clear();
+  source_.reset();
+  source_size_ = 0;
 }
 
 void CDocument::Parse(const std::string& html) { Parse(html.data(), html.size()); }
@@ -55,15 +61,17 @@ void CDocument::Parse(const std::string& html) { Parse(html.data(), html.size())
 void CDocument::Parse(const char* html) { Parse(html, std::strlen(html)); }
 
 void CDocument::Parse(const char* html, size_t length) {
-  std::string source(html, length);
+  std::unique_ptr<char[]> source(new char[length]);
+  if (length > 0) std::memcpy(source.get(), html, length);
   Reset();
   source_ = std::move(source);
-  NestingEstimate nesting = EstimateNesting(source_, kMaxNestingDepth, kMaxNestingWork);
+  source_size_ = length;
+  NestingEstimate nesting = EstimateNesting(Source(), kMaxNestingDepth, kMaxNestingWork);
   if (nesting.max_depth > kMaxNestingDepth || nesting.work > kMaxNestingWork) {
     throw std::runtime_error(kMaxErrorsReached);
   }
   GumboOptions options = arena_.Wrap(options_);
-  tree_ = gumbo_parse_with_options(&options, source_.data(), source_.size());
+  tree_ = gumbo_parse_with_options(&options, source_.get(), source_size_);
   if (tree_ == nullptr || tree_->document == nullptr || tree_->root == nullptr) {
     throw std::runtime_error("HTML parsing failed (OOM)");
   }

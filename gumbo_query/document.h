@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -54,14 +55,16 @@ class CDocument : public CObject {
   void Reset();
 
   // The text the current tree was parsed from (offsets of nodes index into it).
-  std::string_view Source() const { return source_; }
+  std::string_view Source() const { return std::string_view(source_.get(), source_size_); }
 
  private:
   const GumboOutput& Checked() const;
 
   GumboOutput* tree_ = nullptr;
   GumboOptions options_;
-  std::string source_;
+  // A heap buffer, so that a move keeps the bytes the tree points into at the same address.
+  std::unique_ptr<char[]> source_;
+  size_t source_size_ = 0;
   GumboArena arena_;
 };
 

@@ -120,8 +120,9 @@ class Scanner {
     GumboTag key;
     GumboTag tag;
     uint32_t flags;
-    int32_t prev_same;      // index of the previous open entry with the same key
-    uint64_t identity;      // formatting elements: name and attribute text
+    int32_t prev_same;      // html: index of the previous open html entry with the same key
+    uint64_t identity;      // formatting elements: name and attribute text; foreign: name
+    int32_t prev_name;      // foreign: index of the previous open foreign entry of that name
     bool foreign;           // the element is in svg or math
     bool foreign_children;  // its children are in svg or math
     bool inert;             // left the stack of open elements but still nests the tree
@@ -144,6 +145,12 @@ class Scanner {
   void SkipTo(char c);
   void SkipComment();
   void SkipRawText(std::string_view name);
+  void SkipScriptData();
+  // `at` starts "</" and `name` followed by a space, "/" or ">".
+  bool IsEndTagOf(size_t at, std::string_view name) const;
+  // The letters from `from` spell "script" and a space, "/" or ">" follows; `end` is past them.
+  bool IsScriptWord(size_t from, size_t* end) const;
+  void SkipCdata();
   std::string_view ReadName();
   // Past the tag's ">"; false at the end of the text (gumbo drops such a tag).
   bool SkipTagRest(bool* self_closing);
@@ -154,6 +161,7 @@ class Scanner {
   void StartTag(std::string_view name, std::string_view attributes, bool self_closing);
   void EndTag(std::string_view name);
   bool SelectMode() const;
+  bool SelectInTable() const;  // the open select has a table below it
   bool ForeignContext() const { return !stack_.empty() && stack_.back().foreign_children; }
   void Push(GumboTag tag, bool foreign, bool foreign_children, uint64_t identity = 0);
   void PopTop(bool detach);
@@ -181,7 +189,8 @@ class Scanner {
   std::vector<Entry> stack_;
   std::array<int32_t, GUMBO_TAG_LAST + 1> last_;
   std::vector<int32_t> special_, scope_, button_scope_, list_scope_, table_scope_, li_barrier_;
-  uint64_t foreign_open_ = 0;
+  std::vector<int32_t> html_entries_;  // entries that are not foreign
+  std::unordered_map<uint64_t, int32_t> last_foreign_;  // name: last open foreign entry
   uint64_t detached_ = 0;
   std::vector<Frame> frames_ = std::vector<Frame>(1);
 };
@@ -207,8 +216,20 @@ void Scanner::Push(GumboTag tag, bool foreign, bool foreign_children, uint64_t i
   GumboTag key = (Flags()[tag] & kHeading) ? GUMBO_TAG_H1 : tag;
   uint32_t flags = foreign ? (Flags()[tag] & kIntegration ? kSpecial | kScope : 0) : Flags()[tag];
   int32_t index = static_cast<int32_t>(stack_.size());
-  stack_.push_back(Entry{key, tag, flags, last_[key], identity, foreign, foreign_children, false});
-  last_[key] = index;
+  // Tag lookups of the html rules see only html elements; foreign ones are found by name.
+  int32_t prev_same = -1;
+  int32_t prev_name = -1;
+  if (foreign) {
+    auto named = last_foreign_.emplace(identity, -1).first;
+    prev_name = named->second;
+    named->second = index;
+  } else {
+    prev_same = last_[key];
+    last_[key] = index;
+    html_entries_.push_back(index);
+  }
+  stack_.push_back(
+      Entry{key, tag, flags, prev_same, identity, prev_name, foreign, foreign_children, false});
   if (flags & kSpecial) special_.push_back(index);
   if (flags & kScope) scope_.push_back(index);
   if (flags & kButtonScope) button_scope_.push_back(index);
@@ -216,7 +237,6 @@ void Scanner::Push(GumboTag tag, bool foreign, bool foreign_children, uint64_t i
   if (flags & kTableScope) table_scope_.push_back(index);
   if (flags & kLiBarrier) li_barrier_.push_back(index);
   if (flags & kMarker) frames_.emplace_back();
-  if (foreign) ++foreign_open_;
   if (Depth() > estimate_.max_depth) estimate_.max_depth = Depth();
   if (estimate_.max_depth > max_depth_) stop_ = true;
 }
@@ -225,11 +245,12 @@ void Scanner::PopTop(bool detach) {
   int32_t index = Top();
   const Entry entry = stack_.back();
   stack_.pop_back();
-  if (!entry.inert) last_[entry.key] = entry.prev_same;
-  for (auto* v : {&special_, &scope_, &button_scope_, &list_scope_, &table_scope_, &li_barrier_}) {
+  if (!entry.inert && !entry.foreign) last_[entry.key] = entry.prev_same;
+  for (auto* v : {&special_, &scope_, &button_scope_, &list_scope_, &table_scope_, &li_barrier_,
+                  &html_entries_}) {
     if (!v->empty() && v->back() == index) v->pop_back();
   }
-  if (entry.foreign) --foreign_open_;
+  if (entry.foreign) last_foreign_[entry.identity] = entry.prev_name;
   if (entry.flags & kMarker) {
     // Closing a marker forgets the formatting elements detached after it.
     detached_ -= frames_.back().count;
@@ -296,10 +317,17 @@ void Scanner::CloseFormatting(GumboTag key) {
 bool Scanner::SelectMode() const {
   for (int32_t i = Top(); i >= 0; --i) {
     GumboTag tag = stack_[i].tag;
+    if (stack_[i].foreign) return false;  // an svg or math element named select is not one
     if (tag == GUMBO_TAG_SELECT) return true;
     if (tag != GUMBO_TAG_OPTION && tag != GUMBO_TAG_OPTGROUP) return false;
   }
   return false;
+}
+
+bool Scanner::SelectInTable() const {
+  int32_t select = last_[GUMBO_TAG_SELECT];
+  int32_t table = last_[GUMBO_TAG_TABLE];
+  return table >= 0 && table < select && last_[GUMBO_TAG_TEMPLATE] < table;
 }
 
 void Scanner::Text() {
@@ -323,6 +351,12 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
         tag == GUMBO_TAG_TEXTAREA) {
       PopTo(last_[GUMBO_TAG_SELECT]);
       if (tag == GUMBO_TAG_SELECT) return;
+    } else if (SelectInTable() &&
+               (tag == GUMBO_TAG_CAPTION || tag == GUMBO_TAG_TABLE || tag == GUMBO_TAG_TBODY ||
+                tag == GUMBO_TAG_TFOOT || tag == GUMBO_TAG_THEAD || tag == GUMBO_TAG_TR ||
+                tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH)) {
+      // A select inside a table is closed by table markup, which then applies.
+      PopTo(last_[GUMBO_TAG_SELECT]);
     } else if (tag != GUMBO_TAG_SCRIPT && tag != GUMBO_TAG_TEMPLATE) {
       return;
     }
@@ -330,7 +364,7 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
   if (flags & kIgnored) return;
   if (ForeignContext()) {
     if (!(flags & kBreakout)) {
-      if (!self_closing) Push(tag, true, !(flags & kIntegration));
+      if (!self_closing) Push(tag, true, !(flags & kIntegration), Hash(name, 0));
       return;
     }
     while (ForeignContext()) PopTop(true);
@@ -339,7 +373,7 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
   if (!(flags & kNoReconstruct)) Reconstruct();
   if (flags & kVoid) return;
   if (tag == GUMBO_TAG_SVG || tag == GUMBO_TAG_MATH) {
-    if (!self_closing) Push(tag, true, true);
+    if (!self_closing) Push(tag, true, true, Hash(name, 0));
     return;
   }
   if (flags & kClosesP) {
@@ -376,9 +410,12 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
     if (ruby >= 0 && ruby >= Back(scope_)) PopAbove(ruby);
   }
   Push(tag, false, false, (flags & kFormatting) ? Hash(attributes, key) : 0);
-  if (tag == GUMBO_TAG_PLAINTEXT && foreign_open_ == 0) {
+  // An html element switches the tokenizer, also below an svg or math integration point.
+  if (tag == GUMBO_TAG_PLAINTEXT) {
     pos_ = html_.size();
-  } else if ((flags & kRawText) && foreign_open_ == 0) {
+  } else if (tag == GUMBO_TAG_SCRIPT) {
+    SkipScriptData();
+  } else if (flags & kRawText) {
     SkipRawText(name);
   }
 }
@@ -388,6 +425,15 @@ void Scanner::EndTag(std::string_view name) {
   GumboTag key = KeyOf(name, &tag);
   uint32_t flags = Flags()[tag];
   Account();
+  if (!stack_.empty() && stack_.back().foreign) {
+    // In svg or math an end tag closes the nearest foreign element of its exact name above
+    // the html elements; else the html rules apply.
+    auto named = last_foreign_.find(Hash(name, 0));
+    if (named != last_foreign_.end() && named->second > Back(html_entries_)) {
+      PopTo(named->second);
+      return;
+    }
+  }
   if (SelectMode()) {
     if (tag == GUMBO_TAG_SELECT) {
       PopTo(last_[GUMBO_TAG_SELECT]);
@@ -462,6 +508,31 @@ void Scanner::SkipComment() {
   }
 }
 
+bool Scanner::IsEndTagOf(size_t at, std::string_view name) const {
+  size_t end = at + 2 + name.size();
+  if (end >= html_.size() || html_[at] != '<' || html_[at + 1] != '/') return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (Lower(html_[at + 2 + i]) != Lower(name[i])) return false;
+  }
+  char next = html_[end];
+  return IsSpace(next) || next == '/' || next == '>';
+}
+
+bool Scanner::IsScriptWord(size_t from, size_t* end) const {
+  size_t i = from;
+  while (i < html_.size() && IsAlpha(html_[i])) ++i;
+  *end = i;
+  if (i >= html_.size()) return false;
+  char next = html_[i];
+  if (!IsSpace(next) && next != '/' && next != '>') return false;
+  static constexpr std::string_view kScript = "script";
+  if (i - from != kScript.size()) return false;
+  for (size_t k = 0; k < kScript.size(); ++k) {
+    if (Lower(html_[from + k]) != kScript[k]) return false;
+  }
+  return true;
+}
+
 void Scanner::SkipRawText(std::string_view name) {
   size_t from = pos_;
   while (true) {
@@ -470,17 +541,90 @@ void Scanner::SkipRawText(std::string_view name) {
       pos_ = html_.size();
       return;
     }
-    size_t i = 0;
-    while (i < name.size() && close + 2 + i < html_.size() &&
-           Lower(html_[close + 2 + i]) == Lower(name[i])) {
-      ++i;
-    }
-    if (i == name.size()) {
+    if (IsEndTagOf(close, name)) {
       pos_ = close;  // the end tag itself is read by the main loop
       return;
     }
     from = close + 2;
   }
+}
+
+void Scanner::SkipScriptData() {
+  // The tokenizer's script states: "<!--" escapes, a "<script" inside the escape
+  // double-escapes until "</script", "-->" leaves the escape.
+  enum State {
+    kData,
+    kEscaped,
+    kEscapedDash,
+    kEscapedDashDash,
+    kDouble,
+    kDoubleDash,
+    kDoubleDashDash
+  };
+  State state = kData;
+  size_t i = pos_;
+  while (i < html_.size()) {
+    if (state == kData) {
+      size_t open = html_.find('<', i);
+      if (open == std::string_view::npos) break;
+      if (IsEndTagOf(open, "script")) {
+        pos_ = open;  // the end tag itself is read by the main loop
+        return;
+      }
+      if (html_.compare(open + 1, 3, "!--") == 0) {
+        state = kEscapedDashDash;
+        i = open + 4;
+      } else {
+        i = open + 1;
+      }
+      continue;
+    }
+    char c = html_[i];
+    bool escaped = state == kEscaped || state == kEscapedDash || state == kEscapedDashDash;
+    if (c == '<') {
+      size_t end;
+      if (escaped && IsEndTagOf(i, "script")) {
+        pos_ = i;
+        return;
+      }
+      if (escaped && IsScriptWord(i + 1, &end)) {
+        state = kDouble;
+        i = end + 1;
+      } else if (!escaped && i + 1 < html_.size() && html_[i + 1] == '/' &&
+                 IsScriptWord(i + 2, &end)) {
+        state = kEscaped;
+        i = end + 1;
+      } else {
+        state = escaped ? kEscaped : kDouble;
+        i += 1;
+      }
+      continue;
+    }
+    ++i;
+    if (c == '-') {
+      if (state == kEscaped) {
+        state = kEscapedDash;
+      } else if (state == kEscapedDash) {
+        state = kEscapedDashDash;
+      } else if (state == kDouble) {
+        state = kDoubleDash;
+      } else if (state == kDoubleDash) {
+        state = kDoubleDashDash;
+      }
+    } else if (c == '>' && (state == kEscapedDashDash || state == kDoubleDashDash)) {
+      state = kData;
+    } else {
+      state = escaped ? kEscaped : kDouble;
+    }
+  }
+  pos_ = html_.size();
+}
+
+void Scanner::SkipCdata() {
+  // Only svg and math content has CDATA sections; they end at "]]>".
+  size_t end = html_.find("]]>", pos_);
+  if (end != pos_) Text();
+  pos_ = end == std::string_view::npos ? html_.size() : end + 3;
 }
 
 std::string_view Scanner::ReadName() {
@@ -535,6 +679,10 @@ NestingEstimate Scanner::Run() {
       if (html_.compare(pos_, 3, "!--") == 0) {
         pos_ += 3;
         SkipComment();
+      } else if (!stack_.empty() && stack_.back().foreign &&
+                 html_.compare(pos_, 8, "![CDATA[") == 0) {
+        pos_ += 8;
+        SkipCdata();
       } else {
         SkipTo('>');
       }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "gumbo_query/document.h"
+#include "gumbo_query/nesting_scan.h"
 #include "gumbo_query/selector.h"
 
 namespace {
@@ -43,6 +44,9 @@ void ReadNode(const CNode& node, std::string_view source) {
   node.IsInsertedByParser();
 }
 
+// The document, html and body nodes and a text leaf are not in the pre-scan's estimate.
+constexpr uint64_t kEstimateSlack = 8;
+
 // Deepest nesting of the tree; the pre-scan must keep it near its cap.
 uint64_t TreeDepth(const CSelection& all) {
   uint64_t deepest = 0;
@@ -66,7 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   SelectorPtr any(new CSelector());
   CSelection all = document.Find(*any);
-  if (TreeDepth(all) > 2 * CDocument::kMaxNestingDepth + 64) std::abort();
+  uint64_t depth = TreeDepth(all);
+  if (depth > 2 * CDocument::kMaxNestingDepth + 64) std::abort();
+  // A page whose real nesting outruns the estimate could bring back gumbo's quadratic parse.
+  if (GumboQuery::EstimateNesting(document.Source()).max_depth + kEstimateSlack < depth) {
+    std::abort();
+  }
   for (uint64_t i = 0; i < all.NodeCount(); ++i) ReadNode(all.NodeAt(i), document.Source());
 
   SelectorPtr div(new CSelector(GUMBO_TAG_DIV));

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +40,42 @@ TEST(DocumentTest, NoTreeMeansNotInitialized) {
   }
 }
 
+// A text this short lives inside a std::string object; the tree must still point at live
+// bytes once the document that parsed it is moved and destroyed.
+TEST(DocumentTest, AMovedShortDocumentOutlivesTheOriginal) {
+  const std::string html = "<a x=y>t</a>";
+  const std::function<CDocument(std::unique_ptr<CDocument>)> moves[] = {
+      [](std::unique_ptr<CDocument> from) { return CDocument(std::move(*from)); },
+      [](std::unique_ptr<CDocument> from) {
+        CDocument to;
+        to.Parse("<p>old</p>");
+        to = std::move(*from);
+        return to;
+      },
+  };
+  for (const auto& move : moves) {
+    auto original = std::make_unique<CDocument>();
+    original->Parse(html);
+    CDocument moved = move(std::move(original));  // the original is destroyed here
+
+    std::vector<std::string> tags;
+    CSelection found = moved.FindByTag([&tags](std::string_view tag) {
+      tags.emplace_back(tag);
+      return tag == "<a x=y>";
+    });
+    EXPECT_EQ(tags, (std::vector<std::string>{"", "", "", "<a x=y>"}));
+    ASSERT_EQ(found.NodeCount(), 1u);
+    CNode a = found.NodeAt(0);
+    EXPECT_EQ(moved.Source(), html);
+    EXPECT_EQ(CNode::SourceText(moved.Source(), a), html);
+    EXPECT_EQ(a.AttributeNameStart(0), 3u);
+    EXPECT_EQ(a.AttributeValueStart(0), 5u);
+    EXPECT_EQ(a.AttributeValueEnd(0), 6u);
+    EXPECT_TRUE(a.AttributeHasValue(0));
+    EXPECT_EQ(a.Text(), "t");
+  }
+}
+
 TEST(DocumentTest, MoreThanAThousandParseErrorsFail) {
   // Every stray end tag is one parse error.
   const std::string head = "<!DOCTYPE html><html><head></head><body>";
@@ -63,6 +100,13 @@ TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
       {"blocked end tags", Repeat("<span><div></span>", 50000), false},
       {"deep and long", Repeat("<div>", 3000) + Repeat("<i></i>", 100000), false},
       {"long and flat", Repeat("<div><i></i></div>", 100000), true},
+      {"textarea below foreignObject",
+       "<svg><foreignObject>" + Repeat("<div><textarea></div></textarea>", 5000), false},
+      {"textarea end tag with a longer name",
+       Repeat("<div><textarea></textareax></div></textarea>", 30000), false},
+      {"script double-escaped",
+       Repeat("<div><script><!--<script></script></div></script>", 100000), false},
+      {"cdata in svg", "<svg>" + Repeat("<g><![CDATA[></g>]]>", 5000), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
