@@ -182,7 +182,12 @@ std::string ParseDirectoryName(const ISslAsn1Iterator& directoryName) {
                           u"Failed to convert directoryName value to std::string");
               const std::string_view shortName = GetAttributeShortName(type.view());
               text.push_back('/');
-              text.append(shortName.empty() ? type.view() : shortName);
+              // An unknown type is written as it was read; it may be any 8-bit string.
+              if (shortName.empty()) {
+                AppendSanitizedUtf8(type.view(), text);
+              } else {
+                text.append(shortName);
+              }
               text.push_back('=');
               text += valueText;
             });
