@@ -1,5 +1,5 @@
-// Replays a fuzz target's corpus as a plain test: every regular file below the folders named
-// on the command line is fed once to LLVMFuzzerTestOneInput in a buffer of exactly its size.
+// Replays a fuzz target's corpus as a plain test: every file named on the command line, and every
+// regular file below the folders named there, is fed once to LLVMFuzzerTestOneInput in a buffer of exactly its size.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +18,12 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (!std::filesystem::exists(argv[i], ec)) continue;
     std::vector<std::filesystem::path> files;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(argv[i])) {
-      if (entry.is_regular_file()) files.push_back(entry.path());
+    if (std::filesystem::is_regular_file(argv[i], ec)) {
+      files.push_back(argv[i]);
+    } else {
+      for (auto& entry : std::filesystem::recursive_directory_iterator(argv[i])) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+      }
     }
     std::sort(files.begin(), files.end());
     for (const auto& path : files) {

@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     selector.reset(GumboQuery::CParser::Create(text));
   } catch (const std::runtime_error& e) {
-    // A NUL byte quoted in the message (an operator or a name) ends the C text early.
-    if (std::memchr(data, 0, size) == nullptr && !EndsWithPosition(e.what())) std::abort();
+    // A NUL byte quoted in the message (an operator or a name) ends the C text early; an escape
+    // ("\00") can make one too.
+    const bool mayHoldNul = std::memchr(data, 0, size) != nullptr || std::memchr(data, '\\', size) != nullptr;
+    if (!mayHoldNul && !EndsWithPosition(e.what())) std::abort();
     return 0;
   }
   Page().Find(*selector);
