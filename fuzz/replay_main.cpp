@@ -1,5 +1,6 @@
 // Replays a fuzz target's corpus as a plain test: every file named on the command line, and every
-// regular file below the folders named there, is fed once to LLVMFuzzerTestOneInput in a buffer of exactly its size.
+// regular file below the folders named there, is fed once to LLVMFuzzerTestOneInput in a buffer
+// of exactly its size.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
