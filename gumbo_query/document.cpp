@@ -67,7 +67,8 @@ void CDocument::Parse(const char* html, size_t length) {
   source_ = std::move(source);
   source_size_ = length;
   NestingEstimate nesting = EstimateNesting(Source(), kMaxNestingDepth, kMaxNestingWork);
-  if (nesting.max_depth > kMaxNestingDepth || nesting.work > kMaxNestingWork) {
+  if (nesting.max_depth > kMaxNestingDepth || nesting.work > kMaxNestingWork ||
+      nesting.breaks_parser) {
     throw std::runtime_error(kMaxErrorsReached);
   }
   GumboOptions options = arena_.Wrap(options_);

@@ -24,9 +24,8 @@ enum TagFlag : uint32_t {
   kFormatting = 1 << 9,
   kClosesP = 1 << 10,
   kRawText = 1 << 11,
-  kBreakout = 1 << 12,     // leaves svg or math content
-  kTablePart = 1 << 13,    // needs a table context, else ignored
-  kIntegration = 1 << 14,  // foreign element whose children are HTML
+  kBreakout = 1 << 12,   // leaves svg or math content
+  kTablePart = 1 << 13,  // needs a table context, else ignored
   kHeading = 1 << 15,
   kNoReconstruct = 1 << 16,  // a start tag before which gumbo does not reopen formatting
 };
@@ -37,7 +36,11 @@ const TagFlags& Flags() {
   static const TagFlags flags = [] {
     TagFlags table{};
     auto set = [&table](std::initializer_list<const char*> names, uint32_t flag) {
-      for (const char* name : names) table[gumbo_tag_enum(name)] |= flag;
+      for (const char* name : names) {
+        // gumbo parses a name it does not know (such as dialog) as any unknown element.
+        GumboTag tag = gumbo_tag_enum(name);
+        if (tag != GUMBO_TAG_UNKNOWN) table[tag] |= flag;
+      }
     };
     set({"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image",
          "img", "input", "isindex", "keygen", "link", "meta", "param", "source", "track", "wbr"},
@@ -64,10 +67,11 @@ const TagFlags& Flags() {
     set({"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong",
          "tt", "u"},
         kFormatting);
+    // A table closes a p only in no-quirks mode; the model keeps the p.
     set({"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
          "div", "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main",
          "menu", "nav", "ol", "p", "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6",
-         "pre", "listing", "form", "plaintext", "table", "hr", "xmp", "li", "dd", "dt"},
+         "pre", "listing", "form", "plaintext", "hr", "xmp", "li", "dd", "dt"},
         kClosesP);
     set({"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title",
          "plaintext"},
@@ -78,8 +82,6 @@ const TagFlags& Flags() {
          "strong", "strike", "sub", "sup", "table", "tt", "u", "ul", "var"},
         kBreakout);
     set({"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"}, kTablePart);
-    set({"mi", "mo", "mn", "ms", "mtext", "annotation-xml", "foreignobject", "desc", "title"},
-        kIntegration);
     set({"h1", "h2", "h3", "h4", "h5", "h6"}, kHeading);
     set({"html", "base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style",
          "template", "title", "body", "frameset", "address", "article", "aside", "blockquote",
@@ -104,6 +106,142 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' ||
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The namespace of an element.
+enum class Space : uint8_t { kHtml, kSvg, kMath };
+
+// How the children of an element are parsed.
+enum class Children : uint8_t {
+  kHtml,        // html elements, svg foreignObject, desc and title, html annotation-xml
+  kMathText,    // math mi, mo, mn, ms, mtext: html, except mglyph and malignmark
+  kAnnotation,  // math annotation-xml: foreign, except svg
+  kForeign,
+};
+
+// Integration points are special and bound every scope, as html scope elements do.
+constexpr uint32_t kIntegrationFlags = kSpecial | kScope | kButtonScope | kListScope | kLiBarrier;
+
+// Calls `visit(name, value)` for each attribute of a start tag's text after its name; values are
+// still escaped.
+template <typename Visit>
+void ForEachAttribute(std::string_view text, Visit visit) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (IsSpace(c) || c == '/') {
+      ++i;
+      continue;
+    }
+    if (c == '>') return;
+    size_t start = i++;  // a leading "=" belongs to the name
+    while (i < text.size() && !IsSpace(text[i]) && text[i] != '/' && text[i] != '>' &&
+           text[i] != '=') {
+      ++i;
+    }
+    std::string_view name = text.substr(start, i - start);
+    size_t j = i;
+    while (j < text.size() && IsSpace(text[j])) ++j;
+    std::string_view value;
+    if (j < text.size() && text[j] == '=') {
+      ++j;
+      while (j < text.size() && IsSpace(text[j])) ++j;
+      if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
+        size_t close = text.find(text[j], j + 1);
+        if (close == std::string_view::npos) close = text.size();
+        value = text.substr(j + 1, close - j - 1);
+        j = close + 1;
+      } else {
+        size_t end = j;
+        while (end < text.size() && !IsSpace(text[end]) && text[end] != '>') ++end;
+        value = text.substr(j, end - j);
+        j = end;
+      }
+      i = j;
+    }
+    visit(name, value);
+  }
+}
+
+bool EqualsLower(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (Lower(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+// Resolves the character references that can spell an encoding name: numeric ones, "&sol;"
+// and "&plus;". Others stay as written; they cannot match a name.
+std::string Unescape(std::string_view value) {
+  std::string out;
+  size_t i = 0;
+  while (i < value.size()) {
+    if (value[i] != '&') {
+      out += value[i++];
+      continue;
+    }
+    if (value.compare(i, 5, "&sol;") == 0 || value.compare(i, 6, "&plus;") == 0) {
+      out += value[i + 1] == 's' ? '/' : '+';
+      i += value[i + 1] == 's' ? 5 : 6;
+      continue;
+    }
+    size_t j = i + 1;
+    if (j >= value.size() || value[j] != '#') {
+      out += value[i++];
+      continue;
+    }
+    ++j;
+    bool hex = j < value.size() && (value[j] == 'x' || value[j] == 'X');
+    if (hex) ++j;
+    uint32_t code = 0;
+    size_t digits = j;
+    while (j < value.size()) {
+      char d = Lower(value[j]);
+      uint32_t digit;
+      if (d >= '0' && d <= '9') {
+        digit = static_cast<uint32_t>(d - '0');
+      } else if (hex && d >= 'a' && d <= 'f') {
+        digit = static_cast<uint32_t>(d - 'a' + 10);
+      } else {
+        break;
+      }
+      code = std::min<uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
+      ++j;
+    }
+    if (j == digits) {
+      out += value[i++];
+      continue;
+    }
+    if (j < value.size() && value[j] == ';') ++j;
+    // Anything outside ASCII cannot match; keep a placeholder.
+    out += code > 0 && code < 0x80 ? static_cast<char>(code) : '\x01';
+    i = j;
+  }
+  return out;
+}
+
+// A math annotation-xml element whose content is html.
+bool HtmlAnnotation(std::string_view attributes) {
+  bool seen = false;
+  bool html = false;
+  ForEachAttribute(attributes, [&](std::string_view name, std::string_view value) {
+    if (seen || !EqualsLower(name, "encoding")) return;  // the first one counts
+    seen = true;
+    std::string encoding = Unescape(value);
+    html = EqualsLower(encoding, "text/html") || EqualsLower(encoding, "application/xhtml+xml");
+  });
+  return html;
+}
+
+// A font start tag with any of these attributes leaves svg or math content.
+bool FontBreaksOut(std::string_view attributes) {
+  bool out = false;
+  ForEachAttribute(attributes, [&](std::string_view name, std::string_view) {
+    out =
+        out || EqualsLower(name, "color") || EqualsLower(name, "face") || EqualsLower(name, "size");
+  });
+  return out;
+}
+
 class Scanner {
  public:
   Scanner(std::string_view html, uint64_t max_depth, uint64_t max_work)
@@ -123,8 +261,9 @@ class Scanner {
     int32_t prev_same;      // html: index of the previous open html entry with the same key
     uint64_t identity;      // formatting elements: name and attribute text; foreign: name
     int32_t prev_name;      // foreign: index of the previous open foreign entry of that name
+    Space space;
+    Children children;      // how the rules parse its children
     bool foreign;           // the element is in svg or math
-    bool foreign_children;  // its children are in svg or math
     bool inert;             // left the stack of open elements but still nests the tree
   };
   // A formatting element popped by another tag; gumbo reopens it at the next text or tag.
@@ -162,8 +301,11 @@ class Scanner {
   void EndTag(std::string_view name);
   bool SelectMode() const;
   bool SelectInTable() const;  // the open select has a table below it
-  bool ForeignContext() const { return !stack_.empty() && stack_.back().foreign_children; }
-  void Push(GumboTag tag, bool foreign, bool foreign_children, uint64_t identity = 0);
+  // The foreign rules apply to a start tag `tag` (or to text) below the current element.
+  bool ForeignRules(GumboTag tag, bool text) const;
+  void Push(GumboTag tag, uint64_t identity = 0);  // by the html rules
+  void Push(GumboTag tag, Space space, Children children, uint32_t flags, uint64_t identity);
+  void PushForeign(GumboTag tag, Space space, std::string_view name, std::string_view attributes);
   void PopTop(bool detach);
   void PopTo(int32_t index);  // pops the entry at `index` and everything above it
   void PopAbove(int32_t index);
@@ -212,9 +354,31 @@ void Scanner::Account() {
   if (estimate_.work > max_work_) stop_ = true;
 }
 
-void Scanner::Push(GumboTag tag, bool foreign, bool foreign_children, uint64_t identity) {
+void Scanner::Push(GumboTag tag, uint64_t identity) {
+  Push(tag, Space::kHtml, Children::kHtml, Flags()[tag], identity);
+}
+
+void Scanner::PushForeign(GumboTag tag, Space space, std::string_view name,
+                          std::string_view attributes) {
+  Children children = Children::kForeign;
+  if (space == Space::kSvg) {
+    if (tag == GUMBO_TAG_FOREIGNOBJECT || tag == GUMBO_TAG_DESC || tag == GUMBO_TAG_TITLE) {
+      children = Children::kHtml;
+    }
+  } else if (tag == GUMBO_TAG_MI || tag == GUMBO_TAG_MO || tag == GUMBO_TAG_MN ||
+             tag == GUMBO_TAG_MS || tag == GUMBO_TAG_MTEXT) {
+    children = Children::kMathText;
+  } else if (tag == GUMBO_TAG_ANNOTATION_XML) {
+    children = HtmlAnnotation(attributes) ? Children::kHtml : Children::kAnnotation;
+  }
+  uint32_t flags = children == Children::kForeign ? 0 : kIntegrationFlags;
+  Push(tag, space, children, flags, Hash(name, 0));
+}
+
+void Scanner::Push(GumboTag tag, Space space, Children children, uint32_t flags,
+                   uint64_t identity) {
+  bool foreign = space != Space::kHtml;
   GumboTag key = (Flags()[tag] & kHeading) ? GUMBO_TAG_H1 : tag;
-  uint32_t flags = foreign ? (Flags()[tag] & kIntegration ? kSpecial | kScope : 0) : Flags()[tag];
   int32_t index = static_cast<int32_t>(stack_.size());
   // Tag lookups of the html rules see only html elements; foreign ones are found by name.
   int32_t prev_same = -1;
@@ -229,7 +393,7 @@ void Scanner::Push(GumboTag tag, bool foreign, bool foreign_children, uint64_t i
     html_entries_.push_back(index);
   }
   stack_.push_back(
-      Entry{key, tag, flags, prev_same, identity, prev_name, foreign, foreign_children, false});
+      Entry{key, tag, flags, prev_same, identity, prev_name, space, children, foreign, false});
   if (flags & kSpecial) special_.push_back(index);
   if (flags & kScope) scope_.push_back(index);
   if (flags & kButtonScope) button_scope_.push_back(index);
@@ -291,7 +455,7 @@ void Scanner::Reconstruct() {
   detached_ -= frame.count;
   frame.count = 0;
   for (const Detached& detached : list) {
-    if (!detached.gone) Push(detached.key, false, false, detached.identity);
+    if (!detached.gone) Push(detached.key, detached.identity);
   }
 }
 
@@ -330,9 +494,24 @@ bool Scanner::SelectInTable() const {
   return table >= 0 && table < select && last_[GUMBO_TAG_TEMPLATE] < table;
 }
 
+bool Scanner::ForeignRules(GumboTag tag, bool text) const {
+  if (stack_.empty()) return false;
+  switch (stack_.back().children) {
+    case Children::kHtml:
+      return false;
+    case Children::kMathText:
+      return !text && (tag == GUMBO_TAG_MGLYPH || tag == GUMBO_TAG_MALIGNMARK);
+    case Children::kAnnotation:
+      return text || tag != GUMBO_TAG_SVG;
+    case Children::kForeign:
+      return true;
+  }
+  return true;
+}
+
 void Scanner::Text() {
   Account();
-  if (!ForeignContext()) Reconstruct();
+  if (!ForeignRules(GUMBO_TAG_UNKNOWN, true)) Reconstruct();
 }
 
 void Scanner::StartTag(std::string_view name, std::string_view attributes, bool self_closing) {
@@ -344,7 +523,7 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
     if (tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) {
       if (stack_.back().tag == GUMBO_TAG_OPTION) PopTop(false);
       if (tag == GUMBO_TAG_OPTGROUP && stack_.back().tag == GUMBO_TAG_OPTGROUP) PopTop(false);
-      Push(tag, false, false);
+      Push(tag);
       return;
     }
     if (tag == GUMBO_TAG_SELECT || tag == GUMBO_TAG_INPUT || tag == GUMBO_TAG_KEYGEN ||
@@ -361,19 +540,26 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
       return;
     }
   }
-  if (flags & kIgnored) return;
-  if (ForeignContext()) {
-    if (!(flags & kBreakout)) {
-      if (!self_closing) Push(tag, true, !(flags & kIntegration), Hash(name, 0));
+  if (ForeignRules(tag, false)) {
+    if (!(flags & kBreakout) && !(tag == GUMBO_TAG_FONT && FontBreaksOut(attributes))) {
+      if (!self_closing) PushForeign(tag, stack_.back().space, name, attributes);
       return;
     }
-    while (ForeignContext()) PopTop(true);
+    // Pops to an html element or an integration point, as gumbo does.
+    while (!stack_.empty() && (stack_.back().children == Children::kForeign ||
+                               stack_.back().children == Children::kAnnotation)) {
+      PopTop(true);
+    }
   }
+  if (flags & kIgnored) return;
   if (tag == GUMBO_TAG_A || tag == GUMBO_TAG_NOBR) CloseFormatting(key);
   if (!(flags & kNoReconstruct)) Reconstruct();
   if (flags & kVoid) return;
   if (tag == GUMBO_TAG_SVG || tag == GUMBO_TAG_MATH) {
-    if (!self_closing) Push(tag, true, true, Hash(name, 0));
+    if (!self_closing) {
+      Push(tag, tag == GUMBO_TAG_SVG ? Space::kSvg : Space::kMath, Children::kForeign, 0,
+           Hash(name, 0));
+    }
     return;
   }
   if (flags & kClosesP) {
@@ -398,9 +584,9 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
       PopAbove(context);
       // gumbo adds the row group and the row that a cell or row needs.
       if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH || tag == GUMBO_TAG_TR) {
-        Push(GUMBO_TAG_TBODY, false, false);
+        Push(GUMBO_TAG_TBODY);
       }
-      if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) Push(GUMBO_TAG_TR, false, false);
+      if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) Push(GUMBO_TAG_TR);
     }
     if (tag == GUMBO_TAG_COL) return;
   }
@@ -409,7 +595,7 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
     int32_t ruby = last_[GUMBO_TAG_RUBY];
     if (ruby >= 0 && ruby >= Back(scope_)) PopAbove(ruby);
   }
-  Push(tag, false, false, (flags & kFormatting) ? Hash(attributes, key) : 0);
+  Push(tag, (flags & kFormatting) ? Hash(attributes, key) : 0);
   // An html element switches the tokenizer, also below an svg or math integration point.
   if (tag == GUMBO_TAG_PLAINTEXT) {
     pos_ = html_.size();
@@ -681,6 +867,10 @@ NestingEstimate Scanner::Run() {
         SkipComment();
       } else if (!stack_.empty() && stack_.back().foreign &&
                  html_.compare(pos_, 8, "![CDATA[") == 0) {
+        if (stack_.back().children != Children::kForeign) {
+          estimate_.breaks_parser = true;
+          stop_ = true;
+        }
         pos_ += 8;
         SkipCdata();
       } else {

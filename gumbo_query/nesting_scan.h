@@ -14,6 +14,9 @@ namespace GumboQuery {
 struct NestingEstimate {
   uint64_t max_depth = 0;  // deepest stack of open elements, plus detached formatting elements
   uint64_t work = 0;       // sum of that depth over every tag
+  // A construct that stops the installed gumbo on an internal assertion (the whole process with
+  // it): a CDATA section right inside an svg or math integration point.
+  bool breaks_parser = false;
 };
 
 // Stops early (with the figures so far) once `max_depth` or `max_work` is exceeded.

@@ -120,6 +120,33 @@ TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
   }
 }
 
+// The installed gumbo stops the process on an assertion for a CDATA section right inside an svg
+// or math integration point in table context; such pages are refused before gumbo sees them.
+TEST(DocumentTest, CdataInAnIntegrationPointIsRefusedBeforeParsing) {
+  struct Row {
+    const char* html;
+    bool parses;
+  } rows[] = {
+      {"<table><svg><title/g><![CDATA[x]]>a", false},
+      {"<svg><title><![CDATA[x]]></title></svg>", false},
+      {"<math><mi><![CDATA[x]]></mi></math>", false},
+      {"<svg><foreignObject><![CDATA[x]]></foreignObject></svg>", false},
+      {"<table><svg><![CDATA[x]]>a", true},
+      {"<svg><g><![CDATA[x]]></g><title>t</title></svg>", true},
+      {"<svg><title><b><![CDATA[x]]></b></title></svg>", true},  // an html element is current
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.html);
+    CDocument document;
+    if (row.parses) {
+      EXPECT_NO_THROW(document.Parse(row.html));
+    } else {
+      EXPECT_EQ(ErrorOf([&] { document.Parse(row.html); }),
+                "HTML parsing failed (max errors reached)");
+    }
+  }
+}
+
 TEST(DocumentTest, ParseFormsAgreeAndTheTextIsKept) {
   const char text[] = "<b id=1>x</b><i>y</i>";
   CDocument from_string, from_pointer, from_c_text;

@@ -4,6 +4,7 @@
 #include <gumbo.h>
 
 #include <string>
+#include <vector>
 
 #include "gumbo_query/tree_walk.h"
 
@@ -35,9 +36,10 @@ uint64_t GumboDepth(const std::string& html) {
 // the estimate must never fall below the depth gumbo really builds.
 TEST(NestingScanTest, NeverBelowTheDepthGumboBuilds) {
   struct Row {
-    const char* name;
+    std::string name;
     std::string html;
-  } rows[] = {
+  };
+  std::vector<Row> rows = {
       {"plain", Repeat("<div>", 1500)},
       {"end tag blocked by a special element", Repeat("<span><div></span>", 800)},
       {"many end tags blocked", Repeat(Repeat("<span>", 20) + "<div>" + Repeat("</span>", 20), 60)},
@@ -89,7 +91,52 @@ TEST(NestingScanTest, NeverBelowTheDepthGumboBuilds) {
       {"cdata in foreignObject",
        "<svg><foreignObject>" + Repeat("<![CDATA[></foreignObject>]]><svg><foreignObject>", 400)},
       {"cdata in math mi", "<math><mi>" + Repeat("<![CDATA[></mi>]]><math><mi>", 400)},
+      {"svg mi is no integration point", Repeat("<svg><mi><title><d><b><o><p><b>/", 500)},
+      {"svg title below svg mi", "<svg><mi><title>" + Repeat("<div>", 1500)},
+      {"math title is no integration point", "<math><title><mi>" + Repeat("<div>", 1500)},
+      {"html start tag in svg", "<svg>" + Repeat("<html>", 1500)},
+      {"mglyph below math mi stays foreign", Repeat("<math><mi><mglyph><title><x>", 300)},
+      {"title below annotation-xml is foreign",
+       "<math><annotation-xml><title>" + Repeat("<x>", 1500)},
+      {"svg below annotation-xml", Repeat("<math><annotation-xml><svg><title><x>", 300)},
+      {"annotation-xml encoding by reference",
+       Repeat("<math><annotation-xml encoding=text&sol;html><div>", 500)},
+      {"annotation-xml encoding by numeric reference",
+       Repeat("<math><annotation-xml encoding='&#x74;ext&#47;html'><div>", 500)},
+      {"li below foreignObject", Repeat("<li><svg><foreignObject>", 500)},
+      {"li below math mi", Repeat("<li><math><mi>", 500)},
+      {"font without breakout attributes", Repeat("<svg><font x=color><title><div>", 300)},
+      {"unknown tag keeps a p open", Repeat("<svg><title><p><o>/", 400)},
+      {"table keeps a p open in quirks mode", Repeat("<table><td><p><span>", 300)},
   };
+  // Elements that leave svg or math content, below each kind of integration point.
+  const char* breakouts[] = {
+      "b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
+      "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
+      "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
+      "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strong",
+      "strike", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var",  "font color=1"};
+  const char* integration_points[] = {"<svg><foreignObject>",
+                                      "<svg><desc>",
+                                      "<svg><title>",
+                                      "<svg><g><desc>",
+                                      "<math><mi>",
+                                      "<math><mo>",
+                                      "<math><mn>",
+                                      "<math><ms>",
+                                      "<math><mtext>",
+                                      "<math><annotation-xml encoding=\"text/html\">",
+                                      "<math><annotation-xml encoding=application/xhtml+xml>",
+                                      "<math><annotation-xml><svg><desc>",
+                                      "<math><mi><mglyph><mi>"};
+  for (const char* tag : breakouts) {
+    rows.push_back({std::string("breakout ") + tag,
+                    Repeat("<svg><mi><title><d><" + std::string(tag) + "><o><p><b>/", 100)});
+    for (const char* point : integration_points) {
+      rows.push_back({std::string(point) + " " + tag,
+                      Repeat(std::string(point) + "<d><" + tag + "><o><p><b>/", 60)});
+    }
+  }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     uint64_t real = GumboDepth(row.html);
