@@ -867,10 +867,7 @@ NestingEstimate Scanner::Run() {
         SkipComment();
       } else if (!stack_.empty() && stack_.back().foreign &&
                  html_.compare(pos_, 8, "![CDATA[") == 0) {
-        if (stack_.back().children != Children::kForeign) {
-          estimate_.breaks_parser = true;
-          stop_ = true;
-        }
+        if (stack_.back().children != Children::kForeign) estimate_.breaks_parser = true;
         pos_ += 8;
         SkipCdata();
       } else {
