@@ -301,6 +301,9 @@ class Scanner {
   void EndTag(std::string_view name);
   bool SelectMode() const;
   bool SelectInTable() const;  // the open select has a table below it
+  // The nearest open html table element is a table, a table section or a row, not a cell or
+  // caption: foreign content there was moved out of the table by gumbo.
+  bool InTableRows() const;
   // The foreign rules apply to a start tag `tag` (or to text) below the current element.
   bool ForeignRules(GumboTag tag, bool text) const;
   void Push(GumboTag tag, uint64_t identity = 0);  // by the html rules
@@ -806,6 +809,29 @@ void Scanner::SkipScriptData() {
   pos_ = html_.size();
 }
 
+bool Scanner::InTableRows() const {
+  for (auto entry = stack_.rbegin(); entry != stack_.rend(); ++entry) {
+    if (entry->space != Space::kHtml) continue;
+    switch (entry->tag) {
+      case GUMBO_TAG_TABLE:
+      case GUMBO_TAG_TBODY:
+      case GUMBO_TAG_THEAD:
+      case GUMBO_TAG_TFOOT:
+      case GUMBO_TAG_TR:
+        return true;
+      case GUMBO_TAG_TD:
+      case GUMBO_TAG_TH:
+      case GUMBO_TAG_CAPTION:
+      case GUMBO_TAG_TEMPLATE:
+      case GUMBO_TAG_HTML:
+        return false;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 void Scanner::SkipCdata() {
   // Only svg and math content has CDATA sections; they end at "]]>".
   size_t end = html_.find("]]>", pos_);
@@ -867,7 +893,9 @@ NestingEstimate Scanner::Run() {
         SkipComment();
       } else if (!stack_.empty() && stack_.back().foreign &&
                  html_.compare(pos_, 8, "![CDATA[") == 0) {
-        if (stack_.back().children != Children::kForeign) estimate_.breaks_parser = true;
+        if (stack_.back().children != Children::kForeign || InTableRows()) {
+          estimate_.breaks_parser = true;
+        }
         pos_ += 8;
         SkipCdata();
       } else {

@@ -15,7 +15,8 @@ struct NestingEstimate {
   uint64_t max_depth = 0;  // deepest stack of open elements, plus detached formatting elements
   uint64_t work = 0;       // sum of that depth over every tag
   // A construct that stops the installed gumbo on an internal assertion (the whole process with
-  // it): a CDATA section right inside an svg or math integration point.
+  // it): a CDATA section right inside an svg or math integration point, or in svg or math that
+  // gumbo moved out of a table (no cell or caption open).
   bool breaks_parser = false;
 };
 

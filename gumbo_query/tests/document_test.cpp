@@ -121,7 +121,8 @@ TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
 }
 
 // The installed gumbo stops the process on an assertion for a CDATA section right inside an svg
-// or math integration point in table context; such pages are refused before gumbo sees them.
+// or math integration point or in foreign content moved out of a table; such pages are refused
+// before gumbo sees them.
 TEST(DocumentTest, CdataInAnIntegrationPointIsRefusedBeforeParsing) {
   struct Row {
     const char* html;
@@ -131,7 +132,11 @@ TEST(DocumentTest, CdataInAnIntegrationPointIsRefusedBeforeParsing) {
       {"<svg><title><![CDATA[x]]></title></svg>", false},
       {"<math><mi><![CDATA[x]]></mi></math>", false},
       {"<svg><foreignObject><![CDATA[x]]></foreignObject></svg>", false},
-      {"<table><svg><![CDATA[x]]>a", true},
+      {"<table><svg><title></title\t><![CDATA[x]]>a", false},
+      {"<table><svg><![CDATA[x]]>a", false},
+      {"<table><tr><svg><![CDATA[x]]>a", false},
+      {"<table><td><svg><style><![CDATA[x]]></style></svg>a", true},
+      {"<table><caption><svg><![CDATA[x]]>a", true},
       {"<svg><g><![CDATA[x]]></g><title>t</title></svg>", true},
       {"<svg><title><b><![CDATA[x]]></b></title></svg>", true},  // an html element is current
   };
