@@ -298,7 +298,8 @@ class Scanner {
   // Tree model.
   void Text();
   void StartTag(std::string_view name, std::string_view attributes, bool self_closing);
-  void EndTag(std::string_view name);
+  // `bare`: the name is followed directly by ">".
+  void EndTag(std::string_view name, bool bare);
   bool SelectMode() const;
   bool SelectInTable() const;  // the open select has a table below it
   // The nearest open html table element is a table, a table section or a row, not a cell or
@@ -609,14 +610,15 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
   }
 }
 
-void Scanner::EndTag(std::string_view name) {
+void Scanner::EndTag(std::string_view name, bool bare) {
   GumboTag tag;
   GumboTag key = KeyOf(name, &tag);
   uint32_t flags = Flags()[tag];
   Account();
-  if (!stack_.empty() && stack_.back().foreign) {
+  if (!stack_.empty() && stack_.back().foreign && bare) {
     // In svg or math an end tag closes the nearest foreign element of its exact name above
-    // the html elements; else the html rules apply.
+    // the html elements; else the html rules apply. gumbo matches a foreign element only when
+    // nothing stands between the end tag's name and its ">".
     auto named = last_foreign_.find(Hash(name, 0));
     if (named != last_foreign_.end() && named->second > Back(html_entries_)) {
       PopTo(named->second);
@@ -907,9 +909,10 @@ NestingEstimate Scanner::Run() {
       ++pos_;
       if (pos_ < html_.size() && IsAlpha(html_[pos_])) {
         std::string_view name = ReadName();
+        const bool bare = pos_ < html_.size() && html_[pos_] == '>';
         bool self_closing;
         if (!SkipTagRest(&self_closing)) break;
-        EndTag(name);
+        EndTag(name, bare);
       } else {
         SkipTo('>');
       }
