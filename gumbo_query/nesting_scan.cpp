@@ -523,6 +523,12 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
   GumboTag key = KeyOf(name, &tag);
   uint32_t flags = Flags()[tag];
   Account();
+  // Table markup while an html select is open below an svg or math element named "select"
+  // stops the installed gumbo on an assertion.
+  if ((flags & kTablePart || tag == GUMBO_TAG_TABLE) && last_[GUMBO_TAG_SELECT] >= 0 &&
+      last_foreign_.count(Hash("select", 0)) != 0) {
+    estimate_.breaks_parser = true;
+  }
   if (SelectMode()) {
     if (tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) {
       if (stack_.back().tag == GUMBO_TAG_OPTION) PopTop(false);

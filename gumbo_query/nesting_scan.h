@@ -16,7 +16,8 @@ struct NestingEstimate {
   uint64_t work = 0;       // sum of that depth over every tag
   // A construct that stops the installed gumbo on an internal assertion (the whole process with
   // it): a CDATA section right inside an svg or math integration point, or in svg or math that
-  // gumbo moved out of a table (no cell or caption open).
+  // gumbo moved out of a table (no cell or caption open); table markup while an html select is
+  // open below an svg or math element named "select".
   bool breaks_parser = false;
 };
 

@@ -121,9 +121,9 @@ TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
 }
 
 // The installed gumbo stops the process on an assertion for a CDATA section right inside an svg
-// or math integration point or in foreign content moved out of a table; such pages are refused
-// before gumbo sees them.
-TEST(DocumentTest, CdataInAnIntegrationPointIsRefusedBeforeParsing) {
+// or math integration point or in foreign content moved out of a table, and for table markup
+// inside an html select below a foreign "select"; such pages are refused before gumbo sees them.
+TEST(DocumentTest, ConstructsThatStopTheParserAreRefusedBeforeParsing) {
   struct Row {
     const char* html;
     bool parses;
@@ -137,6 +137,10 @@ TEST(DocumentTest, CdataInAnIntegrationPointIsRefusedBeforeParsing) {
       {"<table><tr><svg><![CDATA[x]]>a", false},
       {"<table><td><svg><style><![CDATA[x]]></style></svg>a", true},
       {"<table><caption><svg><![CDATA[x]]>a", true},
+      {"<table><svg><select><title><select><table>", false},
+      {"<table><td><svg><select><desc><select><td>", false},
+      {"<table><math><select><mi><select><caption>", false},
+      {"<table><td><svg><foreignObject><select><table>", true},
       {"<svg><g><![CDATA[x]]></g><title>t</title></svg>", true},
       {"<svg><title><b><![CDATA[x]]></b></title></svg>", true},  // an html element is current
   };
