@@ -88,12 +88,28 @@ TEST(DocumentTest, MoreThanAThousandParseErrorsFail) {
             "HTML parsing failed (max errors reached)");
 }
 
+// A page that parses, or one that is refused before gumbo parses it.
+struct ParseRow {
+  std::string name;
+  std::string html;
+  bool parses;
+};
+
+void ExpectParsedOrRefused(const std::vector<ParseRow>& rows) {
+  for (const ParseRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    CDocument document;
+    if (row.parses) {
+      EXPECT_NO_THROW(document.Parse(row.html));
+    } else {
+      EXPECT_EQ(ErrorOf([&] { document.Parse(row.html); }),
+                "HTML parsing failed (max errors reached)");
+    }
+  }
+}
+
 TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
-  struct Row {
-    const char* name;
-    std::string html;
-    bool parses;
-  } rows[] = {
+  ExpectParsedOrRefused({
       {"4000 nested divs", Repeat("<div>", 4000) + Repeat("</div>", 4000), true},
       {"5000 nested divs", Repeat("<div>", 5000) + Repeat("</div>", 5000), false},
       {"100000 nested divs", Repeat("<div>", 100000), false},
@@ -107,27 +123,14 @@ TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
       {"script double-escaped",
        Repeat("<div><script><!--<script></script></div></script>", 100000), false},
       {"cdata in svg", "<svg>" + Repeat("<g><![CDATA[></g>]]>", 5000), false},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    CDocument document;
-    if (row.parses) {
-      EXPECT_NO_THROW(document.Parse(row.html));
-    } else {
-      EXPECT_EQ(ErrorOf([&] { document.Parse(row.html); }),
-                "HTML parsing failed (max errors reached)");
-    }
-  }
+  });
 }
 
 // The installed gumbo stops the process on an assertion for a CDATA section right inside an svg
 // or math integration point or in foreign content moved out of a table, and for table markup
 // inside an html select below a foreign "select"; such pages are refused before gumbo sees them.
 TEST(DocumentTest, ConstructsThatStopTheParserAreRefusedBeforeParsing) {
-  struct Row {
-    const char* html;
-    bool parses;
-  } rows[] = {
+  const std::pair<const char*, bool> rows[] = {
       {"<table><svg><title/g><![CDATA[x]]>a", false},
       {"<svg><title><![CDATA[x]]></title></svg>", false},
       {"<math><mi><![CDATA[x]]></mi></math>", false},
@@ -144,16 +147,9 @@ TEST(DocumentTest, ConstructsThatStopTheParserAreRefusedBeforeParsing) {
       {"<svg><g><![CDATA[x]]></g><title>t</title></svg>", true},
       {"<svg><title><b><![CDATA[x]]></b></title></svg>", true},  // an html element is current
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.html);
-    CDocument document;
-    if (row.parses) {
-      EXPECT_NO_THROW(document.Parse(row.html));
-    } else {
-      EXPECT_EQ(ErrorOf([&] { document.Parse(row.html); }),
-                "HTML parsing failed (max errors reached)");
-    }
-  }
+  std::vector<ParseRow> table;
+  for (const auto& [html, parses] : rows) table.push_back({html, html, parses});
+  ExpectParsedOrRefused(table);
 }
 
 TEST(DocumentTest, ParseFormsAgreeAndTheTextIsKept) {
