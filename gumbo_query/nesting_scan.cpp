@@ -305,11 +305,16 @@ class Scanner {
   // The nearest open html table element is a table, a table section or a row, not a cell or
   // caption: foreign content there was moved out of the table by gumbo.
   bool InTableRows() const;
+  // An svg or math element is open above the entry at `index`.
+  bool ForeignAbove(int32_t index) const;
   // The foreign rules apply to a start tag `tag` (or to text) below the current element.
   bool ForeignRules(GumboTag tag, bool text) const;
   void Push(GumboTag tag, uint64_t identity = 0);  // by the html rules
   void Push(GumboTag tag, Space space, Children children, uint32_t flags, uint64_t identity);
   void PushForeign(GumboTag tag, Space space, std::string_view name, std::string_view attributes);
+  // Pops the open html select. In a table, gumbo then takes an open svg or math element named
+  // "select" for it, and table markup stops it on an assertion; the model flags that at once.
+  void CloseSelect();
   void PopTop(bool detach);
   void PopTo(int32_t index);  // pops the entry at `index` and everything above it
   void PopAbove(int32_t index);
@@ -482,6 +487,14 @@ void Scanner::CloseFormatting(GumboTag key) {
   if (open >= 0 && !stack_[open].inert && open >= Back(special_)) PopTo(open);
 }
 
+void Scanner::CloseSelect() {
+  PopTo(last_[GUMBO_TAG_SELECT]);
+  auto named = last_foreign_.find(Hash("select", 0));
+  if (named != last_foreign_.end() && named->second >= 0 && last_[GUMBO_TAG_TABLE] >= 0) {
+    estimate_.breaks_parser = true;
+  }
+}
+
 bool Scanner::SelectMode() const {
   for (int32_t i = Top(); i >= 0; --i) {
     GumboTag tag = stack_[i].tag;
@@ -538,14 +551,14 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
     }
     if (tag == GUMBO_TAG_SELECT || tag == GUMBO_TAG_INPUT || tag == GUMBO_TAG_KEYGEN ||
         tag == GUMBO_TAG_TEXTAREA) {
-      PopTo(last_[GUMBO_TAG_SELECT]);
+      CloseSelect();
       if (tag == GUMBO_TAG_SELECT) return;
     } else if (SelectInTable() &&
                (tag == GUMBO_TAG_CAPTION || tag == GUMBO_TAG_TABLE || tag == GUMBO_TAG_TBODY ||
                 tag == GUMBO_TAG_TFOOT || tag == GUMBO_TAG_THEAD || tag == GUMBO_TAG_TR ||
                 tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH)) {
       // A select inside a table is closed by table markup, which then applies.
-      PopTo(last_[GUMBO_TAG_SELECT]);
+      CloseSelect();
     } else if (tag != GUMBO_TAG_SCRIPT && tag != GUMBO_TAG_TEMPLATE) {
       return;
     }
@@ -562,8 +575,19 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
     }
   }
   if (flags & kIgnored) return;
+  if (tag == GUMBO_TAG_FORM && InTableRows()) {
+    // Among table rows a form is inserted and closed at once; an open p stays.
+    Push(tag);
+    PopTop(false);
+    return;
+  }
   if (tag == GUMBO_TAG_A || tag == GUMBO_TAG_NOBR) CloseFormatting(key);
   if (!(flags & kNoReconstruct)) Reconstruct();
+  // hr is void but still closes an open p.
+  if (flags & kClosesP) {
+    int32_t p = last_[GUMBO_TAG_P];
+    if (p >= 0 && p >= std::max(Back(scope_), Back(button_scope_))) PopTo(p);
+  }
   if (flags & kVoid) return;
   if (tag == GUMBO_TAG_SVG || tag == GUMBO_TAG_MATH) {
     if (!self_closing) {
@@ -571,10 +595,6 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
            Hash(name, 0));
     }
     return;
-  }
-  if (flags & kClosesP) {
-    int32_t p = last_[GUMBO_TAG_P];
-    if (p >= 0 && p >= std::max(Back(scope_), Back(button_scope_))) PopTo(p);
   }
   if ((flags & kHeading) && !stack_.empty() && (stack_.back().flags & kHeading)) PopTop(false);
   if (tag == GUMBO_TAG_LI || tag == GUMBO_TAG_DD || tag == GUMBO_TAG_DT) {
@@ -590,6 +610,9 @@ void Scanner::StartTag(std::string_view name, std::string_view attributes, bool 
   if (flags & kTablePart) {
     int32_t context = Back(table_scope_);
     if (context < 0) return;  // ignored outside tables and templates
+    // With svg or math open above the table gumbo may take a foreign element of a table
+    // name for its context and ignore the tag; the model keeps everything open.
+    if (ForeignAbove(context)) return;
     if (stack_[context].tag == GUMBO_TAG_TABLE) {
       PopAbove(context);
       // gumbo adds the row group and the row that a cell or row needs.
@@ -633,7 +656,7 @@ void Scanner::EndTag(std::string_view name, bool bare) {
   }
   if (SelectMode()) {
     if (tag == GUMBO_TAG_SELECT) {
-      PopTo(last_[GUMBO_TAG_SELECT]);
+      CloseSelect();
     } else if ((tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) &&
                stack_.back().tag == tag) {
       PopTop(false);
@@ -838,6 +861,12 @@ bool Scanner::InTableRows() const {
     }
   }
   return false;
+}
+
+bool Scanner::ForeignAbove(int32_t index) const {
+  auto html_above = html_entries_.end() -
+                    std::upper_bound(html_entries_.begin(), html_entries_.end(), index);
+  return Top() - index > html_above;
 }
 
 void Scanner::SkipCdata() {

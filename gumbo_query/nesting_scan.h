@@ -17,7 +17,8 @@ struct NestingEstimate {
   // A construct that stops the installed gumbo on an internal assertion (the whole process with
   // it): a CDATA section right inside an svg or math integration point, or in svg or math that
   // gumbo moved out of a table (no cell or caption open); table markup while an html select is
-  // open below an svg or math element named "select".
+  // open below an svg or math element named "select", or an html select closed in a table
+  // while such an element is open.
   bool breaks_parser = false;
 };
 

@@ -111,6 +111,13 @@ TEST(NestingScanTest, NeverBelowTheDepthGumboBuilds) {
       {"font without breakout attributes", Repeat("<svg><font x=color><title><div>", 300)},
       {"unknown tag keeps a p open", Repeat("<svg><title><p><o>/", 400)},
       {"table keeps a p open in quirks mode", Repeat("<table><td><p><span>", 300)},
+      {"hr closes a p", Repeat("<p><hr><x>", 700)},
+      {"hr closes a p below reopened formatting", Repeat("<p><hr><r><t><b><p><b><t>", 100)},
+      {"form among table rows keeps a p open",
+       "<table><p>" + Repeat("<x>", 700) + "<form>" + Repeat("<y>", 700)},
+      {"svg td taken for a cell after a select",
+       "<table><svg><td><title>" + Repeat("<select><td><x>", 300)},
+      {"svg td taken for a cell", "<table><svg><td><title><select><td>" + Repeat("<td><x>", 300)},
   };
   // Elements that leave svg or math content, below each kind of integration point.
   const char* breakouts[] = {
@@ -172,6 +179,25 @@ TEST(NestingScanTest, OrdinaryMarkupStaysShallow) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_LT(EstimateNesting(row.html).max_depth, 16u);
+  }
+}
+
+// Each of these stops the installed gumbo on an assertion, so they are checked without it.
+TEST(NestingScanTest, FlagsConstructsThatStopTheParser) {
+  struct Row {
+    const char* name;
+    const char* html;
+  } rows[] = {
+      {"svg select then html select, table", "<svg><select><title><select><table>"},
+      {"html select closed by a select in a table",
+       "<table><svg><select><title><select><tabl><select><title><select><table>"},
+      {"html select closed by an end tag in a table",
+       "<table><svg><select><title><select></select><td>"},
+      {"html select closed by an input below math", "<table><math><select><mi><select><input><td>"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(EstimateNesting(row.html).breaks_parser);
   }
 }
 
