@@ -1,0 +1,57 @@
+#include "engine/logical_ast/computer.h"
+
+#include <iterator>
+#include <utility>
+
+namespace logical_ast {
+namespace {
+
+void MoveAppend(Computer::FeatureInfos& from, Computer::FeatureInfos& to) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+// Empties the rule list however the evaluation ends.
+class RuleListGuard {
+ public:
+  explicit RuleListGuard(Computer::FeatureInfos& list) : list_(list) {}
+  ~RuleListGuard() { list_.clear(); }
+  RuleListGuard(const RuleListGuard&) = delete;
+  RuleListGuard& operator=(const RuleListGuard&) = delete;
+
+ private:
+  Computer::FeatureInfos& list_;
+};
+
+}  // namespace
+
+Computer::Computer(std::shared_ptr<phishing::ISessionResources>&& resources)
+    : resources_(std::move(resources)) {}
+
+bool Computer::EvaluateRule(const BoolNode& root, PagePtr page,
+                            const phishing::analysis::MatchResults* matches) {
+  ruleFeaturesBegin_ = pageFeatures_.size();
+  RuleListGuard guard(ruleFeatures_);
+  const bool result = root.Evaluate(this, std::move(page), matches);
+  if (result) MoveAppend(ruleFeatures_, pageFeatures_);
+  return result;
+}
+
+void Computer::AppendTriggeredFeatures(FeatureInfos&& infos) { MoveAppend(infos, pageFeatures_); }
+
+bool Computer::FindCachedResult(const std::string& key, bool& result, const std::string& name) {
+  const auto found = cache_.find(key);
+  if (found == cache_.end()) return false;
+  result = found->second.result;
+  if (result) {
+    for (const auto& info : found->second.infos) ruleFeatures_.push_back(info->CloneWithName(name));
+  }
+  return true;
+}
+
+bool Computer::StoreCachedResult(const std::string& key, bool result, FeatureInfos&& infos) {
+  const bool inserted = cache_.emplace(key, CachedResult{result, infos}).second;
+  MoveAppend(infos, pageFeatures_);
+  return inserted;
+}
+
+}  // namespace logical_ast

@@ -1,0 +1,63 @@
+// logical_ast::Computer: the evaluation context of one V2 rule analyser. It holds the session's
+// resources, the feature records of the pages checked so far (the page list) and of the rule now
+// being evaluated (the rule list), and a result cache of custom features and PL expressions keyed
+// by their calculation identifier. Owned by its analyser; used by one thread at a time.
+#ifndef ENGINE_LOGICAL_AST_COMPUTER_H_
+#define ENGINE_LOGICAL_AST_COMPUTER_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/analysis/feature_info.h"
+#include "engine/logical_ast/node.h"
+
+namespace logical_ast {
+
+class Computer {
+ public:
+  using FeatureInfos = std::vector<std::shared_ptr<phishing::IFeatureInfo>>;
+
+  struct CachedResult {
+    bool result = false;
+    FeatureInfos infos;  // shared with the page list
+  };
+
+  explicit Computer(std::shared_ptr<phishing::ISessionResources>&& resources);
+
+  Computer(const Computer&) = delete;
+  Computer& operator=(const Computer&) = delete;
+
+  // Evaluates one rule's tree. On true, the records that cache hits gathered during the rule
+  // join the page list; the rule list is emptied on every way out, an exception included.
+  bool EvaluateRule(const BoolNode& root, PagePtr page,
+                    const phishing::analysis::MatchResults* matches);
+
+  // Where the page list stood when the last EvaluateRule began: the records from there on are
+  // the ones that rule added.
+  size_t GetRuleFeaturesBegin() const { return ruleFeaturesBegin_; }
+
+  const FeatureInfos& GetTriggeredFeatures() const { return pageFeatures_; }
+  phishing::ISessionResources* GetSessionResources() const { return resources_.get(); }
+  void AppendTriggeredFeatures(FeatureInfos&& infos);
+
+  // A hit sets `result`; a cached true adds a clone named `name` of each cached record to the
+  // rule list. Returns whether the key was cached.
+  bool FindCachedResult(const std::string& key, bool& result, const std::string& name);
+  // Caches {result, infos} unless the key is present (returns whether it inserted), then moves
+  // the records to the page list in both cases.
+  bool StoreCachedResult(const std::string& key, bool result, FeatureInfos&& infos);
+
+ private:
+  std::shared_ptr<phishing::ISessionResources> resources_;
+  FeatureInfos pageFeatures_;
+  FeatureInfos ruleFeatures_;
+  std::unordered_map<std::string, CachedResult> cache_;
+  size_t ruleFeaturesBegin_ = 0;
+};
+
+}  // namespace logical_ast
+
+#endif  // ENGINE_LOGICAL_AST_COMPUTER_H_

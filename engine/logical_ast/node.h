@@ -1,0 +1,87 @@
+// logical_ast: the expression tree of a V2 rule. Boolean nodes evaluate to true or false for one
+// page; value nodes yield a text or a list of texts of the page for the string operators. A tree
+// is built once per database load and then only read: any number of sessions may evaluate it at
+// once, each with its own evaluation context and page.
+#ifndef ENGINE_LOGICAL_AST_NODE_H_
+#define ENGINE_LOGICAL_AST_NODE_H_
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/analysis/match_result.h"
+
+namespace phishing {
+class ISessionResources;
+}  // namespace phishing
+
+namespace web_analysis {
+class WebDataExtractor;
+}  // namespace web_analysis
+
+namespace logical_ast {
+
+class Computer;
+
+using PagePtr = std::shared_ptr<web_analysis::WebDataExtractor>;
+
+class Node {
+ public:
+  virtual ~Node() = default;
+};
+
+class BoolNode : public Node {
+ public:
+  virtual bool Evaluate(Computer* context, PagePtr page,
+                        const phishing::analysis::MatchResults* matches) const = 0;
+};
+
+// Empty optional: the page has no such value (not an error).
+class IStringValue : public Node {
+ public:
+  virtual std::optional<std::string> GetValue(
+      PagePtr page, const phishing::ISessionResources* resources) const = 0;
+};
+
+class IVectorStringValue : public Node {
+ public:
+  virtual std::optional<std::vector<std::string>> GetValue(
+      PagePtr page, const phishing::ISessionResources* resources) const = 0;
+};
+
+// Value nodes over a getter function; an empty getter throws std::bad_function_call.
+class PLRStringValue2 : public IStringValue {
+ public:
+  using Getter =
+      std::function<std::optional<std::string>(PagePtr, const phishing::ISessionResources*)>;
+
+  explicit PLRStringValue2(Getter getter) : getter(std::move(getter)) {}
+
+  std::optional<std::string> GetValue(PagePtr page,
+                                      const phishing::ISessionResources* resources) const override {
+    return getter(std::move(page), resources);
+  }
+
+  Getter getter;
+};
+
+class PLRVectorStringValue2 : public IVectorStringValue {
+ public:
+  using Getter = std::function<std::optional<std::vector<std::string>>(
+      PagePtr, const phishing::ISessionResources*)>;
+
+  explicit PLRVectorStringValue2(Getter getter) : getter(std::move(getter)) {}
+
+  std::optional<std::vector<std::string>> GetValue(
+      PagePtr page, const phishing::ISessionResources* resources) const override {
+    return getter(std::move(page), resources);
+  }
+
+  Getter getter;
+};
+
+}  // namespace logical_ast
+
+#endif  // ENGINE_LOGICAL_AST_NODE_H_

@@ -1,0 +1,57 @@
+#include "engine/logical_ast/operators.h"
+
+#include <stdexcept>
+
+namespace logical_ast {
+
+using phishing::analysis::MatchResults;
+
+bool IOperator::EvaluateOperand(const Node& operand, Computer* context, const PagePtr& page,
+                                const MatchResults* matches) {
+  return dynamic_cast<const BoolNode&>(operand).Evaluate(context, page, matches);
+}
+
+void IOperatorUnary::Validate() const {
+  if (!operand) throw std::runtime_error("missing the only operand");
+}
+
+void IOperatorBinary::Validate() const {
+  if (!left) throw std::runtime_error("missing left operand");
+  if (!right) throw std::runtime_error("missing right operand");
+}
+
+bool OperatorNot::Evaluate(Computer* context, PagePtr page, const MatchResults* matches) const {
+  Validate();
+  return !EvaluateOperand(*operand, context, page, matches);
+}
+
+bool OperatorAnd::Evaluate(Computer* context, PagePtr page, const MatchResults* matches) const {
+  Validate();
+  if (!EvaluateOperand(*left, context, page, matches)) return false;
+  return EvaluateOperand(*right, context, page, matches);
+}
+
+bool OperatorOr::Evaluate(Computer* context, PagePtr page, const MatchResults* matches) const {
+  Validate();
+  if (EvaluateOperand(*left, context, page, matches)) return true;
+  return EvaluateOperand(*right, context, page, matches);
+}
+
+namespace deoptimized {
+
+bool OperatorAnd::Evaluate(Computer* context, PagePtr page, const MatchResults* matches) const {
+  Validate();
+  const bool first = EvaluateOperand(*left, context, page, matches);
+  const bool second = EvaluateOperand(*right, context, page, matches);
+  return first && second;
+}
+
+bool OperatorOr::Evaluate(Computer* context, PagePtr page, const MatchResults* matches) const {
+  Validate();
+  const bool first = EvaluateOperand(*left, context, page, matches);
+  const bool second = EvaluateOperand(*right, context, page, matches);
+  return first || second;
+}
+
+}  // namespace deoptimized
+}  // namespace logical_ast
