@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/data_providers/data_provider_map.h"
 #include "engine/data_providers/null_data_provider.h"
 #include "engine/data_providers/session_resources.h"
+#include "engine/data_providers/strings.h"
 #include "utils/regex/regex.h"
 
 namespace phishing {
@@ -122,19 +125,65 @@ TEST(EmplaceDataProviderTest, TheStoredProviderWins) {
   DataProviderMap map;
   const int before = TaggedProvider::alive;
   const std::shared_ptr<IDataProvider> first =
-      EmplaceDataProvider<TaggedProvider>(map, {"substrings", "equal"}, "first");
+      EmplaceDataProvider<data_providers::Strings>(map, {"substrings", "equal"});
+  first->Add(Item{"kept", false, {}});
   const std::shared_ptr<IDataProvider> second =
       EmplaceDataProvider<OtherProvider>(map, {"substrings", "equal"});
   EXPECT_EQ(second, first);
-  EXPECT_EQ(FoundTag(second), "first");
+  EXPECT_NE(std::dynamic_pointer_cast<data_providers::Strings>(second), nullptr);
+  EXPECT_EQ(FoundTag(second), "");  // the Strings provider answers, not the other class
+  std::list<Item> out;
+  EXPECT_TRUE(second->Find("kept", 0, out));
   EXPECT_EQ(map.size(), 1u);
-  EXPECT_EQ(TaggedProvider::alive, before + 1);  // the second one was released at once
+  EXPECT_EQ(TaggedProvider::alive, before);  // the second one was released at once
 
   // Another check under the same name is another key.
   const std::shared_ptr<IDataProvider> third =
       EmplaceDataProvider<OtherProvider>(map, {"substrings", "include"});
   EXPECT_NE(third, first);
   EXPECT_EQ(FoundTag(third), "other");
+  EXPECT_EQ(TaggedProvider::alive, before + 1);
+}
+
+// Without resources a session's lookup is the plain lookup, for every class that has no use for
+// them.
+TEST(FindWithResourcesTest, NullResourcesGiveTheResultOfFind) {
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<IDataProvider>()> make;
+    std::vector<std::string> values;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"null",
+       [] { return std::make_shared<data_providers::NullDataProvider>(); },
+       {"a"},
+       {"a", "b"}},
+      {"strings",
+       [] { return std::make_shared<data_providers::Strings>(); },
+       {"a", "", "bc"},
+       {"a", "", "bc", "b", "A"}},
+  };
+  for (const auto& c : cases) {
+    const std::shared_ptr<IDataProvider> provider = c.make();
+    ExtraFieldList fields;
+    fields[ExtraFieldID::organizations] = {"org"};
+    for (const std::string& value : c.values) provider->Add(Item{value, value.size() == 1, fields});
+    for (const std::string& text : c.texts) {
+      for (uint32_t firstMatchOnly : {0u, 1u}) {
+        std::list<Item> plain{Item{"first", false, {}}};
+        std::list<Item> session = plain;
+        const bool found = provider->Find(text, firstMatchOnly, plain);
+        EXPECT_EQ(provider->FindWithResources(text, nullptr, firstMatchOnly, session), found)
+            << c.name << ": " << text;
+        ASSERT_EQ(session.size(), plain.size()) << c.name << ": " << text;
+        for (auto p = plain.begin(), s = session.begin(); p != plain.end(); ++p, ++s) {
+          EXPECT_EQ(s->value, p->value);
+          EXPECT_EQ(s->silent, p->silent);
+          EXPECT_EQ(s->extraFields, p->extraFields);
+        }
+      }
+    }
+  }
 }
 
 TEST(SessionResourcesTest, OneContextForTheWholeSession) {
