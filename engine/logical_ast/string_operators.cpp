@@ -1,0 +1,99 @@
+#include "engine/logical_ast/string_operators.h"
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/logical_ast/computer.h"
+#include "engine/logical_ast/string_relations.h"
+
+namespace logical_ast {
+namespace {
+
+using Relation = std::function<bool(const std::string& what, const std::string& where)>;
+using Texts = std::vector<std::string>;
+
+// One operand, classified before any value is asked for: a text node or a list node.
+struct Operand {
+  const IStringValue* text = nullptr;
+  const IVectorStringValue* list = nullptr;
+
+  explicit Operand(const Node* node) {
+    if (node == nullptr) return;
+    text = dynamic_cast<const IStringValue*>(node);
+    if (text == nullptr) list = dynamic_cast<const IVectorStringValue*>(node);
+  }
+  bool IsValue() const { return text != nullptr || list != nullptr; }
+
+  // The operand's texts; a text node gives a list of one. Empty optional: the page has none.
+  std::optional<Texts> Get(const PagePtr& page,
+                           const phishing::ISessionResources* resources) const {
+    if (text != nullptr) {
+      std::optional<std::string> value = text->GetValue(page, resources);
+      if (!value) return std::nullopt;
+      return Texts{std::move(*value)};
+    }
+    return list->GetValue(page, resources);
+  }
+};
+
+// Left texts in order, and within each the right texts in order; true at the first pair.
+bool PairSearch(const Node* left, const Node* right, const PagePtr& page,
+                const phishing::ISessionResources* resources, const Relation& relation) {
+  const Operand what(left);
+  const Operand where(right);
+  if (!what.IsValue() || !where.IsValue()) throw std::runtime_error("Unable to determine args");
+  const std::optional<Texts> whats = what.Get(page, resources);
+  if (!whats) return false;
+  const std::optional<Texts> wheres = where.Get(page, resources);
+  if (!wheres) return false;
+  for (const std::string& a : *whats) {
+    for (const std::string& b : *wheres) {
+      if (relation(a, b)) return true;
+    }
+  }
+  return false;
+}
+
+const phishing::ISessionResources* ResourcesOf(const Computer* context) {
+  return context != nullptr ? context->GetSessionResources() : nullptr;
+}
+
+}  // namespace
+
+bool OperatorStreq::Evaluate(Computer* context, PagePtr page,
+                             const phishing::analysis::MatchResults*) const {
+  Validate();
+  return PairSearch(left.get(), right.get(), page, ResourcesOf(context), StringEq);
+}
+
+bool OperatorStrin::Evaluate(Computer* context, PagePtr page,
+                             const phishing::analysis::MatchResults*) const {
+  Validate();
+  return PairSearch(left.get(), right.get(), page, ResourcesOf(context), StringInclude);
+}
+
+bool OperatorICaseStreq::Evaluate(Computer* context, PagePtr page,
+                                  const phishing::analysis::MatchResults*) const {
+  Validate();
+  const phishing::ISessionResources* resources = ResourcesOf(context);
+  ICasePatternCache cache(resources);
+  return PairSearch(
+      left.get(), right.get(), page, resources,
+      [&cache](const std::string& a, const std::string& b) { return cache.StringICaseEq(a, b); });
+}
+
+bool OperatorICaseStrin::Evaluate(Computer* context, PagePtr page,
+                                  const phishing::analysis::MatchResults*) const {
+  Validate();
+  const phishing::ISessionResources* resources = ResourcesOf(context);
+  ICasePatternCache cache(resources);
+  return PairSearch(left.get(), right.get(), page, resources,
+                    [&cache](const std::string& a, const std::string& b) {
+                      return cache.StringICaseInclude(a, b);
+                    });
+}
+
+}  // namespace logical_ast

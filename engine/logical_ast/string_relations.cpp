@@ -1,0 +1,58 @@
+#include "engine/logical_ast/string_relations.h"
+
+#include <stdexcept>
+
+#include "engine/data_providers/session_resources.h"
+#include "utils/message_builder.h"
+
+namespace logical_ast {
+namespace {
+
+[[noreturn]] void ThrowEmptyWhat(const char* relation, const std::string& where) {
+  MessageBuilder message;
+  message.Append("Empty 'what' when ").Append(relation).Append(" in ").Append(where);
+  throw std::runtime_error(message.TakeText());
+}
+
+}  // namespace
+
+std::atomic<size_t> ICasePatternCache::compiled_{0};
+
+bool StringEq(const std::string& lhs, const std::string& rhs) {
+  if (lhs.empty() && rhs.empty()) throw std::runtime_error("Empty lhs or rhs in StringEq");
+  return lhs == rhs;
+}
+
+bool StringInclude(const std::string& what, const std::string& where) {
+  if (what.empty()) ThrowEmptyWhat("StringInclude", where);
+  return where.find(what) != std::string::npos;
+}
+
+bool ICasePatternCache::StringICaseEq(const std::string& lhs, const std::string& rhs) {
+  if (lhs.empty() && rhs.empty()) throw std::runtime_error("Empty lhs or rhs in StringICaseEq");
+  return Search(GetPattern(lhs, "(?i)^", "$"), rhs);
+}
+
+bool ICasePatternCache::StringICaseInclude(const std::string& what, const std::string& where) {
+  if (what.empty()) ThrowEmptyWhat("StringICaseInclude", where);
+  return Search(GetPattern(what, "(?i)", ""), where);
+}
+
+const utils::regex::pcre2::Regex& ICasePatternCache::GetPattern(const std::string& what,
+                                                                const char* prefix,
+                                                                const char* suffix) {
+  auto found = patterns.find(what);
+  if (found == patterns.end()) {
+    const std::string pattern = prefix + utils::regex::pcre2::Escape(what) + suffix;
+    found = patterns.emplace(what, utils::regex::pcre2::Regex(pattern, false)).first;
+    compiled_.fetch_add(1, std::memory_order_relaxed);
+  }
+  return found->second;
+}
+
+bool ICasePatternCache::Search(const utils::regex::pcre2::Regex& pattern,
+                               const std::string& where) const {
+  return pattern.Search(where, resources ? resources->GetRegexContext() : nullptr);
+}
+
+}  // namespace logical_ast

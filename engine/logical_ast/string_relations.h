@@ -1,0 +1,49 @@
+// The four text relations of the string operators: byte-wise equality and inclusion, and their
+// case-insensitive forms, which search the right text with a pattern made of the escaped left
+// text. ICasePatternCache compiles each distinct left text once for one operator evaluation;
+// it lives on that evaluation's stack and is used by its thread only.
+#ifndef ENGINE_LOGICAL_AST_STRING_RELATIONS_H_
+#define ENGINE_LOGICAL_AST_STRING_RELATIONS_H_
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+#include "utils/regex/regex.h"
+
+namespace phishing {
+class ISessionResources;
+}  // namespace phishing
+
+namespace logical_ast {
+
+// Throw std::runtime_error on the empty texts they cannot compare.
+bool StringEq(const std::string& lhs, const std::string& rhs);
+bool StringInclude(const std::string& what, const std::string& where);
+
+class ICasePatternCache {
+ public:
+  explicit ICasePatternCache(const phishing::ISessionResources* resources) : resources(resources) {}
+
+  // True when some line of `rhs` equals `lhs` regardless of case.
+  bool StringICaseEq(const std::string& lhs, const std::string& rhs);
+  // True when `where` holds `what` regardless of case.
+  bool StringICaseInclude(const std::string& what, const std::string& where);
+
+  // Patterns compiled by every cache of the process so far (a test seam).
+  static size_t CompiledCount() { return compiled_.load(std::memory_order_relaxed); }
+
+ private:
+  const utils::regex::pcre2::Regex& GetPattern(const std::string& what, const char* prefix,
+                                               const char* suffix);
+  bool Search(const utils::regex::pcre2::Regex& pattern, const std::string& where) const;
+
+  const phishing::ISessionResources* resources;
+  std::unordered_map<std::string, utils::regex::pcre2::Regex> patterns;
+  static std::atomic<size_t> compiled_;
+};
+
+}  // namespace logical_ast
+
+#endif  // ENGINE_LOGICAL_AST_STRING_RELATIONS_H_
