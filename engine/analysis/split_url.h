@@ -1,0 +1,24 @@
+// phishing::analysis::SplitUrl: takes a URL text apart in place, by the framework's URL syntax,
+// into ranges of that text (scheme, user, password, host, port, path, query, fragment). It
+// decodes nothing and changes no letter case. For the special schemes (http, https, ws, wss,
+// ftp, file) a backslash reads as a slash, as browsers read it. Stateless; any thread.
+#ifndef ENGINE_ANALYSIS_SPLIT_URL_H_
+#define ENGINE_ANALYSIS_SPLIT_URL_H_
+
+#include <string_view>
+
+#include "tova/network/url_parts.h"
+
+namespace phishing {
+namespace analysis {
+
+using UrlParts = tova::network::UrlParts;
+
+// Every range lies inside `text`, which must outlive the result. Throws
+// tova::network::UrlSyntaxError for the malformed shapes.
+UrlParts SplitUrl(std::string_view text);
+
+}  // namespace analysis
+}  // namespace phishing
+
+#endif  // ENGINE_ANALYSIS_SPLIT_URL_H_
