@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/data_providers/data_provider_map.h"
+#include "engine/data_providers/domains.h"
 #include "engine/data_providers/null_data_provider.h"
 #include "engine/data_providers/session_resources.h"
 #include "engine/data_providers/strings.h"
@@ -162,6 +163,10 @@ TEST(FindWithResourcesTest, NullResourcesGiveTheResultOfFind) {
        [] { return std::make_shared<data_providers::Strings>(); },
        {"a", "", "bc"},
        {"a", "", "bc", "b", "A"}},
+      {"domains",
+       [] { return std::make_shared<data_providers::Domains>(); },
+       {"example.com", "co.uk", "x"},
+       {"example.com", "co.uk", "a.co.uk", "x", "moc.elpmaxe", ""}},
   };
   for (const auto& c : cases) {
     const std::shared_ptr<IDataProvider> provider = c.make();
