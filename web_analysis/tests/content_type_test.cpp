@@ -1,0 +1,81 @@
+#include "web_analysis/content_type.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "testing/web_analysis/extractor_builder.h"
+#include "web_analysis/web_data_getters.h"
+
+namespace {
+
+using web_analysis::ContentType;
+using web_analysis::WebDataItem;
+
+ContentType Detect(const std::string& header, const std::string& body) {
+  auto page = web_testing::MakeExtractor("http://example.com/", body, header);
+  return web_analysis::GetWebDataItem<ContentType>(*page, WebDataItem::ContentType);
+}
+
+TEST(ContentTypeTest, HeaderThenBodyDecide) {
+  const std::string comment = "<!--" + std::string(5000, 'c') + "-->";
+  const std::string unclosed = "<!--" + std::string(5000, 'c') + "--";
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string body;
+    ContentType expected;
+  };
+  const Case cases[] = {
+      {"script header wins", "application/javascript", "<html><body>x</body></html>",
+       ContentType::JavaScript},
+      {"plain script header", "text/javascript", "var x = 1;", ContentType::JavaScript},
+      {"parameter: the body decides", "text/javascript; charset=utf-8", "var x = 1;",
+       ContentType::Unknown},
+      {"capital letter: the body decides", "Text/javascript", "<html>", ContentType::HTML},
+      {"html header, plain text", "text/html", "just some words", ContentType::Unknown},
+      {"doctype over blanks and lines", "", "<!DOCTYPE  \n\t \n  html>", ContentType::HTML},
+      {"long comment folds", "", comment + "<html>", ContentType::HTML},
+      {"unclosed comment", "", unclosed + "<html>", ContentType::Unknown},
+      {"marker past the window", "", std::string(10240, 'x') + "<html>", ContentType::Unknown},
+      {"marker inside the window after filler", "", std::string(3000, ' ') + "\n<body>",
+       ContentType::HTML},
+      {"anchor after other attributes", "", "<a id=\"x\" href=\"/y\">", ContentType::HTML},
+      {"slash before href", "", "<a x=\"/\" href=\"/y\">", ContentType::Unknown},
+      {"image source", "", "<IMG alt=1 SRC = 'a.png'>", ContentType::HTML},
+      {"tag prefix is no tag", "", "<header><tables>", ContentType::Unknown},
+      {"empty", "", "", ContentType::Unknown},
+      {"invalid bytes and NULs", "", std::string("\xff\xfe\0<title>", 10), ContentType::HTML},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Detect(c.header, c.body), c.expected) << c.name;
+  }
+}
+
+TEST(ContentTypeTest, MimeTypeIsExact) {
+  for (const char* yes : {"text/javascript", "application/javascript"}) {
+    EXPECT_TRUE(web_analysis::IsJavaScriptMimeType(yes, std::string(yes).size())) << yes;
+  }
+  for (const char* no : {"", " text/javascript", "text/javascript ", "application/json",
+                         "text/javascrip", "APPLICATION/JAVASCRIPT"}) {
+    EXPECT_FALSE(web_analysis::IsJavaScriptMimeType(no, std::string(no).size())) << no;
+  }
+}
+
+TEST(ContentTypeTest, FilteredTextIsCutTo256Bytes) {
+  // Words stay: the whole marker must lie within the first 256 filtered bytes.
+  const std::string fits = std::string(249, 'w') + "   <head>";
+  EXPECT_TRUE(web_analysis::IsHtmlContent(fits.data(), fits.size()));
+  const std::string longer = std::string(250, 'w') + " <head>";
+  EXPECT_FALSE(web_analysis::IsHtmlContent(longer.data(), longer.size()));
+}
+
+TEST(ContentTypeTest, Names) {
+  EXPECT_STREQ(web_analysis::ContentTypeToString(ContentType::HTML), "HTML");
+  EXPECT_STREQ(web_analysis::ContentTypeToString(ContentType::JavaScript), "JavaScript");
+  EXPECT_STREQ(web_analysis::ContentTypeToString(ContentType::Unknown), "Unknown");
+  EXPECT_STREQ(web_analysis::ContentTypeToString(static_cast<ContentType>(3)), "Unknown");
+}
+
+}  // namespace

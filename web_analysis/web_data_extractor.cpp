@@ -1,0 +1,130 @@
+#include "web_analysis/web_data_extractor.h"
+
+#include <array>
+#include <boost/bind/bind.hpp>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/sha256.h"
+#include "gumbo_query/document.h"
+#include "utils/hex.h"
+#include "utils/lines.h"
+#include "utils/uri.h"
+#include "web_analysis/content_type.h"
+#include "web_analysis/utils/item_value.h"
+#include "web_analysis/web_data_getters.h"
+
+namespace web_analysis {
+
+using Digest = std::array<uint8_t, 32>;
+
+WebDataExtractor::WebDataExtractor(std::string url, std::string body, std::string contentType,
+                                   const std::shared_ptr<phishing::ssl::ICertificateChain>& chain,
+                                   std::shared_ptr<ml::ITracer2> tracer)
+    : DataCacherFixed<WebDataItem>(kWebDataItemCount),
+      ml::Traceability(std::move(tracer)),
+      m_body(std::make_shared<const std::string>(std::move(body))),
+      m_contentType(std::move(contentType)),
+      m_chain(chain) {
+  SetValue(WebDataItem::Url, boost::any(std::move(url)));
+  SetValue(WebDataItem::MaxHtmlSize, boost::any(kMaxHtmlSize));
+  RegisterCalculationFunctors();
+}
+
+WebDataExtractor::~WebDataExtractor() = default;
+
+void WebDataExtractor::Register(WebDataItem key, void (WebDataExtractor::*functor)()) {
+  SetCalculationFunctor({key}, boost::bind(functor, this));
+}
+
+void WebDataExtractor::RegisterCalculationFunctors() {
+  using Item = WebDataItem;
+  Register(Item::UrlParsed, &WebDataExtractor::CalcUrlParsed);
+  Register(Item::HtmlHash, &WebDataExtractor::CalcHtmlHash);
+  Register(Item::HtmlHashHex, &WebDataExtractor::CalcHtmlHashHex);
+  Register(Item::Html, &WebDataExtractor::CalcHtml);
+  Register(Item::HtmlText, &WebDataExtractor::CalcHtmlText);
+  Register(Item::Document, &WebDataExtractor::CalcDocument);
+  Register(Item::HtmlNormalizedHash, &WebDataExtractor::CalcHtmlNormalizedHash);
+  Register(Item::HtmlNormalizedHashHex, &WebDataExtractor::CalcHtmlNormalizedHashHex);
+  Register(Item::HeaderTitles, &WebDataExtractor::CalcHeaderTitles);
+  Register(Item::Inputs, &WebDataExtractor::CalcInputs);
+  Register(Item::NodeKeysText, &WebDataExtractor::CalcNodeKeysText);
+  Register(Item::Nodes, &WebDataExtractor::CalcNodes);
+  SetCalculationFunctor({Item::UrlHasEmail, Item::UrlEmails},
+                        boost::bind(&WebDataExtractor::CalcUrlEmails, this));
+  Register(Item::HeadLinks, &WebDataExtractor::CalcHeadLinks);
+  Register(Item::Favicons, &WebDataExtractor::CalcFavicons);
+  Register(Item::ImageSources, &WebDataExtractor::CalcImageSources);
+  Register(Item::PageLanguage, &WebDataExtractor::CalcPageLanguage);
+  Register(Item::Comments, &WebDataExtractor::CalcComments);
+  Register(Item::SashimiFull, &WebDataExtractor::CalcSashimi);
+  Register(Item::SashimiLite, &WebDataExtractor::CalcSashimi);
+  Register(Item::SashimiFullHashHex, &WebDataExtractor::CalcSashimiHashes);
+  Register(Item::SashimiLiteHashHex, &WebDataExtractor::CalcSashimiHashes);
+  Register(Item::SashimiFullHash, &WebDataExtractor::CalcSashimiHashes);
+  Register(Item::SashimiLiteHash, &WebDataExtractor::CalcSashimiHashes);
+  Register(Item::LeafCertificateHashHex, &WebDataExtractor::CalcLeafCertificate);
+  Register(Item::LeafCertificateHash, &WebDataExtractor::CalcLeafCertificate);
+  Register(Item::LeafCertificateIssuerCn, &WebDataExtractor::CalcLeafCertificate);
+  Register(Item::LeafCertificateSubjectCn, &WebDataExtractor::CalcLeafCertificate);
+  Register(Item::LeafCertificateSubjectO, &WebDataExtractor::CalcLeafCertificate);
+  Register(Item::LeafCertificateSans, &WebDataExtractor::CalcLeafCertificate);
+  Register(Item::LeafCertificateDomains, &WebDataExtractor::CalcLeafCertificateDomains);
+  Register(Item::JavaScript, &WebDataExtractor::CalcJavaScript);
+  Register(Item::ContentType, &WebDataExtractor::CalcContentType);
+}
+
+void WebDataExtractor::StoreIfEmpty(WebDataItem key, boost::any&& value) {
+  if (!HasValue(key)) SetValue(key, std::move(value));
+}
+
+void WebDataExtractor::CalcUrlParsed() {
+  const std::string* url = GetWebDataItemPtr<std::string>(*this, WebDataItem::Url);
+  if (url == nullptr) detail::ThrowMissing(WebDataItem::Url);
+  SetValue(WebDataItem::UrlParsed, boost::any(Network::Uri(*url)));
+}
+
+void WebDataExtractor::CalcHtml() { SetValue(WebDataItem::Html, boost::any(m_body)); }
+
+void WebDataExtractor::CalcJavaScript() { SetValue(WebDataItem::JavaScript, boost::any(m_body)); }
+
+void WebDataExtractor::CalcHtmlText() {
+  std::string text = *m_body;
+  ::utils::NormalizeLinesInPlace(text);
+  SetValue(WebDataItem::HtmlText, boost::any(std::move(text)));
+}
+
+void WebDataExtractor::CalcDocument() {
+  GumboQuery::CDocument document;
+  const std::string& text =
+      GetWebDataItem<std::string>(*this, WebDataItem::HtmlText, ContentType::HTML);
+  const unsigned long* maxSize = GetWebDataItemPtr<unsigned long>(*this, WebDataItem::MaxHtmlSize);
+  if (maxSize == nullptr) detail::ThrowMissing(WebDataItem::MaxHtmlSize);
+  size_t length = text.size();
+  if (*maxSize < length && kMaxHtmlSize < length) length = kMaxHtmlSize;
+  document.Parse(text.data(), length);
+  SetValue(WebDataItem::Document, utils::MakeItemValue(std::move(document)));
+}
+
+void WebDataExtractor::CalcHtmlHash() {
+  const Digest digest = Sha256::Digest(m_body->data(), m_body->size());
+  SetValue(WebDataItem::HtmlHash, boost::any(digest));
+}
+
+void WebDataExtractor::CalcHtmlHashHex() {
+  const Digest& digest = GetWebDataItem<Digest>(*this, WebDataItem::HtmlHash, ContentType::HTML);
+  SetValue(WebDataItem::HtmlHashHex, boost::any(::utils::ToHex(digest.data(), digest.size())));
+}
+
+void WebDataExtractor::CalcContentType() {
+  ContentType type = ContentType::JavaScript;
+  if (!IsJavaScriptMimeType(m_contentType.data(), m_contentType.size())) {
+    const std::string& text = GetWebDataItem<std::string>(*this, WebDataItem::HtmlText);
+    type = IsHtmlContent(text.data(), text.size()) ? ContentType::HTML : ContentType::Unknown;
+  }
+  SetValue(WebDataItem::ContentType, boost::any(type));
+}
+
+}  // namespace web_analysis

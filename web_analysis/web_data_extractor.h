@@ -1,0 +1,73 @@
+// WebDataExtractor: the per-page object every matcher and rule reads the page through. Built
+// from the URL, the body, the content-type header value, the server's certificate chain and a
+// tracer; each web data item (web_data_item.h) is computed by its functor on first request and
+// kept for the page; an item whose computation failed stays missing. Read it with the getters
+// of web_data_getters.h. Held by shared pointer, never copied; one thread at a time.
+#ifndef WEB_ANALYSIS_WEB_DATA_EXTRACTOR_H_
+#define WEB_ANALYSIS_WEB_DATA_EXTRACTOR_H_
+
+#include <boost/any.hpp>
+#include <memory>
+#include <string>
+
+#include "engine/ml_tracer.h"
+#include "source/component/ssl/certificate_chain.h"
+#include "web_analysis/utils/data_cacher.h"
+#include "web_analysis/web_data_item.h"
+
+namespace web_analysis {
+
+class WebDataExtractor : public utils::DataCacherFixed<WebDataItem>, private ml::Traceability {
+ public:
+  // The length up to which the line-normalised body is parsed whole (item 36).
+  static constexpr unsigned long kMaxHtmlSize = 10485760;
+
+  // Stores items 0 (the URL) and 36 and registers every item's functor.
+  WebDataExtractor(std::string url, std::string body, std::string contentType,
+                   const std::shared_ptr<phishing::ssl::ICertificateChain>& chain,
+                   std::shared_ptr<ml::ITracer2> tracer);
+  ~WebDataExtractor() override;
+
+ private:
+  void RegisterCalculationFunctors();
+  void Register(WebDataItem key, void (WebDataExtractor::*functor)());
+
+  // Stores the value unless the key already holds one: a functor that stores several keys and
+  // runs again after a failure must not free values that readers still point into.
+  void StoreIfEmpty(WebDataItem key, boost::any&& value);
+
+  void CalcUrlParsed();
+  void CalcHtml();
+  void CalcHtmlText();
+  void CalcDocument();
+  void CalcHtmlHash();
+  void CalcHtmlHashHex();
+  void CalcJavaScript();
+  void CalcContentType();
+
+  // Items derived from the document, the URL and the certificate (derived_items.cpp).
+  void CalcHtmlNormalizedHash();
+  void CalcHtmlNormalizedHashHex();
+  void CalcHeaderTitles();
+  void CalcInputs();
+  void CalcNodeKeysText();
+  void CalcNodes();
+  void CalcUrlEmails();
+  void CalcHeadLinks();
+  void CalcFavicons();
+  void CalcImageSources();
+  void CalcPageLanguage();
+  void CalcComments();
+  void CalcSashimi();
+  void CalcSashimiHashes();
+  void CalcLeafCertificate();
+  void CalcLeafCertificateDomains();
+
+  std::shared_ptr<const std::string> m_body;  // never null; the text may be empty
+  std::string m_contentType;
+  std::shared_ptr<phishing::ssl::ICertificateChain> m_chain;  // may be empty
+};
+
+}  // namespace web_analysis
+
+#endif  // WEB_ANALYSIS_WEB_DATA_EXTRACTOR_H_
