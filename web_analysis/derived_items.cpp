@@ -1,5 +1,6 @@
 // The functors of the items derived from the document, the URL and the leaf certificate. Until
-// they are written each one fails, so its items stay missing for the page.
+// they are written each one fails, so its items stay missing for the page. The structure items
+// (normalised hash, node keys and nodes, Sashimi) are in structure_items.cpp.
 #include <stdexcept>
 #include <string>
 
@@ -15,20 +16,14 @@ namespace {
 
 }  // namespace
 
-void WebDataExtractor::CalcHtmlNormalizedHash() { NotAvailable("CalcHtmlNormalizedHash"); }
-void WebDataExtractor::CalcHtmlNormalizedHashHex() { NotAvailable("CalcHtmlNormalizedHashHex"); }
 void WebDataExtractor::CalcHeaderTitles() { NotAvailable("CalcHeaderTitles"); }
 void WebDataExtractor::CalcInputs() { NotAvailable("CalcInputs"); }
-void WebDataExtractor::CalcNodeKeysText() { NotAvailable("CalcNodeKeysText"); }
-void WebDataExtractor::CalcNodes() { NotAvailable("CalcNodes"); }
 void WebDataExtractor::CalcUrlEmails() { NotAvailable("CalcUrlEmails"); }
 void WebDataExtractor::CalcHeadLinks() { NotAvailable("CalcHeadLinks"); }
 void WebDataExtractor::CalcFavicons() { NotAvailable("CalcFavicons"); }
 void WebDataExtractor::CalcImageSources() { NotAvailable("CalcImageSources"); }
 void WebDataExtractor::CalcPageLanguage() { NotAvailable("CalcPageLanguage"); }
 void WebDataExtractor::CalcComments() { NotAvailable("CalcComments"); }
-void WebDataExtractor::CalcSashimi() { NotAvailable("CalcSashimi"); }
-void WebDataExtractor::CalcSashimiHashes() { NotAvailable("CalcSashimiHashes"); }
 void WebDataExtractor::CalcLeafCertificate() { NotAvailable("CalcLeafCertificate"); }
 void WebDataExtractor::CalcLeafCertificateDomains() { NotAvailable("CalcLeafCertificateDomains"); }
 

@@ -1,0 +1,133 @@
+// Node lists and node-keys texts of a flat and of a deeply nested page, against a bare
+// iterative walk over gumbo's own tree that counts the same nodes.
+#include <benchmark/benchmark.h>
+#include <gumbo.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "gumbo_query/document.h"
+#include "web_analysis/classification/node_keys.h"
+#include "web_analysis/classification/node_list.h"
+
+namespace {
+
+std::atomic<size_t> g_allocations{0};
+
+}  // namespace
+
+// Counts every allocation of the process; frees with the matching free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+
+namespace {
+
+using GumboQuery::CDocument;
+using GumboQuery::CNode;
+
+std::string Repeat(const std::string& unit, size_t times) {
+  std::string out;
+  out.reserve(unit.size() * times);
+  for (size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// 0: 200,000 sibling elements under body; 1: 4,000 nested elements.
+const CDocument& Page(int kind) {
+  static CDocument pages[2];
+  CDocument& page = pages[kind];
+  if (page.Source().empty()) {
+    page.Parse(kind == 0 ? "<body>" + Repeat("<span></span>", 200000)
+                         : Repeat("<div>", 4000) + "x" + Repeat("</div>", 4000));
+  }
+  return page;
+}
+
+bool Listed(const GumboNode* node) {
+  return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEXT ||
+         node->type == GUMBO_NODE_CDATA;
+}
+
+// Counts the listed nodes below the root element, pre-order, with an explicit stack.
+size_t GumboWalk(GumboNode* root) {
+  size_t count = 0;
+  std::vector<GumboNode*> stack{root};
+  while (!stack.empty()) {
+    GumboNode* node = stack.back();
+    stack.pop_back();
+    ++count;
+    if (node->type != GUMBO_NODE_ELEMENT) continue;
+    const GumboVector& children = node->v.element.children;
+    for (unsigned int i = children.length; i-- > 0;) {
+      auto* child = static_cast<GumboNode*>(children.data[i]);
+      if (Listed(child)) stack.push_back(child);
+    }
+  }
+  return count;
+}
+
+void Report(benchmark::State& state, size_t nodes, size_t allocations) {
+  state.SetItemsProcessed(state.iterations() * nodes);
+  state.counters["nodes"] = nodes;
+  state.counters["allocs/iter"] =
+      benchmark::Counter(allocations / static_cast<double>(state.iterations()));
+}
+
+void BM_GumboWalk(benchmark::State& state) {
+  const CDocument& page = Page(state.range(0));
+  size_t nodes = 0;
+  size_t before = g_allocations.load();
+  for (auto _ : state) {
+    nodes = GumboWalk(page.Root().RawNode());
+    benchmark::DoNotOptimize(nodes);
+  }
+  Report(state, nodes, g_allocations.load() - before);
+}
+
+void BM_CollectNodes(benchmark::State& state) {
+  const CDocument& page = Page(state.range(0));
+  size_t nodes = 0;
+  size_t before = g_allocations.load();
+  for (auto _ : state) {
+    std::vector<CNode> list;
+    web_analysis::classification::CollectNodes(page.Root(), true, list);
+    nodes = list.size();
+    benchmark::DoNotOptimize(list.data());
+  }
+  Report(state, nodes, g_allocations.load() - before);
+}
+
+void BM_CollectNodesAndJoinKeys(benchmark::State& state) {
+  const CDocument& page = Page(state.range(0));
+  size_t nodes = 0;
+  size_t before = g_allocations.load();
+  for (auto _ : state) {
+    std::vector<CNode> list;
+    web_analysis::classification::CollectNodes(page.Root(), true, list);
+    std::string keys = web_analysis::classification::JoinNodeKeys(list);
+    nodes = list.size();
+    benchmark::DoNotOptimize(keys.data());
+  }
+  Report(state, nodes, g_allocations.load() - before);
+}
+
+BENCHMARK(BM_GumboWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_CollectNodes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_CollectNodesAndJoinKeys)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

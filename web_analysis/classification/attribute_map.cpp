@@ -1,0 +1,42 @@
+#include "web_analysis/classification/attribute_map.h"
+
+#include <string_view>
+#include <utility>
+
+namespace web_analysis {
+namespace classification {
+
+using GumboQuery::CNode;
+
+namespace {
+
+constexpr std::string_view kToolPrefix = "wfd-";
+
+bool IsToolAttribute(std::string_view name) {
+  return name.substr(0, kToolPrefix.size()) == kToolPrefix;
+}
+
+}  // namespace
+
+AttributeMap CollectAttributes(const CNode& node) {
+  AttributeMap attributes;
+  if (node.Type() != CNode::NODE_ELEMENT) return attributes;
+  for (uint64_t i = 0; i < node.AttributeCount(); ++i) {
+    std::string name = node.AttributeName(i);
+    if (IsToolAttribute(name)) continue;
+    AttributeInfo& info = attributes[name];
+    info.name = std::move(name);
+    info.present = true;
+    if (node.AttributeHasValue(i)) {
+      info.value = node.AttributeValue(i);
+      info.valueStart = node.AttributeValueStart(i);
+      info.valueEnd = node.AttributeValueEnd(i);
+    } else {
+      info.noValue = true;
+    }
+  }
+  return attributes;
+}
+
+}  // namespace classification
+}  // namespace web_analysis

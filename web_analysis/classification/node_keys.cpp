@@ -1,0 +1,84 @@
+#include "web_analysis/classification/node_keys.h"
+
+#include <charconv>
+
+#include "web_analysis/classification/node_list.h"
+
+namespace web_analysis {
+namespace classification {
+
+using GumboQuery::CDocument;
+using GumboQuery::CNode;
+
+namespace {
+
+int32_t Level(const CNode& node) { return static_cast<int32_t>(node.UserValue()); }
+
+// ":", the kind name, ":" and, for an element, the tag: the part after the level.
+void AppendKindAndTag(const CNode& node, std::string& key) {
+  CNode::NodeType type = node.Type();
+  key += ':';
+  key += GumboQuery::NodeTypeName(type);
+  key += ':';
+  if (type == CNode::NODE_ELEMENT) key += node.Tag();
+}
+
+void AppendNodeKey(const CNode& node, std::string& out) {
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, Level(node)).ptr;
+  out.append(digits, end);
+  AppendKindAndTag(node, out);
+}
+
+// Room for a typical key ("12:NODE_ELEMENT:div|") so that joining rarely grows the text.
+constexpr size_t kTypicalKeySize = 24;
+
+}  // namespace
+
+std::string MakeNodeKey(const CNode& node) {
+  std::string key;
+  AppendNodeKey(node, key);
+  return key;
+}
+
+// Writes the keys straight into the joined text: the same bytes as joining MakeNodeKey texts.
+std::string JoinNodeKeys(const std::vector<CNode>& list) {
+  std::string joined;
+  joined.reserve(list.size() * kTypicalKeySize);
+  for (const CNode& node : list) {
+    if (!joined.empty()) joined += '|';
+    AppendNodeKey(node, joined);
+  }
+  return joined;
+}
+
+std::string GetNodeKeysText(CNode root, bool includeInserted) {
+  std::vector<CNode> list;
+  CollectNodes(root, includeInserted, list);
+  return JoinNodeKeys(list);
+}
+
+std::string GetNodeKeysText(const CDocument& document, bool includeInserted) {
+  return GetNodeKeysText(document.Root(), includeInserted);
+}
+
+std::string RelativeNodeKey(const CNode& node, int32_t previousLevel) {
+  int32_t level = Level(node);
+  std::string key(1, level == previousLevel ? '=' : (level > previousLevel ? '+' : '-'));
+  AppendKindAndTag(node, key);
+  return key;
+}
+
+std::vector<std::string> RelativeNodeKeys(const std::vector<CNode>& nodes) {
+  std::vector<std::string> keys;
+  keys.reserve(nodes.size());
+  int32_t previous = nodes.empty() ? 0 : Level(nodes.front());
+  for (const CNode& node : nodes) {
+    keys.push_back(RelativeNodeKey(node, previous));
+    previous = Level(node);
+  }
+  return keys;
+}
+
+}  // namespace classification
+}  // namespace web_analysis

@@ -1,0 +1,20 @@
+// The normalised-HTML hash: a digest of a page's document structure (elements, texts and CDATA
+// nodes with their depth and order, attributes, line-normalised texts and values) that blank
+// lines, indentation, comments and line breaks between elements do not change. Free function
+// without state; any thread may call it.
+#ifndef WEB_ANALYSIS_NORMALIZED_HTML_HASH_H_
+#define WEB_ANALYSIS_NORMALIZED_HTML_HASH_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace web_analysis {
+
+// Parses `text` up to its first NUL byte into a document of its own and digests its node keys
+// and node records. The document's parse failures pass through.
+std::array<uint8_t, 32> CalcNormalizedHtmlHash(const std::string& text);
+
+}  // namespace web_analysis
+
+#endif  // WEB_ANALYSIS_NORMALIZED_HTML_HASH_H_

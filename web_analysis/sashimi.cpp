@@ -1,0 +1,71 @@
+#include "web_analysis/sashimi.h"
+
+#include <cstdint>
+
+namespace web_analysis {
+
+using GumboQuery::CDocument;
+using GumboQuery::CNode;
+
+namespace {
+
+bool HasMarks(const CNode& node) {
+  CNode::NodeType type = node.Type();
+  return type == CNode::NODE_ELEMENT || type == CNode::NODE_COMMENT;
+}
+
+std::string MarkName(const CNode& node) {
+  return node.Type() == CNode::NODE_COMMENT ? "comment" : node.Tag();
+}
+
+void AppendOpening(const CNode& node, std::string& lite, std::string& full) {
+  if (!HasMarks(node)) return;
+  std::string name = MarkName(node);
+  lite += '|';
+  lite += name;
+  full += '|';
+  full += name;
+  for (uint64_t i = 0; i < node.AttributeCount(); ++i) {
+    full += ':';
+    full += node.AttributeName(i);
+  }
+}
+
+void AppendClosing(const CNode& node, std::string& lite, std::string& full) {
+  if (!HasMarks(node)) return;
+  std::string name = MarkName(node);
+  lite += "|/";
+  lite += name;
+  full += "|/";
+  full += name;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> MakeSashimi(const CDocument& document) {
+  std::string lite = "doc";
+  std::string full = "doc";
+  CNode current = document.Root();
+  const GumboNode* stop = current.Parent().RawNode();
+  while (current.IsValid()) {
+    AppendOpening(current, lite, full);
+    if (current.ChildCount() > 0) {
+      current = current.ChildAt(0);
+      continue;
+    }
+    // Climb until a node has a next sibling, closing every node left behind.
+    CNode next;
+    while (!next.IsValid()) {
+      if (current.RawNode() == stop) break;
+      AppendClosing(current, lite, full);
+      next = current.NextSibling();
+      current = current.Parent();
+    }
+    current = next;
+  }
+  lite += "|/doc";
+  full += "|/doc";
+  return {std::move(lite), std::move(full)};
+}
+
+}  // namespace web_analysis

@@ -1,0 +1,82 @@
+// The functors of the items that describe the page's structure: the normalised-HTML hash, the
+// node-keys text and node list, and the Sashimi texts with their digests.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/sha256.h"
+#include "gumbo_query/document.h"
+#include "utils/hex.h"
+#include "web_analysis/classification/node_keys.h"
+#include "web_analysis/classification/node_list.h"
+#include "web_analysis/normalized_html_hash.h"
+#include "web_analysis/sashimi.h"
+#include "web_analysis/web_data_extractor.h"
+#include "web_analysis/web_data_getters.h"
+
+namespace web_analysis {
+
+namespace {
+
+using Digest = std::array<uint8_t, 32>;
+
+std::string HexOf(const Digest& digest) { return ::utils::ToHex(digest.data(), digest.size()); }
+
+}  // namespace
+
+// Hashes at most the bytes that item Document parses, so that an unbounded body is not parsed
+// whole beside the capped document.
+void WebDataExtractor::CalcHtmlNormalizedHash() {
+  const std::string& text =
+      GetWebDataItem<std::string>(*this, WebDataItem::HtmlText, ContentType::HTML);
+  const unsigned long* maxSize = GetWebDataItemPtr<unsigned long>(*this, WebDataItem::MaxHtmlSize);
+  if (maxSize == nullptr) detail::ThrowMissing(WebDataItem::MaxHtmlSize);
+  const bool cut = *maxSize < text.size() && kMaxHtmlSize < text.size();
+  const Digest digest = CalcNormalizedHtmlHash(cut ? text.substr(0, kMaxHtmlSize) : text);
+  SetValue(WebDataItem::HtmlNormalizedHash, boost::any(digest));
+}
+
+void WebDataExtractor::CalcHtmlNormalizedHashHex() {
+  const Digest& digest =
+      GetWebDataItem<Digest>(*this, WebDataItem::HtmlNormalizedHash, ContentType::HTML);
+  SetValue(WebDataItem::HtmlNormalizedHashHex, boost::any(HexOf(digest)));
+}
+
+void WebDataExtractor::CalcNodeKeysText() {
+  const auto& document =
+      GetWebDataItem<GumboQuery::CDocument>(*this, WebDataItem::Document, ContentType::HTML);
+  SetValue(WebDataItem::NodeKeysText, boost::any(classification::GetNodeKeysText(document, true)));
+}
+
+void WebDataExtractor::CalcNodes() {
+  const auto& document =
+      GetWebDataItem<GumboQuery::CDocument>(*this, WebDataItem::Document, ContentType::HTML);
+  std::vector<GumboQuery::CNode> nodes;
+  classification::CollectNodes(document.Root(), true, nodes);
+  SetValue(WebDataItem::Nodes, boost::any(std::move(nodes)));
+}
+
+void WebDataExtractor::CalcSashimi() {
+  const auto& document =
+      GetWebDataItem<GumboQuery::CDocument>(*this, WebDataItem::Document, ContentType::HTML);
+  auto [lite, full] = MakeSashimi(document);
+  StoreIfEmpty(WebDataItem::SashimiFull, boost::any(std::move(full)));
+  StoreIfEmpty(WebDataItem::SashimiLite, boost::any(std::move(lite)));
+}
+
+void WebDataExtractor::CalcSashimiHashes() {
+  const std::string& full =
+      GetWebDataItem<std::string>(*this, WebDataItem::SashimiFull, ContentType::HTML);
+  const Digest fullDigest = Sha256::Digest(full);
+  StoreIfEmpty(WebDataItem::SashimiFullHash, boost::any(fullDigest));
+  StoreIfEmpty(WebDataItem::SashimiFullHashHex, boost::any(HexOf(fullDigest)));
+  const std::string& lite =
+      GetWebDataItem<std::string>(*this, WebDataItem::SashimiLite, ContentType::HTML);
+  const Digest liteDigest = Sha256::Digest(lite);
+  StoreIfEmpty(WebDataItem::SashimiLiteHash, boost::any(liteDigest));
+  StoreIfEmpty(WebDataItem::SashimiLiteHashHex, boost::any(HexOf(liteDigest)));
+}
+
+}  // namespace web_analysis

@@ -1,0 +1,150 @@
+#include "web_analysis/node_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/sha256.h"
+#include "gumbo_query/document.h"
+#include "utils/hex.h"
+#include "web_analysis/classification/node_list.h"
+#include "web_analysis/classification/tests/small_stack.h"
+#include "web_analysis/normalized_html_hash.h"
+
+namespace web_analysis {
+namespace {
+
+using classification::AttributeInfo;
+using classification::AttributeMap;
+using GumboQuery::CNode;
+
+std::string H(const std::string& bytes) { return Sha256Hex(bytes); }
+
+std::string Hex(const std::array<uint8_t, 32>& digest) {
+  return utils::ToHex(digest.data(), digest.size());
+}
+
+std::string NormalizedHashHex(const std::string& html) { return Hex(CalcNormalizedHtmlHash(html)); }
+
+std::string Repeat(const std::string& unit, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+AttributeInfo Attribute(const std::string& name, const std::string& value, bool noValue) {
+  AttributeInfo info;
+  info.name = name;
+  info.value = value;
+  info.present = true;
+  info.noValue = noValue;
+  return info;
+}
+
+TEST(NodeRecordsTest, RecordTextsAreFixedByteForByte) {
+  std::vector<CNode> nodes;
+  auto document = classification::ParseHtmlNodes("<p id=a>x<!--c--></p><x-y></x-y>", true, nodes);
+  ASSERT_EQ(nodes.size(), 6u);  // html head body p text x-y
+  const CNode& p = nodes[3];
+  const CNode& text = nodes[4];
+  const CNode& custom = nodes[5];
+
+  EXPECT_EQ(SerializeElementNode(p, AttributeMap()), H("2:NODE_ELEMENT:p:" + Sha256EmptyHex()));
+  // Text and CDATA records have no tag: two colons meet.
+  EXPECT_EQ(SerializeNode(text, " x \n\n"), H("3:NODE_TEXT::" + H("x")));
+  EXPECT_EQ(SerializeElementNode(custom, AttributeMap()), H("2:NODE_ELEMENT::" + Sha256EmptyHex()));
+
+  const std::string bare = "0" + H("href") + Sha256EmptyHex();
+  const std::string valued = "1" + H("id") + H("a\nb");
+  ASSERT_EQ(bare.size(), 129u);
+  EXPECT_EQ(HashNodeRecord(Attribute("href", "", true)), H(bare));
+  EXPECT_EQ(HashNodeRecord(Attribute("id", "  a\r\n\n\tb ", false)), H(valued));
+  AttributeMap both = {{"id", Attribute("id", "a\nb", false)},
+                       {"href", Attribute("href", "", true)}};
+  EXPECT_EQ(HashAttributes(both), H(H(bare) + H(valued)));
+  EXPECT_EQ(HashAttributes(AttributeMap()), Sha256EmptyHex());
+
+  // Every entry is hashed again before the concatenation.
+  EXPECT_EQ(Hex(HashStringsHex({})), Sha256EmptyHex());
+  EXPECT_EQ(Hex(HashStringsHex({"a", ""})), H(H("a") + Sha256EmptyHex()));
+
+  // The page's records: html without its attributes, p with its own.
+  std::vector<std::string> records;
+  for (size_t i = 0; i < nodes.size(); ++i) AddNodeRecord(i, nodes[i], records);
+  EXPECT_EQ(records[3], H("2:NODE_ELEMENT:p:" + H(H("1" + H("id") + H("a")))));
+  EXPECT_EQ(records[4], H("3:NODE_TEXT::" + H("x")));
+  EXPECT_EQ(HashNodesHex(nodes), Hex(HashStringsHex(records)));
+}
+
+TEST(NodeRecordsTest, OnlyElementsTextsAndCdataHaveRecords) {
+  GumboQuery::CDocument document;
+  document.Parse("<p>a<!--c--></p>");
+  CNode comment = document.Root().ChildAt(1).ChildAt(0).ChildAt(1);
+  ASSERT_EQ(comment.Type(), CNode::NODE_COMMENT);
+  std::vector<std::string> records;
+  try {
+    AddNodeRecord(5, comment, records);
+    FAIL() << "a comment has no record";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Incorrect node: 5");
+  }
+  EXPECT_TRUE(records.empty());
+}
+
+TEST(NormalizedHtmlHashTest, EmptyPage) {
+  EXPECT_EQ(NormalizedHashHex(""),
+            "09aac24e82a7ec07932b0e732c5188d5bd6eb1c47773685e079bed8cebafec78");
+}
+
+struct DigestPair {
+  const char* what;
+  std::string a;
+  std::string b;
+  bool same;
+};
+
+TEST(NormalizedHtmlHashTest, WhatChangesTheDigest) {
+  const std::vector<DigestPair> pairs = {
+      {"blank lines and indentation", "<div>\n<p>a b</p>\n</div>",
+       "<div>\n\n   <p>  a b  \n\n</p>\n\t</div>", true},
+      {"comments and line breaks between elements", "<div><p>a</p><i>b</i></div>",
+       "<div>\n<!-- x -->\n<p>a</p><!--y-->\n<i>b</i></div>", true},
+      {"one visible character", "<p>Sign in</p>", "<p>Sign In</p>", false},
+      {"attributes of html", "<html><body>t</body></html>",
+       "<html lang=en class=x><body>t</body></html>", true},
+      {"attributes of another element", "<p>t</p>", "<p class=x>t</p>", false},
+      {"attribute value", "<p class=x>t</p>", "<p class=y>t</p>", false},
+      {"attribute order", "<p id=a class=x>t</p>", "<p class=x id=a>t</p>", true},
+      {"no value against an empty quoted one", "<input disabled>", "<input disabled=\"\">", false},
+      {"a tool attribute", "<p>t</p>", "<p wfd-id=12>t</p>", true},
+      {"bytes after a NUL", std::string("<p>a</p>\0<p>b</p>", 17), "<p>a</p>", true},
+      {"a custom element against a div", "<x-y>t</x-y>", "<div>t</div>", false},
+      {"a custom element against another", "<x-y>t</x-y>", "<z-w>t</z-w>", true},
+      {"text split by a comment", "<p>ab</p>", "<p>a<!--c-->b</p>", false},
+  };
+  for (const DigestPair& pair : pairs) {
+    EXPECT_EQ(NormalizedHashHex(pair.a) == NormalizedHashHex(pair.b), pair.same) << pair.what;
+  }
+}
+
+TEST(NormalizedHtmlHashTest, ParseFailuresPassThrough) {
+  try {
+    CalcNormalizedHtmlHash(Repeat("</x>", 1001));
+    FAIL() << "more than 1000 parse errors";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "HTML parsing failed (max errors reached)");
+  }
+}
+
+// Neither the node list, the keys nor the records recurse: 4,000 levels fit in 64 KiB.
+TEST(NormalizedHtmlHashTest, DeepPageOnASmallStack) {
+  const std::string page = Repeat("<div>", 4000) + "x" + Repeat("</div>", 4000);
+  std::string digest;
+  testing_support::RunOnStack(64 * 1024, [&] { digest = NormalizedHashHex(page); });
+  EXPECT_EQ(digest.size(), 64u);
+  EXPECT_NE(digest, NormalizedHashHex(Repeat("<div>", 3999) + "x" + Repeat("</div>", 3999)));
+}
+
+}  // namespace
+}  // namespace web_analysis

@@ -1,0 +1,112 @@
+#include "web_analysis/sashimi.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/sha256.h"
+#include "gumbo_query/document.h"
+#include "utils/hex.h"
+#include "web_analysis/classification/tests/small_stack.h"
+
+namespace web_analysis {
+namespace {
+
+using GumboQuery::CDocument;
+
+std::pair<std::string, std::string> SashimiOf(const std::string& html) {
+  CDocument document;
+  document.Parse(html);
+  return MakeSashimi(document);
+}
+
+std::string Repeat(const std::string& unit, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+TEST(SashimiTest, EmptyPage) {
+  auto [lite, full] = SashimiOf("");
+  EXPECT_EQ(lite, "doc|html|head|/head|body|/body|/html|/doc");
+  EXPECT_EQ(full, lite);
+  EXPECT_EQ(lite.size(), 41u);
+  Sha256::DigestBytes digest = Sha256::Digest(full);
+  EXPECT_EQ(utils::ToHex(digest.data(), digest.size()),
+            "eadd1c45273b3dcf414c06395c8e20e9877f4a34475f712c2e59b0a7d492109a");
+}
+
+TEST(SashimiTest, MarksElementsCommentsAndAttributeNames) {
+  auto [lite, full] = SashimiOf(
+      "<html lang=en><body class=b><!-- note --><div id=d class=c>some <b>text</b></div>"
+      "</body></html>");
+  EXPECT_EQ(full,
+            "doc|html:lang|head|/head|body:class|comment|/comment|div:id:class|b|/b|/div|/body|"
+            "/html|/doc");
+  EXPECT_EQ(lite, "doc|html|head|/head|body|comment|/comment|div|b|/b|/div|/body|/html|/doc");
+}
+
+TEST(SashimiTest, UnknownTagsCommentsOutsideTheRootAndTemplates) {
+  EXPECT_EQ(SashimiOf("<x-y a=1>t</x-y>").second, "doc|html|head|/head|body|:a|/|/body|/html|/doc");
+  EXPECT_EQ(SashimiOf("<!--before--><html><body><template><p>x</p><!--in--></template>"
+                      "</body></html><!--after-->")
+                .first,
+            "doc|html|head|/head|body|/body|/html|/doc");
+}
+
+struct Change {
+  const char* what;
+  std::string a;
+  std::string b;
+  bool lite_same;
+  bool full_same;
+};
+
+TEST(SashimiTest, WhatChangesWhichText) {
+  const std::string base = "<div id=a class=x>text <i title=t>more</i></div>";
+  const std::vector<Change> changes = {
+      {"a text", base, "<div id=a class=x>other <i title=t>words</i></div>", true, true},
+      {"an attribute value", base, "<div id=b class=y>text <i title=u>more</i></div>", true, true},
+      {"an attribute renamed", base, "<div id=a klass=x>text <i title=t>more</i></div>", true,
+       false},
+      {"an attribute added", base, "<div id=a class=x>text <i title=t lang=en>more</i></div>", true,
+       false},
+      {"an attribute removed", base, "<div id=a>text <i title=t>more</i></div>", true, false},
+      {"an element added", base, "<div id=a class=x>text <i title=t>more</i><br></div>", false,
+       false},
+      {"a comment added", base, "<div id=a class=x>text <!--c--><i title=t>more</i></div>", false,
+       false},
+  };
+  for (const Change& change : changes) {
+    auto a = SashimiOf(change.a);
+    auto b = SashimiOf(change.b);
+    EXPECT_EQ(a.first == b.first, change.lite_same) << change.what;
+    EXPECT_EQ(a.second == b.second, change.full_same) << change.what;
+  }
+}
+
+TEST(SashimiTest, UnparsedDocumentFails) {
+  CDocument document;
+  try {
+    MakeSashimi(document);
+    FAIL() << "no tree";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "document not initialized");
+  }
+}
+
+// The walk keeps no stack: 4,000 levels fit in 64 KiB.
+TEST(SashimiTest, DeepPageOnASmallStack) {
+  CDocument document;
+  document.Parse(Repeat("<div>", 4000) + "x" + Repeat("</div>", 4000));
+  std::pair<std::string, std::string> texts;
+  testing_support::RunOnStack(64 * 1024, [&] { texts = MakeSashimi(document); });
+  EXPECT_EQ(texts.first, "doc|html|head|/head|body" + Repeat("|div", 4000) + Repeat("|/div", 4000) +
+                             "|/body|/html|/doc");
+  EXPECT_EQ(texts.second, texts.first);
+}
+
+}  // namespace
+}  // namespace web_analysis
