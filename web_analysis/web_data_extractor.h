@@ -8,6 +8,7 @@
 
 #include <boost/any.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/ml_tracer.h"
@@ -45,7 +46,8 @@ class WebDataExtractor : public utils::DataCacherFixed<WebDataItem>, private ml:
   void CalcJavaScript();
   void CalcContentType();
 
-  // Items derived from the document, the URL and the certificate (derived_items.cpp).
+  // Items derived from the document (structure_items.cpp, element_items.cpp), the URL
+  // (element_items.cpp) and the leaf certificate (certificate_items.cpp).
   void CalcHtmlNormalizedHash();
   void CalcHtmlNormalizedHashHex();
   void CalcHeaderTitles();
@@ -62,6 +64,12 @@ class WebDataExtractor : public utils::DataCacherFixed<WebDataItem>, private ml:
   void CalcSashimiHashes();
   void CalcLeafCertificate();
   void CalcLeafCertificateDomains();
+
+  // The chain's leaf certificate, or empty (no chain, no leaf, or a std::exception traced).
+  std::shared_ptr<phishing::ssl::ICertificate> GetLeafCertificate();
+  // Its parsed fields, or empty (no certificate, or a parse failure traced with the DER bytes).
+  std::optional<phishing::ssl::CertificateInfo> ParseLeafCertificate(
+      const std::shared_ptr<phishing::ssl::ICertificate>& certificate);
 
   std::shared_ptr<const std::string> m_body;  // never null; the text may be empty
   std::string m_contentType;

@@ -120,6 +120,14 @@ void SplitSpecialUrl(const char* c, const char* e, UrlParts& parts) {
 
 }  // namespace
 
+std::string_view StripUrlPrefix(std::string_view text) {
+  if (text.size() > 3 && Lower(text[0]) == 'u' && Lower(text[1]) == 'r' && Lower(text[2]) == 'l' &&
+      text[3] == ':') {
+    text.remove_prefix(4);
+  }
+  return text;
+}
+
 UrlParts SplitUrl(std::string_view text) {
   const char* b = text.data();
   const char* e = b + text.size();

@@ -18,6 +18,10 @@ using UrlParts = tova::network::UrlParts;
 // tova::network::UrlSyntaxError for the malformed shapes.
 UrlParts SplitUrl(std::string_view text);
 
+// The text without a leading "URL:" (letters in either case), which page URLs and links may
+// carry; a text of 4 bytes or less is kept as it is unless it is exactly that prefix.
+std::string_view StripUrlPrefix(std::string_view text);
+
 }  // namespace analysis
 }  // namespace phishing
 

@@ -40,11 +40,7 @@ std::optional<T> CopyHtmlItem(const PagePtr& page, WebDataItem key) {
 std::string UrlPart(const PagePtr& page, TextRange UrlParts::*field) {
   const std::string* url = web_analysis::GetWebDataItemPtr<std::string>(*page, WebDataItem::Url);
   if (url == nullptr) throw std::runtime_error("Missing value for key: 0");
-  std::string_view text(*url);
-  if (text.size() > 3 && (text[0] == 'U' || text[0] == 'u') && (text[1] == 'R' || text[1] == 'r') &&
-      (text[2] == 'L' || text[2] == 'l') && text[3] == ':') {
-    text.remove_prefix(4);
-  }
+  const std::string_view text = phishing::analysis::StripUrlPrefix(*url);
   if (text.empty()) return std::string();
   const UrlParts parts = phishing::analysis::SplitUrl(text);
   return std::string((parts.*field).view());

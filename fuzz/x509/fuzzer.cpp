@@ -15,8 +15,12 @@
 #include "source/component/ssl/detail/x509_parser.h"
 #include "source/component/ssl/ssl_certificates.h"
 #include "source/component/ssl/tests/strict_utf8.h"
+#include "testing/fake_host/fake_certificate.h"
+#include "testing/web_analysis/extractor_builder.h"
+#include "testing/web_analysis/recording_tracer.h"
 #include "tova/datetime/time_system_error.h"
 #include "tova/rtl/error_handling/check_exceptions.h"
+#include "web_analysis/web_data_item.h"
 
 namespace {
 
@@ -68,9 +72,28 @@ bool SameAltNames(const CertificateInfo& a, const CertificateInfo& b) {
   return true;
 }
 
+// The page's certificate items through the host's chain: never an error to the reader, at most
+// two trace records (the parse error and the DER bytes).
+void CheckCertificateItems(const uint8_t* data, size_t size) {
+  fake_host::FakeServerCertificate leaf(
+      std::string_view(reinterpret_cast<const char*>(data), size));
+  fake_host::FakeServerCertificateChain host(&leaf);
+  auto tracer = std::make_shared<web_testing::RecordingTracer>();
+  auto page = web_testing::ExtractorBuilder()
+                  .Url("https://h/")
+                  .Chain(ostrel::mardel::ssl::MakeCertificateChain(host.AsPrimary()))
+                  .Tracer(tracer)
+                  .Build();
+  for (unsigned key = 27; key <= 33; ++key) {
+    page->GetValue(static_cast<web_analysis::WebDataItem>(key));
+  }
+  if (tracer->Lines().size() > 2) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CheckCertificateItems(data, size);
   std::optional<CertificateInfo> read;
   try {
     read = ostrel::mardel::ssl::detail::ParseX509Certificate(data, data + size);

@@ -19,6 +19,7 @@ tova::result_code_t StubCertificateChain::PassThrough(void*) { return 0; }
 std::shared_ptr<phishing::ssl::ICertificate> StubCertificateChain::GetLeafCertificate() {
   ++m_leafCalls;
   if (m_leafError) throw std::runtime_error(*m_leafError);
+  if (m_leafThrowsNonStd) throw 7;
   return m_leaf;
 }
 

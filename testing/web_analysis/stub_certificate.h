@@ -41,6 +41,8 @@ class StubCertificateChain : public phishing::ssl::ICertificateChain {
 
   // GetLeafCertificate throws std::runtime_error with this text from now on.
   void FailLeafWith(std::string message) { m_leafError = std::move(message); }
+  // GetLeafCertificate throws an int (no std::exception) from now on.
+  void FailLeafWithNonStd() { m_leafThrowsNonStd = true; }
 
   tova::result_code_t PassThrough(void* argument) override;
   std::shared_ptr<phishing::ssl::ICertificate> GetLeafCertificate() override;
@@ -49,6 +51,7 @@ class StubCertificateChain : public phishing::ssl::ICertificateChain {
  private:
   std::shared_ptr<phishing::ssl::ICertificate> m_leaf;
   std::optional<std::string> m_leafError;
+  bool m_leafThrowsNonStd = false;
   size_t m_leafCalls = 0;
 };
 

@@ -1,0 +1,111 @@
+#include "web_analysis/html/page_elements.h"
+
+#include <gumbo.h>
+
+#include <string_view>
+
+#include "gumbo_query/selection.h"
+
+namespace web_analysis {
+namespace html {
+namespace {
+
+// The non-empty texts of `attribute` of every node that `selector` selects.
+std::vector<std::string> AttributeTexts(const GumboQuery::CDocument& document, const char* selector,
+                                        const char* attribute) {
+  const GumboQuery::CSelection selection = document.Find(selector);
+  std::vector<std::string> texts;
+  std::string value;
+  for (uint64_t i = 0; i < selection.NodeCount(); ++i) {
+    if (selection.NodeAt(i).GetAttribute(attribute, value) && !value.empty()) {
+      texts.push_back(value);
+    }
+  }
+  return texts;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool IsFaviconRel(const std::string& rel) {
+  return rel == "icon" || rel == "shortcut icon" || rel == "mask-icon";
+}
+
+bool HasImageExtension(const std::string& href) {
+  if (href.size() < 5) return false;
+  for (const char* extension : {".ico", ".png", ".gif", ".jpg", ".bmp", ".svg"}) {
+    if (EndsWith(href, extension)) return true;
+  }
+  return href.size() >= 6 && EndsWith(href, ".jpeg");
+}
+
+}  // namespace
+
+std::vector<std::string> GetHeaderTitles(const GumboQuery::CDocument& document) {
+  const GumboQuery::CSelection selection = document.Find("html head title");
+  std::vector<std::string> titles;
+  titles.reserve(selection.NodeCount());
+  for (uint64_t i = 0; i < selection.NodeCount(); ++i) titles.push_back(selection.NodeAt(i).Text());
+  return titles;
+}
+
+std::vector<InputInfo> GetInputs(const GumboQuery::CDocument& document) {
+  const GumboQuery::CSelection selection = document.Find("html body input");
+  std::vector<InputInfo> inputs;
+  for (uint64_t i = 0; i < selection.NodeCount(); ++i) {
+    const GumboQuery::CNode node = selection.NodeAt(i);
+    InputInfo input;
+    std::string text;
+    if (node.GetAttribute("value", text)) input.value = text;
+    if (node.GetAttribute("placeholder", text)) input.placeholder = text;
+    if (input.value || input.placeholder) inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
+std::vector<std::string> GetHeadLinks(const GumboQuery::CDocument& document) {
+  return AttributeTexts(document, "html head link", "href");
+}
+
+std::vector<std::string> GetFaviconCandidates(const GumboQuery::CDocument& document) {
+  const GumboQuery::CSelection selection = document.Find("html head link");
+  std::vector<std::string> candidates;
+  std::string rel;
+  std::string href;
+  for (uint64_t i = 0; i < selection.NodeCount(); ++i) {
+    const GumboQuery::CNode node = selection.NodeAt(i);
+    if (!node.GetAttribute("rel", rel) || !IsFaviconRel(rel)) continue;
+    if (!node.GetAttribute("href", href) || !HasImageExtension(href)) continue;
+    candidates.push_back(href);
+  }
+  return candidates;
+}
+
+std::vector<std::string> GetImageSources(const GumboQuery::CDocument& document) {
+  return AttributeTexts(document, "img", "src");
+}
+
+std::optional<std::string> GetPageLanguage(const GumboQuery::CDocument& document) {
+  const GumboQuery::CSelection selection = document.Find("html");
+  std::string lang;
+  if (selection.NodeCount() == 0 || !selection.NodeAt(0).GetAttribute("lang", lang) ||
+      lang.empty()) {
+    return std::nullopt;
+  }
+  return lang;
+}
+
+std::vector<std::string> GetComments(const GumboQuery::CDocument& document) {
+  const GumboQuery::CSelection selection = document.FindComments();
+  std::vector<std::string> comments;
+  comments.reserve(selection.NodeCount());
+  for (uint64_t i = 0; i < selection.NodeCount(); ++i) {
+    const GumboNode* node = selection.NodeAt(i).RawNode();
+    comments.emplace_back(node->v.text.text != nullptr ? node->v.text.text : "");
+  }
+  return comments;
+}
+
+}  // namespace html
+}  // namespace web_analysis

@@ -1,0 +1,95 @@
+#include "web_analysis/html/page_elements.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gumbo_query/document.h"
+
+namespace web_analysis {
+namespace html {
+namespace {
+
+using List = std::vector<std::string>;
+
+GumboQuery::CDocument Parse(const std::string& page) {
+  GumboQuery::CDocument document;
+  document.Parse(page);
+  return document;
+}
+
+TEST(PageElementsTest, TitlesLinksImagesAndComments) {
+  const auto document = Parse(
+      "<!--before--><html><head><title>One <b>x</b></title><title></title>"
+      "<link href=\"a.css\"><link><link href=\"\"><img src=\"head.png\"></head>"
+      "<body><!--in body--><img src=\"b.png\"><img src=\"\"><img>"
+      "<link href=\"body.css\"></body></html>");
+  EXPECT_EQ(GetHeaderTitles(document), (List{"One <b>x</b>", ""}));
+  EXPECT_EQ(GetHeadLinks(document), (List{"a.css"}));
+  EXPECT_EQ(GetImageSources(document), (List{"head.png", "b.png"}));
+  EXPECT_EQ(GetComments(document), (List{"in body"}));
+}
+
+TEST(PageElementsTest, InputsNeedAValueOrAPlaceholder) {
+  const auto document = Parse(
+      "<body><input value=\"\"><input><input placeholder=\"Password\">"
+      "<input value=\"v\" placeholder=\"\"></body>");
+  const auto inputs = GetInputs(document);
+  ASSERT_EQ(inputs.size(), 3u);
+  EXPECT_EQ(inputs[0].value, std::string());
+  EXPECT_FALSE(inputs[0].placeholder);
+  EXPECT_FALSE(inputs[1].value);
+  EXPECT_EQ(inputs[1].placeholder, "Password");
+  EXPECT_EQ(inputs[2].value, "v");
+  EXPECT_EQ(inputs[2].placeholder, std::string());
+}
+
+TEST(PageElementsTest, FaviconCandidates) {
+  struct Case {
+    const char* link;
+    bool candidate;
+  };
+  const Case cases[] = {
+      {"<link rel=\"icon\" href=\"/favicon.ico\">", true},
+      {"<link rel=\"shortcut icon\" href=\"f.png\">", true},
+      {"<link rel=\"mask-icon\" href=\"m.svg\">", true},
+      {"<link rel=\"icon\" href=\"a.jpeg\">", true},
+      {"<link rel=\"icon\" href=\"x.gif\">", true},
+      {"<link rel=\"Icon\" href=\"/favicon.ico\">", false},
+      {"<link rel=\"shortcut Icon\" href=\"/favicon.ico\">", false},
+      {"<link rel=\"icon foo\" href=\"/favicon.ico\">", false},
+      {"<link rel=\"icon\" href=\"/favicon.ICO\">", false},
+      {"<link rel=\"icon\" href=\".png\">", false},
+      {"<link rel=\"icon\" href=\".jpeg\">", false},
+      {"<link rel=\"icon\" href=\"/f.ico?v=1\">", false},
+      {"<link rel=\"icon\">", false},
+      {"<link href=\"/favicon.ico\">", false},
+      {"<link rel=\"apple-touch-icon\" href=\"/a.png\">", false},
+  };
+  for (const Case& c : cases) {
+    const auto candidates = GetFaviconCandidates(Parse(std::string("<head>") + c.link));
+    EXPECT_EQ(candidates.size(), c.candidate ? 1u : 0u) << c.link;
+  }
+  EXPECT_EQ(GetFaviconCandidates(Parse("<head><link rel=icon href=\"/a b.ico\">"
+                                       "<link rel=icon href=\"//c.example/x.png\">")),
+            (List{"/a b.ico", "//c.example/x.png"}));
+}
+
+TEST(PageElementsTest, LanguageIsTheRootsNonEmptyLang) {
+  EXPECT_EQ(GetPageLanguage(Parse("<html lang=\"en-GB\"><p lang=\"de\">")), "en-GB");
+  EXPECT_FALSE(GetPageLanguage(Parse("<html lang=\"\">")));
+  EXPECT_FALSE(GetPageLanguage(Parse("<html xml:lang=\"en\">")));
+  EXPECT_FALSE(GetPageLanguage(Parse("<p lang=\"de\">")));
+}
+
+TEST(PageElementsTest, ADocumentWithoutTreeFails) {
+  const GumboQuery::CDocument empty;
+  EXPECT_THROW(GetHeaderTitles(empty), std::runtime_error);
+  EXPECT_THROW(GetComments(empty), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace html
+}  // namespace web_analysis
