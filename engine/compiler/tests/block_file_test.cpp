@@ -96,6 +96,31 @@ TEST(BlockFiles, DataSectionOfTheFormat) {
   EXPECT_EQ(shortReads.compiler.data.size(), 2u);
 }
 
+// One block a line.
+// clang-format off
+TEST(BlockFiles, EachDataFileStartsWithoutProviderAndCheck) {
+  Bytes first;
+  first.section("ZUVO", 8, 0)
+      .u8(0).u32(3).str("p")
+      .u8(1).u32(1).u8(2)
+      .u8(5).u32(5).str("abc")
+      .u8(6);
+  Bytes second;
+  second.section("ZUVO", 8, 0).u8(5).u32(5).str("def").u8(6);
+  DatabaseReader reader;
+  RecordingCompiler compiler;
+  MemoryFileInput firstInput(first.text());
+  reader.ReadDataFile(firstInput, compiler);
+  MemoryFileInput secondInput(second.text());
+  reader.ReadDataFile(secondInput, compiler);
+  ASSERT_EQ(compiler.data.size(), 2u);
+  EXPECT_EQ(compiler.data[0].first, "p");
+  EXPECT_EQ(compiler.data[0].second.check, 2);
+  EXPECT_EQ(compiler.data[1].first, "");
+  EXPECT_EQ(compiler.data[1].second.check, 0);
+}
+// clang-format on
+
 TEST(BlockFiles, HashRecordsFieldsAndEndRecord) {
   Bytes b;
   b.section("ZUVO", 8, 0)
