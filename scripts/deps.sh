@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang pkg-config libpcre2-dev libjsoncpp-dev libgumbo-dev
           libboost-dev libboost-regex-dev libboost-filesystem-dev libboost-system-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl binutils)
+          libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl binutils
+          clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,6 +6,39 @@
 
 namespace utils {
 
+namespace {
+
+// The walks below look at the last kMaxRuleLabels candidates only: a rule names at most a few
+// labels (5 in the deepest rule of the public suffix list), so the answers are those of a walk
+// over the whole host for every rule of up to 16 labels, and a host of many labels costs no
+// more than one of 16.
+constexpr size_t kMaxRuleLabels = 16;
+
+// The candidate that `fromRight` further candidates follow (0: the last one, the host's last
+// label), as the offset where it starts in `host`; `host` itself when it has exactly that many
+// more, std::string_view::npos when it has fewer.
+size_t CandidateFromRight(std::string_view host, size_t fromRight) {
+  size_t found = 0;
+  for (size_t i = host.size(); i-- > 0;) {
+    if (host[i] == '.' && i + 1 < host.size() && found++ == fromRight) return i + 1;
+  }
+  return found == fromRight ? 0 : std::string_view::npos;
+}
+
+// The candidate `fromRight` candidates before the last one; empty when there is none.
+std::string_view Candidate(std::string_view host, size_t fromRight) {
+  size_t start = CandidateFromRight(host, fromRight);
+  return start == std::string_view::npos ? std::string_view() : host.substr(start);
+}
+
+// The first candidate the walks look at: the host, or its last kMaxRuleLabels labels.
+std::string_view FirstCandidate(std::string_view host) {
+  std::string_view first = Candidate(host, kMaxRuleLabels - 1);
+  return first.empty() ? host : first;
+}
+
+}  // namespace
+
 PublicSuffixRule GetPublicSuffixRule(const DataProviderPtr& provider, std::string_view name) {
   std::list<phishing::IDataProvider::Item> items;
   if (!provider->Find(name, 1, items) || items.empty()) return PublicSuffixRule::None;
@@ -26,9 +59,11 @@ std::string_view StripFirstLabel(std::string_view name) {
 
 std::string_view GetRegistrableDomain(const DataProviderPtr& provider, std::string_view host) {
   if (host.empty() || host.front() == '.') return {};
-  std::string_view previous;
-  std::string_view beforePrevious;
-  for (std::string_view candidate = host; !candidate.empty(); candidate = StripFirstLabel(candidate)) {
+  // The two candidates before the first one looked at, as a walk from the host would have them.
+  std::string_view previous = Candidate(host, kMaxRuleLabels);
+  std::string_view beforePrevious = Candidate(host, kMaxRuleLabels + 1);
+  for (std::string_view candidate = FirstCandidate(host); !candidate.empty();
+       candidate = StripFirstLabel(candidate)) {
     switch (GetPublicSuffixRule(provider, candidate)) {
       case PublicSuffixRule::Normal:
         return previous;
@@ -46,9 +81,12 @@ std::string_view GetRegistrableDomain(const DataProviderPtr& provider, std::stri
 }
 
 std::string_view StripPublicSuffix(const DataProviderPtr& provider, std::string_view host) {
-  size_t suffixLength = host.size();
+  // The length of the candidate before the first one looked at, as a walk from the host has it.
+  std::string_view first = FirstCandidate(host);
+  std::string_view beforeFirst = Candidate(host, kMaxRuleLabels);
+  size_t suffixLength = first.size() == host.size() ? host.size() : beforeFirst.size();
   bool stopped = false;
-  for (std::string_view candidate = host; !candidate.empty() && !stopped;
+  for (std::string_view candidate = first; !candidate.empty() && !stopped;
        candidate = StripFirstLabel(candidate)) {
     switch (GetPublicSuffixRule(provider, candidate)) {
       case PublicSuffixRule::None:

@@ -38,6 +38,16 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 bool IsParameterSeparator(char c) { return c == '&' || c == '#'; }
 
+// Schemes whose URLs browsers read with "\" as "/".
+bool IsSpecialScheme(std::string_view scheme) {
+  for (std::string_view special : {"http", "https", "ws", "wss", "ftp", "file"}) {
+    if (EqualsIgnoreCase(scheme, special)) return true;
+  }
+  return false;
+}
+
+bool IsSlash(char c) { return c == '/' || c == '\\'; }
+
 }  // namespace
 
 void DomainName::SetName(const char* name) { SetName(std::string(name)); }
@@ -61,7 +71,8 @@ std::string DomainName::GetLevel(size_t n) const {
     auto begin() const { return first; }
     auto end() const { return last; }
   };
-  return utils::Join(LastLabels{m_labels.end() - static_cast<std::ptrdiff_t>(n), m_labels.end()}, ".");
+  return utils::Join(LastLabels{m_labels.end() - static_cast<std::ptrdiff_t>(n), m_labels.end()},
+                     ".");
 }
 
 Uri::Uri(const std::string& text) : m_url(text) { Parse(m_url); }
@@ -91,10 +102,29 @@ void Uri::Parse(std::string_view text) {
     m_path = std::string(text.substr(kBlob.size()));
     return;
   }
-  // Only the first "://" separates the scheme, and only when no "/", "?" or "#" stands before
-  // it: a URL inside a query parameter of a scheme-less text is query text, not the scheme.
+  // A special scheme is read as browsers read it: "scheme:", then any run of "/" and "\" (none
+  // included) before the authority; a file URL has an authority only after at least two, and
+  // from the third on they begin the path.
+  size_t colon = text.find(':');
+  if (colon != std::string_view::npos && IsSpecialScheme(text.substr(0, colon))) {
+    m_hasScheme = true;
+    m_scheme = std::string(text.substr(0, colon));
+    std::string_view rest = text.substr(colon + 1);
+    size_t slashes = 0;
+    while (slashes < rest.size() && IsSlash(rest[slashes])) ++slashes;
+    Authority authority = Authority::kSpecial;
+    if (EqualsIgnoreCase(m_scheme, "file")) {
+      if (slashes < 2) authority = Authority::kNone;
+      slashes = slashes < 2 ? 0 : 2;
+    }
+    ParseRest(rest.substr(slashes), authority);
+    return;
+  }
+  // Otherwise only the first "://" separates the scheme, and only when no "/", "?" or "#" stands
+  // before it: a URL inside a query parameter of a scheme-less text is query text, not the scheme.
   size_t separator = text.find("://");
-  if (separator == std::string_view::npos || text.substr(0, separator).find_first_of("/?#") != std::string_view::npos) {
+  if (separator == std::string_view::npos ||
+      text.substr(0, separator).find_first_of("/?#") != std::string_view::npos) {
     ParseRest(text);
     return;
   }
@@ -103,23 +133,26 @@ void Uri::Parse(std::string_view text) {
   ParseRest(text.substr(separator + 3));
 }
 
-void Uri::ParseRest(std::string_view rest) {
+void Uri::ParseRest(std::string_view rest, Authority authority) {
   std::string queryText;
-  ParseAuthority(rest, queryText);
+  ParseAuthority(rest, authority, queryText);
   ParseParameters(queryText);
 }
 
-void Uri::ParseAuthority(std::string_view rest, std::string& queryText) {
-  // The authority ends at the first "/", "?" or "#".
-  size_t end = rest.find_first_of("/?#");
+void Uri::ParseAuthority(std::string_view rest, Authority authority, std::string& queryText) {
+  // The authority ends at the first "/", "?" or "#", and in a special scheme at "\" too.
+  size_t end = rest.find_first_of(authority == Authority::kSpecial ? std::string_view("/\\?#")
+                                                                   : std::string_view("/?#"));
   std::string_view candidate = rest.substr(0, end);
-  std::string_view afterAuthority = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+  std::string_view afterAuthority =
+      end == std::string_view::npos ? std::string_view() : rest.substr(end);
   size_t dot = candidate.find('.');
 
   std::string host;
   std::string path;
-  if (dot == 0 || (dot == std::string_view::npos && m_scheme.empty())) {
-    path = std::string(rest);  // relative text, or a name starting with "."
+  if (authority == Authority::kNone || dot == 0 ||
+      (dot == std::string_view::npos && m_scheme.empty())) {
+    path = std::string(rest);  // relative text, a name starting with ".", or no authority
   } else {
     if (dot == std::string_view::npos) {
       host = std::string(candidate);  // e.g. "localhost:8080" stays whole
@@ -127,7 +160,10 @@ void Uri::ParseAuthority(std::string_view rest, std::string& queryText) {
       SplitAuthority(candidate, host);
     }
     // A query or fragment right after the authority starts after an implied "/".
-    if (!afterAuthority.empty() && afterAuthority.front() != '/') path = "/";
+    if (!afterAuthority.empty() &&
+        (afterAuthority.front() == '?' || afterAuthority.front() == '#')) {
+      path = "/";
+    }
     path.append(afterAuthority);
   }
 
@@ -155,7 +191,8 @@ void Uri::SplitAuthority(std::string_view authority, std::string& host) {
   // a closing "]" is ignored.
   size_t hostEnd = hostPort.find(':');
   bool hasPort = hostEnd != std::string_view::npos;
-  size_t close = !hostPort.empty() && hostPort.front() == '[' ? hostPort.find(']') : std::string_view::npos;
+  size_t close =
+      !hostPort.empty() && hostPort.front() == '[' ? hostPort.find(']') : std::string_view::npos;
   if (close != std::string_view::npos) {
     hostEnd = close + 1;
     hasPort = hostEnd < hostPort.size() && hostPort[hostEnd] == ':';
@@ -197,7 +234,8 @@ void Uri::AddParameter(std::string_view piece) {
   }
   // Name and value are the two parts of a cut at every "="; any other count leaves the value empty.
   size_t equals = piece.find('=');
-  bool twoParts = equals != std::string_view::npos && piece.find('=', equals + 1) == std::string_view::npos;
+  bool twoParts =
+      equals != std::string_view::npos && piece.find('=', equals + 1) == std::string_view::npos;
   target->emplace_back(std::string(piece.substr(0, equals)),
                        twoParts ? std::string(piece.substr(equals + 1)) : std::string());
 }

@@ -53,8 +53,11 @@ class Uri {
 
  private:
   void Parse(std::string_view text);
-  void ParseRest(std::string_view rest);
-  void ParseAuthority(std::string_view rest, std::string& queryText);
+  // How the rest of a URL begins: with an authority that ends at "/", "?" or "#"; with one that
+  // also ends at "\" (the schemes browsers read that way); or with no authority at all.
+  enum class Authority { kPlain, kSpecial, kNone };
+  void ParseRest(std::string_view rest, Authority authority = Authority::kPlain);
+  void ParseAuthority(std::string_view rest, Authority authority, std::string& queryText);
   void SplitAuthority(std::string_view authority, std::string& host);
   void ParseParameters(std::string_view queryText);
   void AddParameter(std::string_view piece);

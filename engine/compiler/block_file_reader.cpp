@@ -43,6 +43,9 @@ void DatabaseReader::ReadHashFile(FileInput& input, Compiler& compiler) {
 }
 
 void DatabaseReader::ReadDataFile(FileInput& input, Compiler& compiler) {
+  // Provider name and check come from this file's own blocks, never from a previous file's.
+  m_providerName.clear();
+  m_check = 0;
   BufferedFileInput buffered(input);
   SkipLegacyBlocks(buffered, BlockFileKind::kData);
   ReadDataSections(buffered, compiler);
@@ -92,7 +95,8 @@ void DatabaseReader::ReadHashSections(FileInput& input, Compiler& compiler) {
     } else if (header.code == kSectionRecords) {
       ReadHashSectionRecords(header.version, input, compiler);
     } else if (header.version == kEngineDatabaseVersion) {
-      throw std::runtime_error(MessageBuilder().Append("Unexpected section: ").Append(header.code).TakeText());
+      throw std::runtime_error(
+          MessageBuilder().Append("Unexpected section: ").Append(header.code).TakeText());
     } else {
       SkipBytes(input, header.size);
     }
@@ -115,20 +119,23 @@ void DatabaseReader::ReadDataSections(FileInput& input, Compiler& compiler) {
     } else if (header.code == kSectionRecords) {
       ReadDataSectionRecords(header.version, input, compiler);
     } else if (header.version == kEngineDatabaseVersion) {
-      throw std::runtime_error(MessageBuilder().Append("Unexpected section: ").Append(header.code).TakeText());
+      throw std::runtime_error(
+          MessageBuilder().Append("Unexpected section: ").Append(header.code).TakeText());
     } else {
       SkipBytes(input, header.size);
     }
   }
 }
 
-void DatabaseReader::ReadHashSectionRecords(uint32_t version, FileInput& input, Compiler& compiler) {
+void DatabaseReader::ReadHashSectionRecords(uint32_t version, FileInput& input,
+                                            Compiler& compiler) {
   while (std::optional<HashRecord> record = ReadHashRecord(input, version)) {
     compiler.AddHashRecord(std::move(*record));
   }
 }
 
-void DatabaseReader::ReadDataSectionRecords(uint32_t version, FileInput& input, Compiler& compiler) {
+void DatabaseReader::ReadDataSectionRecords(uint32_t version, FileInput& input,
+                                            Compiler& compiler) {
   while (auto record = ReadDataRecord(input, version)) {
     compiler.AddDataRecord(record->first, std::move(record->second));
   }
@@ -156,8 +163,8 @@ void DatabaseReader::ReadRecordFields(FileInput& input, uint32_t version, HashRe
   }
 }
 
-std::optional<std::pair<std::string_view, DataRecord>> DatabaseReader::ReadDataRecord(FileInput& input,
-                                                                                    uint32_t version) {
+std::optional<std::pair<std::string_view, DataRecord>> DatabaseReader::ReadDataRecord(
+    FileInput& input, uint32_t version) {
   DataRecord record;
   for (;;) {
     uint8_t type = ReadUInt8(input);
@@ -208,7 +215,8 @@ std::string DatabaseReader::ReadString(FileInput& input) {
   return text;
 }
 
-void DatabaseReader::HandleUnknownRecordBlock(FileInput& input, uint8_t type, uint32_t version, uint32_t size) {
+void DatabaseReader::HandleUnknownRecordBlock(FileInput& input, uint8_t type, uint32_t version,
+                                              uint32_t size) {
   if (version >= kFirstSkippingVersion) {
     SkipBytes(input, size);
     return;

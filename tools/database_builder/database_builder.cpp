@@ -3,6 +3,8 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -59,7 +61,8 @@ phishing::compiler::Digest ReadDigest(const Json::Value& text) {
 
 std::string BuildHashFile(const std::vector<phishing::compiler::HashRecord>& records) {
   std::string body;
-  phishing::compiler::HashFileWriter writer(std::make_unique<phishing::compiler::StringFileOutput>(body));
+  phishing::compiler::HashFileWriter writer(
+      std::make_unique<phishing::compiler::StringFileOutput>(body));
   for (const auto& record : records) writer.WriteRecordSized(record);
   writer.WriteEndRecord();
   return Section(body);
@@ -67,8 +70,10 @@ std::string BuildHashFile(const std::vector<phishing::compiler::HashRecord>& rec
 
 std::string BuildDataFile(const std::vector<Provider>& providers) {
   std::string body;
-  phishing::compiler::DataFileWriter writer(std::make_unique<phishing::compiler::StringFileOutput>(body));
-  for (const Provider& provider : providers) writer.WriteProviderSized(provider.name, provider.items);
+  phishing::compiler::DataFileWriter writer(
+      std::make_unique<phishing::compiler::StringFileOutput>(body));
+  for (const Provider& provider : providers)
+    writer.WriteProviderSized(provider.name, provider.items);
   writer.WriteEnd();
   return Section(body);
 }
@@ -78,8 +83,9 @@ DatabaseSet BuildDatabaseSet(const Json::Value& description) {
   DatabaseSet set;
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
-  set.rule = Json::writeString(writer, description["rules"].isNull() ? Json::Value(Json::objectValue)
-                                                                     : description["rules"]);
+  set.rule =
+      Json::writeString(writer, description["rules"].isNull() ? Json::Value(Json::objectValue)
+                                                              : description["rules"]);
 
   std::vector<phishing::compiler::HashRecord> records;
   for (const Json::Value& entry : description["hashes"]) {
@@ -124,6 +130,17 @@ DatabaseSet BuildDatabaseSetFromText(const std::string& descriptionJson) {
     throw std::runtime_error("invalid description: " + errors);
   }
   return BuildDatabaseSet(description);
+}
+
+std::string ReadDescriptionFile(const std::string& path) {
+  std::error_code error;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(path, error)) in.open(path, std::ios::binary);
+  std::ostringstream text;
+  if (in.is_open()) text << in.rdbuf();
+  if (!in.is_open() || in.bad()) throw std::runtime_error("cannot read " + path);
+  if (text.str().empty()) throw std::runtime_error("empty description: " + path);
+  return text.str();
 }
 
 void WriteDatabaseSet(const DatabaseSet& set, const std::string& directory) {

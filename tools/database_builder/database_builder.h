@@ -8,17 +8,18 @@
 //     "hashes": [ {"html": "<64 hex>", "normalized": "<64 hex>", "silent": false,
 //                  "fields": {"organizations": ["..."], "phishkit": ["..."], ...}} ],
 //     "providers": [ {"name": "substrings",
-//                     "items": [ {"value": "abc", "check": 2, "silent": false, "fields": {...}} ]} ]
+//                     "items": [ {"value": "abc", "check": 2, "silent": false, "fields": {...}} ]}
+//                     ]
 //   }
 // Field names are those of the extra-field registry. Both block files get one "ZUVO" section
 // of version 8 with sized records, then the end block 9.
 #ifndef TOOLS_DATABASE_BUILDER_DATABASE_BUILDER_H_
 #define TOOLS_DATABASE_BUILDER_DATABASE_BUILDER_H_
 
+#include <json/value.h>
+
 #include <string>
 #include <vector>
-
-#include <json/value.h>
 
 #include "engine/compiler/block_file_writer.h"
 #include "engine/compiler/records.h"
@@ -47,6 +48,9 @@ std::string BuildDataFile(const std::vector<Provider>& providers);
 // Throws std::runtime_error for a description it cannot read.
 DatabaseSet BuildDatabaseSet(const Json::Value& description);
 DatabaseSet BuildDatabaseSetFromText(const std::string& descriptionJson);
+// The text of the description file at `path`. Throws std::runtime_error "cannot read <path>"
+// when the file cannot be opened or read, and "empty description: <path>" when it holds nothing.
+std::string ReadDescriptionFile(const std::string& path);
 // Writes the three files into `directory` (which must exist).
 void WriteDatabaseSet(const DatabaseSet& set, const std::string& directory);
 

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "tools/database_builder/database_builder.h"
-#include "utils/files.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -11,9 +10,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::string description = utils::ReadFile(argv[1]);
-    if (description.empty()) throw std::runtime_error(std::string("cannot read ") + argv[1]);
-    database_builder::WriteDatabaseSet(database_builder::BuildDatabaseSetFromText(description), argv[2]);
+    std::string description = database_builder::ReadDescriptionFile(argv[1]);
+    database_builder::WriteDatabaseSet(database_builder::BuildDatabaseSetFromText(description),
+                                       argv[2]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -41,7 +41,8 @@ class PublicSuffix : public ::testing::Test {
  protected:
   PublicSuffix() : domains(std::make_shared<FakeDomains>()), provider(domains) {
     using phishing::ExtraFieldID;
-    for (const char* name : {"com", "uk", "co.uk"}) domains->Put(name, ExtraFieldID::organizations, "PSL");
+    for (const char* name : {"com", "uk", "co.uk"})
+      domains->Put(name, ExtraFieldID::organizations, "PSL");
     domains->Put("ck", ExtraFieldID::organizations, "PSL*");
     domains->Put("www.ck", ExtraFieldID::organizations, "PSL!");
     // Entries that are no rules: another field, or a value that is not exactly a marker.
@@ -64,12 +65,19 @@ TEST_F(PublicSuffix, Rules) {
 }
 
 TEST_F(PublicSuffix, RegistrableDomain) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"www.example.com", "example.com"}, {"example.com", "example.com"}, {"com", ""},
-      {"a.b.co.uk", "b.co.uk"},           {"a.b.ck", "a.b.ck"},           {"b.ck", ""},
-      {"www.ck", "www.ck"},               {"host.unlisted", "host.unlisted"},
-      {"x.host.unlisted", "host.unlisted"}, {"localhost", ""},            {"", ""},
-      {".com", ""},                       {"a.example.net", "example.net"}};
+  const std::pair<const char*, const char*> cases[] = {{"www.example.com", "example.com"},
+                                                       {"example.com", "example.com"},
+                                                       {"com", ""},
+                                                       {"a.b.co.uk", "b.co.uk"},
+                                                       {"a.b.ck", "a.b.ck"},
+                                                       {"b.ck", ""},
+                                                       {"www.ck", "www.ck"},
+                                                       {"host.unlisted", "host.unlisted"},
+                                                       {"x.host.unlisted", "host.unlisted"},
+                                                       {"localhost", ""},
+                                                       {"", ""},
+                                                       {".com", ""},
+                                                       {"a.example.net", "example.net"}};
   for (auto [host, expected] : cases) {
     domains->lookups = 0;
     std::string_view result = GetRegistrableDomain(provider, host);
@@ -85,20 +93,69 @@ TEST_F(PublicSuffix, RegistrableDomain) {
 }
 
 TEST_F(PublicSuffix, StripSuffixAndIsSuffix) {
-  const std::pair<const char*, const char*> strip[] = {
-      {"www.example.com", "www.example."}, {"a.b.ck", "a."}, {"www.ck", "www."},
-      {"com", ""},                         {"x.y.unlisted", "x.y."}, {"", ""},
-      {"a.co.uk", "a."}};
-  for (auto [host, expected] : strip) EXPECT_EQ(StripPublicSuffix(provider, host), expected) << host;
+  const std::pair<const char*, const char*> strip[] = {{"www.example.com", "www.example."},
+                                                       {"a.b.ck", "a."},
+                                                       {"www.ck", "www."},
+                                                       {"com", ""},
+                                                       {"x.y.unlisted", "x.y."},
+                                                       {"", ""},
+                                                       {"a.co.uk", "a."}};
+  for (auto [host, expected] : strip)
+    EXPECT_EQ(StripPublicSuffix(provider, host), expected) << host;
 
   for (const char* yes : {"com", ".com", "co.uk", "ck", "b.ck", "localhost", ""}) {
     EXPECT_TRUE(IsPublicSuffix(provider, yes)) << yes;
   }
-  for (const char* no : {"www.ck", "example.com", "a.b.ck"}) EXPECT_FALSE(IsPublicSuffix(provider, no)) << no;
+  for (const char* no : {"www.ck", "example.com", "a.b.ck"})
+    EXPECT_FALSE(IsPublicSuffix(provider, no)) << no;
 
   EXPECT_EQ(StripFirstLabel("a.b"), "b");
   EXPECT_EQ(StripFirstLabel("a."), "");
   EXPECT_EQ(StripFirstLabel("ab"), "");
+}
+
+// Labels "l1." to "l<count>." from the left, then `tail`.
+std::string ManyLabels(size_t count, const std::string& tail) {
+  std::string host;
+  for (size_t i = count; i > 0; --i) host += "l" + std::to_string(i) + ".";
+  return host + tail;
+}
+
+TEST_F(PublicSuffix, LongHostsCostSixteenLookups) {
+  const std::string host = ManyLabels(100000, "example.com");
+  domains->lookups = 0;
+  EXPECT_EQ(GetRegistrableDomain(provider, host), "example.com");
+  EXPECT_EQ(domains->lookups, 16);
+  domains->lookups = 0;
+  EXPECT_EQ(StripPublicSuffix(provider, host), host.substr(0, host.size() - 3));
+  EXPECT_EQ(domains->lookups, 16);
+  EXPECT_EQ(GetRegistrableDomain(provider, ManyLabels(100000, "unlisted")), "l1.unlisted");
+  EXPECT_EQ(StripPublicSuffix(provider, ManyLabels(30, "unlisted")), ManyLabels(30, ""));
+}
+
+TEST_F(PublicSuffix, RulesOfSixteenLabelsAnswerAsBefore) {
+  // Each rule names the last 16 labels of hosts with 16 to 18 labels.
+  using phishing::ExtraFieldID;
+  const std::string deep = ManyLabels(14, "deep.test");  // 16 labels
+  for (const char* marker : {"PSL", "PSL*", "PSL!"}) {
+    domains->Put(deep, ExtraFieldID::organizations, marker);
+    const std::string one = "x." + deep;
+    const std::string two = "y.x." + deep;
+    const std::string_view m(marker);
+    if (m == "PSL") {
+      EXPECT_EQ(GetRegistrableDomain(provider, deep), "");
+      EXPECT_EQ(GetRegistrableDomain(provider, two), one);
+      EXPECT_EQ(StripPublicSuffix(provider, two), "y.x.");
+    } else if (m == "PSL*") {
+      EXPECT_EQ(GetRegistrableDomain(provider, one), "");
+      EXPECT_EQ(GetRegistrableDomain(provider, two), two);
+      EXPECT_EQ(StripPublicSuffix(provider, one), "");
+      EXPECT_EQ(StripPublicSuffix(provider, two), "y.");
+    } else {
+      EXPECT_EQ(GetRegistrableDomain(provider, two), deep);
+      EXPECT_EQ(StripPublicSuffix(provider, two), "y.x.l14.");
+    }
+  }
 }
 
 }  // namespace

@@ -76,12 +76,14 @@ std::string HashBytes(char first) {
 TEST(BlockFiles, DataSectionOfTheFormat) {
   // 08 ZUVO v8, 0 "substrings", 1 (2), 5 'abc', 5 'def', 6, then the file simply ends.
   Bytes b;
+  // clang-format off
   b.section("ZUVO", 8, 0)
       .u8(0).u32(12).str("substrings")
       .u8(1).u32(1).u8(2)
       .u8(5).u32(5).str("abc")
       .u8(5).u32(5).str("def")
       .u8(6);
+  // clang-format on
   Outcome out = Load(File::kData, b.text());
   ASSERT_EQ(out.error, "");
   ASSERT_EQ(out.compiler.data.size(), 2u);
@@ -96,8 +98,33 @@ TEST(BlockFiles, DataSectionOfTheFormat) {
   EXPECT_EQ(shortReads.compiler.data.size(), 2u);
 }
 
+TEST(BlockFiles, EachDataFileStartsWithoutProviderAndCheck) {
+  Bytes first;
+  // clang-format off
+  first.section("ZUVO", 8, 0)
+      .u8(0).u32(3).str("p")
+      .u8(1).u32(1).u8(2)
+      .u8(5).u32(5).str("abc")
+      .u8(6);
+  // clang-format on
+  Bytes second;
+  second.section("ZUVO", 8, 0).u8(5).u32(5).str("def").u8(6);
+  DatabaseReader reader;
+  RecordingCompiler compiler;
+  MemoryFileInput firstInput(first.text());
+  reader.ReadDataFile(firstInput, compiler);
+  MemoryFileInput secondInput(second.text());
+  reader.ReadDataFile(secondInput, compiler);
+  ASSERT_EQ(compiler.data.size(), 2u);
+  EXPECT_EQ(compiler.data[0].first, "p");
+  EXPECT_EQ(compiler.data[0].second.check, 2);
+  EXPECT_EQ(compiler.data[1].first, "");
+  EXPECT_EQ(compiler.data[1].second.check, 0);
+}
+
 TEST(BlockFiles, HashRecordsFieldsAndEndRecord) {
   Bytes b;
+  // clang-format off
   b.section("ZUVO", 8, 0)
       .raw(HashBytes('A')).raw(HashBytes('B'))
       .u8(2).u32(1 + 3 + 3).u8(2).str("o1").str("o2")  // organizations
@@ -107,6 +134,7 @@ TEST(BlockFiles, HashRecordsFieldsAndEndRecord) {
       .zeros(63).u8(1).u8(6)  // 63 zeros and a 1: a record, not the end
       .zeros(64).u8(6)                                   // the end record
       .u8(9);
+  // clang-format on
   Outcome out = Load(File::kHash, b.text());
   ASSERT_EQ(out.error, "");
   ASSERT_EQ(out.compiler.hashes.size(), 2u);
@@ -114,7 +142,8 @@ TEST(BlockFiles, HashRecordsFieldsAndEndRecord) {
   EXPECT_EQ(first.htmlHash[0], 'A');
   EXPECT_EQ(first.normalizedHtmlHash[0], 'B');
   EXPECT_TRUE(first.silent);
-  EXPECT_EQ(first.extraFields.at(ExtraFieldID::organizations), (std::vector<std::string>{"o1", "o2"}));
+  EXPECT_EQ(first.extraFields.at(ExtraFieldID::organizations),
+            (std::vector<std::string>{"o1", "o2"}));
   EXPECT_EQ(first.extraFields.at(ExtraFieldID::phishkit), (std::vector<std::string>{"kt"}));
   EXPECT_FALSE(out.compiler.hashes[1].silent);
   EXPECT_EQ(out.compiler.hashes[1].normalizedHtmlHash[31], 1);
@@ -123,8 +152,10 @@ TEST(BlockFiles, HashRecordsFieldsAndEndRecord) {
 TEST(BlockFiles, LegacyParts) {
   // Version 5: no size fields; its records are dropped but its provider name carries on.
   Bytes data;
+  // clang-format off
   data.raw("MRDL").u32(5).u8(0).str("legacy").u8(1).u8(3).u8(5).str("dropped").u8(6)
       .section("ZUVO", 8, 0).u8(5).u32(3).str("x").u8(6).u8(9);
+  // clang-format on
   Outcome out = Load(File::kData, data.text());
   ASSERT_EQ(out.error, "");
   ASSERT_EQ(out.compiler.data.size(), 1u);
@@ -149,9 +180,12 @@ TEST(BlockFiles, SectionsSkipsAndErrors) {
   };
   const Case cases[] = {
       {"WEPO v12 skipped", File::kHash, Bytes().section("WEPO", 12, 3).zeros(3).u8(9).text(), ""},
-      {"YARI v8 in hash", File::kHash, Bytes().section("YARI", 8, 0).u8(9).text(), "Unexpected section: YARI"},
-      {"YARI v9 in hash skipped", File::kHash, Bytes().section("YARI", 9, 2).zeros(2).u8(9).text(), ""},
-      {"YARI v8 in data skipped", File::kData, Bytes().section("YARI", 8, 1).zeros(1).u8(9).text(), ""},
+      {"YARI v8 in hash", File::kHash, Bytes().section("YARI", 8, 0).u8(9).text(),
+       "Unexpected section: YARI"},
+      {"YARI v9 in hash skipped", File::kHash, Bytes().section("YARI", 9, 2).zeros(2).u8(9).text(),
+       ""},
+      {"YARI v8 in data skipped", File::kData, Bytes().section("YARI", 8, 1).zeros(1).u8(9).text(),
+       ""},
       {"version 7", File::kData, Bytes().section("ZUVO", 7, 0).text(),
        "Mardel supports database version 8, the data provider file is of version 7, magic: ZUVO"},
       {"unknown block v9 skipped", File::kData,
@@ -165,7 +199,8 @@ TEST(BlockFiles, SectionsSkipsAndErrors) {
       {"09 alone, data", File::kData, Bytes().u8(9).text(), ""},
       {"empty hash", File::kHash, "", "<ended>"},
       {"empty data", File::kData, "", "<ended>"},
-      {"hash without end", File::kHash, Bytes().section("ZUVO", 8, 0).zeros(64).u8(6).text(), "<ended>"},
+      {"hash without end", File::kHash, Bytes().section("ZUVO", 8, 0).zeros(64).u8(6).text(),
+       "<ended>"},
       {"data ends inside a record", File::kData, Bytes().section("ZUVO", 8, 0).u8(5).u32(3).text(),
        "<ended>"},
       {"skip past the end", File::kData, Bytes().section("WEPO", 8, 100).zeros(10).text(),
@@ -182,12 +217,14 @@ TEST(BlockFiles, SectionsSkipsAndErrors) {
 TEST(BlockFiles, ExtraFieldBlocks) {
   // Count 0 leaves the field absent; a second block replaces the first one's values.
   Bytes b;
+  // clang-format off
   b.section("ZUVO", 8, 0)
       .u8(10).u32(1).u8(0)
       .u8(2).u32(4).u8(1).str("a")
       .u8(2).u32(4).u8(1).str("b")
       .u8(11).u32(3).str("2")
       .u8(5).u32(3).str("v").u8(6);
+  // clang-format on
   Outcome out = Load(File::kData, b.text());
   ASSERT_EQ(out.error, "");
   const ExtraFieldList& fields = out.compiler.data.at(0).second.extraFields;
@@ -206,8 +243,10 @@ TEST(BlockFileWriters, RoundTripAndTexts) {
   writer.WriteProviderSized("substrings", {a, b});
   writer.WriteEnd();
   Bytes expected;
+  // clang-format off
   expected.u8(0).u32(12).str("substrings").u8(1).u32(1).u8(2).u8(5).u32(5).str("abc")
       .u8(2).u32(6).u8(1).str("org").u8(3).u32(0).u8(5).u32(5).str("def").u8(6);
+  // clang-format on
   EXPECT_EQ(data, expected.text());
 
   std::string file = Bytes().section("ZUVO", 8, static_cast<uint32_t>(data.size())).text() + data;

@@ -31,6 +31,32 @@ using tova::trace::kLevelWarning;
 constexpr char kSourceFile[] = "source/component/service/anti_phishing_service_impl";
 constexpr char kResultCheck[] = "TOVA_SUCCEEDED(_result)";
 
+// Newer instances a forwarded call may pass through on one thread. A hand-over loop that got
+// past Verify (SetNextInstance straight from a host) then ends in eUnexpected, not in a stack
+// overflow.
+constexpr int kMaxForwardingHops = 16;
+thread_local int t_forwardingHops = 0;
+
+// One hop of a forwarded call, counted while it lives.
+class ForwardingHop {
+ public:
+  ForwardingHop() { ++t_forwardingHops; }
+  ~ForwardingHop() { --t_forwardingHops; }
+  ForwardingHop(const ForwardingHop&) = delete;
+  ForwardingHop& operator=(const ForwardingHop&) = delete;
+  bool TooMany() const { return t_forwardingHops > kMaxForwardingHops; }
+};
+
+// The identity of `object` (its IObject), or null; no reference is kept.
+tova::IObject* IdentityOf(tova::IObject* object) {
+  void* identity = nullptr;
+  if (object->QueryInterface(tova::IObject::IID, &identity) < 0 || identity == nullptr) {
+    return nullptr;
+  }
+  static_cast<tova::IObject*>(identity)->Release();
+  return static_cast<tova::IObject*>(identity);
+}
+
 constexpr std::u16string_view kDatabaseFiles[] = {u"mardel_rule.dat", u"mardel_hash.dat",
                                                   u"mardel_data.dat"};
 
@@ -48,7 +74,7 @@ void RequireService(tova::IServiceLocator* locator) {
   I* service = tova::GetInterface<I>(locator);
   // Absent for the object's own lookup a moment ago, present now: still unusable.
   service->Release();
-  throw tova::GetInterfaceException({__FILE__, __LINE__}, I::IID, 0, tova::eUnexpected);
+  throw tova::GetInterfaceException({kSourceFile, __LINE__}, I::IID, 0, tova::eUnexpected);
 }
 
 }  // namespace
@@ -100,6 +126,26 @@ bool AntiPhishingService::IsThisObject(tova::IObject* object) {
   return identity.get() == PrimaryObject();
 }
 
+bool AntiPhishingService::IsNewerInstance(tova::IObject* object) {
+  tova::IObject* identity = IdentityOf(object);
+  if (identity == nullptr) return false;
+  tova::ObjectPtr<uf_heuristic::IAntiPhishingService> next = NextInstance();
+  for (int hop = 0; next && hop < kMaxForwardingHops; ++hop) {
+    if (IdentityOf(next.get()) == identity) return true;
+    // Only instances of this module tell their own newer instance.
+    auto* newer = dynamic_cast<AntiPhishingService*>(next.get());
+    if (newer == nullptr) break;
+    next = newer->NextInstance();
+  }
+  return false;
+}
+
+tova::result_code_t AntiPhishingService::RefuseForwarding() {
+  TRACE_CHECK_FAILED("forwardingHops <= kMaxForwardingHops",
+                     "Too many newer instances, or a loop among them");
+  return tova::eUnexpected;
+}
+
 void AntiPhishingService::TraceRedirect(const void* next) {
   TraceLine(GetTracer(), kLevelDetail)
       << "Redirecting to a newer instance (" << Address{next} << ")";
@@ -139,6 +185,8 @@ tova::result_code_t AntiPhishingService::HandOutFactory(
     }
     tova::ObjectPtr<uf_heuristic::IAntiPhishingService> next = NextInstance();
     if (next) {
+      ForwardingHop hop;
+      if (hop.TooMany()) return RefuseForwarding();
       TraceRedirect(next.get());
       return (next.get()->*forward)(factory);
     }
@@ -180,6 +228,8 @@ tova::result_code_t AntiPhishingService::CreateMailSession(uf_heuristic::IMailSe
       *session = tova::MakeObject<NopMailSessionMardel>(GetTracer())->Primary();
       return tova::sOk;
     }
+    ForwardingHop hop;
+    if (hop.TooMany()) return RefuseForwarding();
     TraceRedirect(next.get());
     tova::ObjectPtr<uf_heuristic::IMailSessionFactory2> nextMailSession;
     tova::result_code_t result =
@@ -366,6 +416,11 @@ tova::result_code_t AntiPhishingService::Verify(tova::IObject* previousInstance)
     // Forwarding to itself would never end.
     if (IsThisObject(previousInstance)) {
       TRACE_CHECK_FAILED("previousInstance != this", nullptr);
+      return tova::eInvalidArgument;
+    }
+    // Nor would forwarding along a loop: this instance already forwards to that one.
+    if (IsNewerInstance(previousInstance)) {
+      TRACE_CHECK_FAILED("!IsNewerInstance(previousInstance)", nullptr);
       return tova::eInvalidArgument;
     }
     tova::ObjectPtr<AntiPhishingServiceRedirector> previous;

@@ -123,6 +123,11 @@ class AntiPhishingService
   tova::ObjectPtr<ISessionFactory3> SessionFactory();
   // Whether `object` is this very object (same identity interface).
   bool IsThisObject(tova::IObject* object);
+  // Whether `object` is among the newer instances this one forwards to, directly or along
+  // instances of this module (at most 16 hops).
+  bool IsNewerInstance(tova::IObject* object);
+  // Traces that a forwarded call went too many hops and answers eUnexpected.
+  tova::result_code_t RefuseForwarding();
   void TraceRedirect(const void* next);
   // This object's `Factory` into *factory, or the newer instance's answer to `forward`; a null
   // out-pointer is the failed check `expression` at `line`.

@@ -8,8 +8,12 @@
 namespace ostrel {
 namespace mardel {
 
+namespace {
+constexpr char kSourceFile[] = "source/component/service/create_session_factory_pending";
+}  // namespace
+
 ISessionFactory3* CreateSessionFactory(tova::IServiceLocator* /*locator*/) {
-  throw tova::CheckResultFailedException({__FILE__, __LINE__}, "Expression failed",
+  throw tova::CheckResultFailedException({kSourceFile, __LINE__}, "Expression failed",
                                          tova::eNotImplemented);
 }
 

@@ -465,6 +465,71 @@ TEST_F(ServiceTest, SelfHandOverIsRefused) {
   EXPECT_EQ(sessions.get(), service.As<uf_heuristic::IHttpSessionFactory>().get());
 }
 
+TEST_F(ServiceTest, HandOverLoopsAreRefused) {
+  Service& first = NewService();
+  Service& second = NewService();
+  Service& third = NewService();
+  HandOver(first, second);
+  HandOver(second, third);
+  // Handing the third over to the first, or the second back to the first, would close a loop.
+  auto state = first.As<IObjectState>();
+  for (Service* newer : {&third, &second}) {
+    EXPECT_EQ(state->Verify(newer->primary.get()), tova::eInvalidArgument);
+    EXPECT_TRUE(HasCheckLine(host.tracer, "!IsNewerInstance(previousInstance)", "result = false"));
+    EXPECT_EQ(state->Init(newer->primary.get()), tova::sOk);  // nothing was kept
+  }
+  tova::ObjectPtr<uf_heuristic::IHttpSessionFactory> sessions;
+  ASSERT_EQ(first.As<uf_heuristic::IAntiPhishingService>()->GetHttpSessionFactory(sessions.put()),
+            tova::sOk);
+  EXPECT_EQ(sessions.get(), third.As<uf_heuristic::IHttpSessionFactory>().get());
+  // The other way round is no loop: the third may still be handed over to a fourth.
+  Service& fourth = NewService();
+  EXPECT_EQ(fourth.As<IObjectState>()->Verify(third.primary.get()), tova::sOk);
+}
+
+TEST_F(ServiceTest, ForwardingStopsAfterSixteenHops) {
+  // Seventeen instances, each handed over to the next: sixteen hops reach the last.
+  for (int i = 0; i < 17; ++i) {
+    Service& newer = NewService();
+    if (i > 0) HandOver(services[static_cast<size_t>(i - 1)], newer);
+  }
+  auto first = services.front().As<uf_heuristic::IAntiPhishingService>();
+  tova::ObjectPtr<uf_heuristic::IHttpSessionFactory> sessions;
+  ASSERT_EQ(first->GetHttpSessionFactory(sessions.put()), tova::sOk);
+  EXPECT_EQ(sessions.get(), services.back().As<uf_heuristic::IHttpSessionFactory>().get());
+  sessions.reset();
+  Service& eighteenth = NewService();
+  HandOver(services[16], eighteenth);
+  host.tracer.Clear();
+  EXPECT_EQ(first->GetHttpSessionFactory(sessions.put()), tova::eUnexpected);
+  EXPECT_TRUE(HasCheckLine(host.tracer, "forwardingHops <= kMaxForwardingHops",
+                           "result = falseToo many newer instances, or a loop among them"));
+  first.reset();
+
+  // A loop made behind Verify's back ends the same way, for every forwarded call.
+  Service& a = NewService();
+  Service& b = NewService();
+  ASSERT_EQ(a.As<AntiPhishingServiceRedirector>()->SetNextInstance(
+                b.As<uf_heuristic::IAntiPhishingService>().get()),
+            tova::sOk);
+  ASSERT_EQ(b.As<AntiPhishingServiceRedirector>()->SetNextInstance(
+                a.As<uf_heuristic::IAntiPhishingService>().get()),
+            tova::sOk);
+  auto service = a.As<uf_heuristic::IAntiPhishingService>();
+  EXPECT_EQ(service->GetHttpSessionFactory(sessions.put()), tova::eUnexpected);
+  tova::ObjectPtr<uf_heuristic::IMailSessionFactory> mail;
+  EXPECT_EQ(service->GetMailSessionFactory(mail.put()), tova::eUnexpected);
+  tova::ObjectPtr<uf_heuristic::IMailSession> mailSession;
+  EXPECT_EQ(a.As<uf_heuristic::IMailSessionFactory2>()->CreateMailSession(mailSession.put()),
+            tova::eUnexpected);
+  EXPECT_FALSE(sessions || mail || mailSession);
+  // Break the loop so that every instance goes away.
+  ASSERT_EQ(a.As<AntiPhishingServiceRedirector>()->SetNextInstance(
+                eighteenth.As<uf_heuristic::IAntiPhishingService>().get()),
+            tova::sOk);
+  ASSERT_EQ(service->GetHttpSessionFactory(sessions.put()), tova::sOk);
+}
+
 // A previous instance whose SetNextInstance fails.
 class RefusingRedirector : public fake_host::FakeObject<AntiPhishingServiceRedirector> {
  public:

@@ -108,7 +108,7 @@ inline ISessionFactory3* MakeFakeSessionFactory() {
   ++seam.creations;
   if (seam.failure != tova::sOk || seam.factory == nullptr) {
     throw tova::CheckResultFailedException(
-        {__FILE__, __LINE__}, "Expression failed",
+        {"source/component/tests/fake_session_factory", __LINE__}, "Expression failed",
         seam.failure != tova::sOk ? seam.failure : tova::eUnexpected);
   }
   seam.factory->AddRef();

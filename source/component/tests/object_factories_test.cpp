@@ -1,7 +1,11 @@
 #include "source/component/object_factories.h"
 
+#include <string>
+#include <utility>
+
 #include "gtest/gtest.h"
 #include "source/component/sender_factory.h"
+#include "source/component/tests/fake_session_factory.h"
 #include "testing/fake_host/fake_host.h"
 #include "tova/rtl/result_codes.h"
 
@@ -55,20 +59,58 @@ TEST(ObjectFactoriesTest, OtherClassIdsGiveNotImplementedAndNull) {
 
 TEST(ObjectFactoriesTest, ClassesNotBuiltYetAnswerNotImplemented) {
   fake_host::FakeHost host;
-  for (tova::clsid_t clsid : kOwnClasses) {
+  // The service is built; the session factory classes are not yet.
+  const std::pair<tova::clsid_t, tova::result_code_t> expected[] = {
+      {ostrel::mardel::kAntiPhishingServiceClassId, tova::sOk},
+      {ostrel::mardel::kSessionFactoryClassId, tova::eNotImplemented},
+      {ostrel::mardel::kSessionFactoryAuditModeClassId, tova::eNotImplemented}};
+  for (auto [clsid, code] : expected) {
+    SCOPED_TRACE(clsid);
     tova::IObjectFactory* factory = nullptr;
     ASSERT_EQ(GetObjectFactory(host.locator.AsPrimary(), clsid, &factory), tova::sOk);
     void* out = &out;
     tova::result_code_t result = factory->CreateInstance(host.locator.AsPrimary(), 0, &out);
-    if (result == tova::eNotImplemented) {
-      EXPECT_EQ(out, nullptr);
-    } else if (result == tova::sOk) {
+    EXPECT_EQ(result, code);
+    if (result == tova::sOk) {
+      ASSERT_NE(out, nullptr);
       static_cast<tova::IObject*>(out)->Release();
+    } else {
+      EXPECT_EQ(out, nullptr);
     }
     EXPECT_EQ(factory->CreateInstance(host.locator.AsPrimary(), 0, nullptr),
               tova::eInvalidArgument);
     factory->Release();
   }
+  EXPECT_EQ(CanUnloadModule(), tova::sOk);
+  EXPECT_TRUE(host.Balanced());
+}
+
+// Until the session factory is built, the service's SetStorage fails; its trace names the
+// source by its project path, never by the path it was built at.
+TEST(ObjectFactoriesTest, PendingSessionFactoryTracesItsProjectPath) {
+  fake_host::FakeHost host;
+  tova::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(GetObjectFactory(host.locator.AsPrimary(), ostrel::mardel::kAntiPhishingServiceClassId,
+                             &factory),
+            tova::sOk);
+  void* out = nullptr;
+  ASSERT_EQ(factory->CreateInstance(host.locator.AsPrimary(),
+                                    app_core::service_manager::IStorageObjectState::IID, &out),
+            tova::sOk);
+  factory->Release();
+  auto* service = static_cast<app_core::service_manager::IStorageObjectState*>(out);
+  ostrel::mardel::testing::FakeStorage storage;
+  EXPECT_EQ(service->SetStorage(&storage), tova::eNotImplemented);
+  service->Release();
+  bool named = false;
+  for (const std::string& text : host.tracer.Texts()) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.find(".cpp"), std::string::npos);
+    named = named || text.find(" At source/component/service/create_session_factory_pending(") !=
+                         std::string::npos;
+  }
+  EXPECT_TRUE(named);
+  EXPECT_EQ(storage.RefCount(), 0);
   EXPECT_EQ(CanUnloadModule(), tova::sOk);
   EXPECT_TRUE(host.Balanced());
 }

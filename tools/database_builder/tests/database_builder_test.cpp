@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <utility>
+
 #include "engine/compiler/database_reader.h"
 #include "engine/compiler/memory_file_input.h"
 #include "engine/compiler/tests/recording_compiler.h"
+#include "utils/files.h"
 
 namespace database_builder {
 namespace {
@@ -17,7 +22,8 @@ using phishing::compiler::RecordingCompiler;
 TEST(DatabaseBuilder, DescriptionReadsBackThroughTheReaders) {
   DatabaseSet set = BuildDatabaseSetFromText(R"({
     "rules": {"db_version": 3, "templates": []},
-    "hashes": [{"html": ")" + std::string(64, 'a') + R"(", "silent": true,
+    "hashes": [{"html": ")" + std::string(64, 'a') +
+                                             R"(", "silent": true,
                 "fields": {"organizations": ["Bank A", "Bank B"], "phishkit": "kit"}}],
     "providers": [
       {"name": "substrings", "items": [{"value": "login", "check": 2},
@@ -39,7 +45,8 @@ TEST(DatabaseBuilder, DescriptionReadsBackThroughTheReaders) {
   EXPECT_TRUE(compiler.hashes[0].silent);
   EXPECT_EQ(compiler.hashes[0].extraFields.at(ExtraFieldID::organizations),
             (std::vector<std::string>{"Bank A", "Bank B"}));
-  EXPECT_EQ(compiler.hashes[0].extraFields.at(ExtraFieldID::phishkit), (std::vector<std::string>{"kit"}));
+  EXPECT_EQ(compiler.hashes[0].extraFields.at(ExtraFieldID::phishkit),
+            (std::vector<std::string>{"kit"}));
 
   ASSERT_EQ(compiler.data.size(), 3u);
   EXPECT_EQ(compiler.data[0].first, "substrings");
@@ -55,8 +62,32 @@ TEST(DatabaseBuilder, RejectsBadDescriptions) {
   EXPECT_THROW(BuildDatabaseSetFromText("[]"), std::runtime_error);
   EXPECT_THROW(BuildDatabaseSetFromText(R"({"hashes": [{"html": "abcd"}]})"), std::runtime_error);
   EXPECT_THROW(BuildDatabaseSetFromText(R"({"hashes": [{"silent": true}]})"), std::runtime_error);
-  EXPECT_THROW(BuildDatabaseSetFromText(R"({"providers": [{"name": "p", "items": [{"value": "v", "check": 256}]}]})"),
+  EXPECT_THROW(BuildDatabaseSetFromText(
+                   R"({"providers": [{"name": "p", "items": [{"value": "v", "check": 256}]}]})"),
                std::runtime_error);
+}
+
+TEST(DatabaseBuilder, DescriptionFileErrorsSayWhatIsWrong) {
+  const std::string directory = ::testing::TempDir() + "description_file_test";
+  std::filesystem::create_directories(directory);
+  const std::string empty = directory + "/empty.json";
+  const std::string full = directory + "/full.json";
+  utils::WriteFile(empty, "");
+  utils::WriteFile(full, "{}");
+  const std::pair<std::string, std::string> cases[] = {
+      {empty, "empty description: " + empty},
+      {directory + "/missing.json", "cannot read " + directory + "/missing.json"},
+      {directory, "cannot read " + directory},
+      {full, ""}};
+  for (const auto& [path, message] : cases) {
+    try {
+      EXPECT_EQ(ReadDescriptionFile(path), "{}") << path;
+      EXPECT_EQ(message, "") << path;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), message) << path;
+    }
+  }
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

@@ -53,15 +53,33 @@ class ByteSet {
 
 constexpr ByteSet kSchemeEnd(":?/@#");
 constexpr ByteSet kAuthorityEnd("/?#");
+// Browsers end the authority of the special schemes at a "\" as well.
+constexpr ByteSet kSpecialAuthorityEnd("/?#\\");
+constexpr ByteSet kSlashes("/\\");
+
+// The schemes other than file that browsers read with "\" as "/".
+bool IsSpecialScheme(TextRange scheme) {
+  for (std::string_view special : {"http", "https", "ws", "wss", "ftp"}) {
+    if (EqualsNoCase(scheme, special)) return true;
+  }
+  return false;
+}
 
 const char* FindFirstOf(const char* p, const char* end, const ByteSet& set) {
   while (p != end && !set.Has(*p)) ++p;
   return p;
 }
 
-// Authority from `a` up to the first '/', '?' or '#': user information, then host and port.
-std::string_view ParseAuthority(const char* a, const char* end, bool has_scheme) {
-  const char* const z = FindFirstOf(a, end, kAuthorityEnd);
+const char* SkipAll(const char* p, const char* end, const ByteSet& set) {
+  while (p != end && set.Has(*p)) ++p;
+  return p;
+}
+
+// Authority from `a` up to the first '/', '?' or '#' (or '\' when `special`): user
+// information, then host and port.
+std::string_view ParseAuthority(const char* a, const char* end, bool has_scheme,
+                                bool special = false) {
+  const char* const z = FindFirstOf(a, end, special ? kSpecialAuthorityEnd : kAuthorityEnd);
   TextRange user;
   const char* host_start = a;
   for (const char* w = a; w != z; ++w) {
@@ -89,11 +107,11 @@ std::string_view ParseAuthority(const char* a, const char* end, bool has_scheme)
   return host.view();
 }
 
-std::string_view AuthorityAfterScheme(const char* a, const char* end) {
+std::string_view AuthorityAfterScheme(const char* a, const char* end, bool special) {
   if (a == end) {
     throw UrlSyntaxError("No authority information or path present after URL scheme");
   }
-  return ParseAuthority(a, end, true);
+  return ParseAuthority(a, end, true, special);
 }
 
 }  // namespace
@@ -115,12 +133,14 @@ std::string_view ExtractHost(const char* url, size_t length) {
   const TextRange scheme(b, c);
   const char* const r = c + 1;
   if (EqualsNoCase(scheme, "mailto") || EqualsNoCase(scheme, "blob")) return none;
+  // As in browsers, "/" and "\" are alike after a special scheme: the authority of a file URL
+  // follows exactly two of them, that of the others any run of them, none included.
   if (EqualsNoCase(scheme, "file")) {
-    const char* p = r;
-    while (p != e && *p == '/') ++p;
-    return p - r == 2 ? AuthorityAfterScheme(p, e) : none;
+    const char* p = SkipAll(r, e, kSlashes);
+    return p - r == 2 ? AuthorityAfterScheme(p, e, true) : none;
   }
-  if (e - r >= 2 && r[0] == '/' && r[1] == '/') return AuthorityAfterScheme(r + 2, e);
+  if (IsSpecialScheme(scheme)) return AuthorityAfterScheme(SkipAll(r, e, kSlashes), e, true);
+  if (e - r >= 2 && r[0] == '/' && r[1] == '/') return AuthorityAfterScheme(r + 2, e, false);
 
   // Without "//" the colon may separate a host from a port or a user from a password.
   const char* const d = FindFirstOf(r, e, kSchemeEnd);

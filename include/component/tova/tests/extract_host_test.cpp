@@ -12,10 +12,12 @@ namespace {
 
 constexpr const char* kNoAuthority = "No authority information or path present after URL scheme";
 constexpr const char* kPassword = "URL string can not contain password without a user name";
-constexpr const char* kUnclosed = "Host name is specified the IPv6 address, which is not closed by ']'";
+constexpr const char* kUnclosed =
+    "Host name is specified the IPv6 address, which is not closed by ']'";
 constexpr const char* kNoPort =
     "If URL without scheme contains a colon after host it must contain a port after colon";
-constexpr const char* kPortNoHost = "URL string can not contain port without a host name or address";
+constexpr const char* kPortNoHost =
+    "URL string can not contain port without a host name or address";
 constexpr const char* kUserNoHost =
     "URL string con not contain user information without a host name or address";
 
@@ -51,23 +53,21 @@ TEST_P(ExtractHostTest, FindsTheHostOrRejectsTheUrl) {
 
 INSTANTIATE_TEST_SUITE_P(
     Schemes, ExtractHostTest,
-    ::testing::Values(Case{"", "", nullptr}, Case{"http://Example.COM/a?b#c", "Example.COM", nullptr},
-                      Case{"https://u:p@host:8443/x", "host", nullptr},
-                      Case{"URL:http://example.com/", "example.com", nullptr},
-                      Case{"url:example.com:80/", "example.com", nullptr},
-                      Case{"URL:", "", nullptr}, Case{"UrL", "UrL", nullptr},
-                      Case{"mailto:someone@10.0.0.1", "", nullptr},
-                      Case{"MAILTO://host/", "", nullptr},
-                      Case{"blob:https://example.com/uuid", "", nullptr},
-                      Case{"file:///C:/dir/file", "", nullptr},
-                      Case{"file://10.0.0.1/share", "10.0.0.1", nullptr},
-                      Case{"FILE://server", "server", nullptr}, Case{"file:/x", "", nullptr},
-                      Case{"file://", "", kNoAuthority}, Case{"http://", "", kNoAuthority},
-                      Case{"http://h:/path", "h", nullptr},
-                      Case{"http://[fe80::1%12]:8443/", "[fe80::1%12]", nullptr},
-                      Case{"http://[::1/", "", kUnclosed}, Case{"ab:12a", "", nullptr},
-                      Case{"a:b:c", "", nullptr}, Case{"ab:c/d", "", nullptr},
-                      Case{"ab:80?q", "", nullptr}));
+    ::testing::Values(
+        Case{"", "", nullptr}, Case{"http://Example.COM/a?b#c", "Example.COM", nullptr},
+        Case{"https://u:p@host:8443/x", "host", nullptr},
+        Case{"URL:http://example.com/", "example.com", nullptr},
+        Case{"url:example.com:80/", "example.com", nullptr}, Case{"URL:", "", nullptr},
+        Case{"UrL", "UrL", nullptr}, Case{"mailto:someone@10.0.0.1", "", nullptr},
+        Case{"MAILTO://host/", "", nullptr}, Case{"blob:https://example.com/uuid", "", nullptr},
+        Case{"file:///C:/dir/file", "", nullptr},
+        Case{"file://10.0.0.1/share", "10.0.0.1", nullptr},
+        Case{"FILE://server", "server", nullptr}, Case{"file:/x", "", nullptr},
+        Case{"file://", "", kNoAuthority}, Case{"http://", "", kNoAuthority},
+        Case{"http://h:/path", "h", nullptr},
+        Case{"http://[fe80::1%12]:8443/", "[fe80::1%12]", nullptr},
+        Case{"http://[::1/", "", kUnclosed}, Case{"ab:12a", "", nullptr},
+        Case{"a:b:c", "", nullptr}, Case{"ab:c/d", "", nullptr}, Case{"ab:80?q", "", nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(
     WithoutScheme, ExtractHostTest,
@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"h:1@x", "x", nullptr}, Case{"h:pw@x/y", "x", nullptr},
                       Case{"a_b:x", "a_b", nullptr}, Case{"1abc:def", "1abc", nullptr},
                       Case{"example.com", "example.com", nullptr},
-                      Case{"example.com/a:b", "example.com", nullptr},
-                      Case{"/path", "", nullptr}, Case{"?q", "", nullptr}, Case{"#f", "", nullptr},
+                      Case{"example.com/a:b", "example.com", nullptr}, Case{"/path", "", nullptr},
+                      Case{"?q", "", nullptr}, Case{"#f", "", nullptr},
                       Case{"[::1]:443", "[::1]", nullptr}, Case{"[::1]x", "[::1]", nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,9 +89,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"http://user:@host/", "host", nullptr},
                       Case{"http://user@/", "", kUserNoHost}, Case{"user@/", "", kUserNoHost},
                       Case{"http://user@:80/", "", kPortNoHost},
-                      Case{"http://user@:/", "", kUserNoHost},
-                      Case{"http://:80/", "", kPortNoHost}, Case{"http://:/", "", nullptr},
-                      Case{"http://a@b@c/", "c", nullptr}));
+                      Case{"http://user@:/", "", kUserNoHost}, Case{"http://:80/", "", kPortNoHost},
+                      Case{"http://:/", "", nullptr}, Case{"http://a@b@c/", "c", nullptr}));
+
+// Browsers read "\" as "/" after the special schemes and skip any run of both after the
+// colon: each row gives the host a browser contacts, never the one behind the "\".
+INSTANTIATE_TEST_SUITE_P(
+    Backslash, ExtractHostTest,
+    ::testing::Values(Case{R"(http://evil.com\@trusted.com/)", "evil.com", nullptr},
+                      Case{R"(https://evil.com\.trusted.com/)", "evil.com", nullptr},
+                      Case{R"(http://evil.com\@co.uk/)", "evil.com", nullptr},
+                      Case{R"(https:evil.com\@trusted.com/)", "evil.com", nullptr},
+                      Case{R"(http://evil.com\@10.0.0.1/)", "evil.com", nullptr},
+                      Case{R"(http:\\evil.com\@127.0.0.1)", "evil.com", nullptr},
+                      Case{R"(https:evil.com\@10.0.0.1/)", "evil.com", nullptr},
+                      Case{R"(http:\\evil.com\@trusted.com)", "evil.com", nullptr},
+                      Case{R"(http:/\evil.com/)", "evil.com", nullptr},
+                      Case{R"(http://evil.com:443\@trusted.com/)", "evil.com", nullptr},
+                      Case{R"(http://evil.com\:80@trusted.com/)", "evil.com", nullptr},
+                      // The authority is "user:pw": a browser refuses the port "pw".
+                      Case{R"(http://user:pw\@evil.com@trusted.com/)", "user", nullptr},
+                      Case{R"(HTTP:///evil.com)", "evil.com", nullptr},
+                      Case{R"(ws:evil.com)", "evil.com", nullptr},
+                      Case{R"(wss:\/evil.com?x)", "evil.com", nullptr},
+                      Case{R"(ftp:\\10.0.0.1\x)", "10.0.0.1", nullptr},
+                      Case{R"(url:https:\\evil.com\@10.0.0.1)", "evil.com", nullptr},
+                      Case{R"(file:\\10.0.0.1\share)", "10.0.0.1", nullptr},
+                      Case{R"(file:/\\x)", "", nullptr}, Case{R"(http:)", "", kNoAuthority},
+                      Case{R"(https:\\)", "", kNoAuthority},
+                      // Other schemes and scheme-less texts keep "\" in the authority.
+                      Case{R"(foo://evil.com\@10.0.0.1/)", "10.0.0.1", nullptr},
+                      Case{R"(evil.com\@10.0.0.1)", "10.0.0.1", nullptr}));
 
 }  // namespace
 }  // namespace network

@@ -33,7 +33,8 @@ class Widget : public tova::ObjectRootEx<tova::LocatorServiceStrategy>,
  public:
   explicit Widget(tova::IServiceLocator* locator) : ObjectRootEx(locator) {
     if (g_failure == Failure::kLookup) {
-      throw tova::GetInterfaceException({__FILE__, __LINE__}, 0x1234, 0, kLookupCode);
+      throw tova::GetInterfaceException(
+          {"include/component/tova/tests/object_factory_test", __LINE__}, 0x1234, 0, kLookupCode);
     }
     if (g_failure == Failure::kRuntime) throw std::runtime_error("widget broke");
   }
@@ -107,8 +108,8 @@ TEST_F(ObjectFactoryTest, FailuresReturnTheirCodeAndLeaveNothingBehind) {
        [&](fake_host::FakeHost& h) { h.locator.FailWith(tova::IAllocator::IID, kLocatorCode); },
        IFoo::IID, kLocatorCode, false, false},
       {"allocator lookup succeeds without an allocator",
-       [](fake_host::FakeHost& h) { h.locator.Register(tova::IAllocator::IID, nullptr); }, IFoo::IID,
-       tova::eUnexpected, false, false},
+       [](fake_host::FakeHost& h) { h.locator.Register(tova::IAllocator::IID, nullptr); },
+       IFoo::IID, tova::eUnexpected, false, false},
       {"allocator gives null", [](fake_host::FakeHost& h) { h.allocator.FailAllocNumber(1); },
        IFoo::IID, tova::eOutOfMemory, false, true},
       {"lookup fails in constructor", [](fake_host::FakeHost&) { g_failure = Failure::kLookup; },

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "testing/fake_host/fake_tracer.h"
@@ -168,10 +169,38 @@ TEST_F(PrefixTracerTest, SizesThatCannotTakeThePrefixAreRefusedAndZeroStaysZero)
   EXPECT_EQ(host.GrowCalls(), 0u);
   EXPECT_EQ(tracer()->AllocRecord(1000, &record, 0), tova::sOk);
   EXPECT_EQ(host.GrowSizes(), std::vector<size_t>({0}));
-  // The host's zero-byte buffer has no room for the prefix; give it back unwritten.
-  char* hostBuffer = record - kPrefixLength;
-  EXPECT_EQ(host.CommitRecord(hostBuffer, 0), tova::sOk);
+  // The host's zero-byte buffer has no room for the prefix: it is committed without it.
+  EXPECT_EQ(tracer()->CommitRecord(record, 0), tova::sOk);
+  EXPECT_EQ(host.Lines().back().text, "");
   EXPECT_EQ(tracer()->CommitRecord(nullptr, 0), tova::eInvalidArgument);
+}
+
+TEST_F(PrefixTracerTest, RecordsWithoutRoomForThePrefixAreCommittedWithoutIt) {
+  Make();
+  // Asked for with size 0: the writer gets the host's own buffer.
+  char* record = nullptr;
+  ASSERT_EQ(tracer()->AllocRecord(500, &record, 0), tova::sOk);
+  EXPECT_EQ(tracer()->CommitRecord(record, 0), tova::sOk);
+  // Grown to 0 and back: the prefix is written again once there is room.
+  for (auto mode :
+       {fake_host::FakeTracer::GrowMode::kMove, fake_host::FakeTracer::GrowMode::kInPlace}) {
+    host.SetGrowMode(mode);
+    record = nullptr;
+    ASSERT_EQ(tracer()->AllocRecord(500, &record, 8), tova::sOk);
+    ASSERT_EQ(tracer()->AllocRecord(1000, &record, 0), tova::sOk);
+    ASSERT_EQ(tracer()->AllocRecord(1000, &record, 0), tova::sOk);
+    ASSERT_EQ(tracer()->AllocRecord(1000, &record, 5), tova::sOk);
+    FillAndCommit(record, 5, "again");
+  }
+  // A refused enlargement keeps a bare record bare.
+  record = nullptr;
+  ASSERT_EQ(tracer()->AllocRecord(500, &record, 0), tova::sOk);
+  host.SetGrowMode(fake_host::FakeTracer::GrowMode::kRefuse);
+  char* before = record;
+  EXPECT_EQ(tracer()->AllocRecord(1000, &record, 16), tova::eOutOfMemory);
+  EXPECT_EQ(record, before);
+  EXPECT_EQ(tracer()->CommitRecord(record, 0), tova::sOk);
+  EXPECT_EQ(host.Texts(), (std::vector<std::string>{"", "mardel: again", "mardel: again", ""}));
 }
 
 TEST_F(PrefixTracerTest, FrameworkWritersGoThroughUnaware) {
