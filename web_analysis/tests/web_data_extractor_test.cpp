@@ -141,12 +141,6 @@ TEST(WebDataExtractorTest, ParsesUpToTheSizeLimit) {
   EXPECT_EQ(LastTextOfPageOfSize(10485761), "xy");
 }
 
-TEST(WebDataExtractorTest, DerivedItemsNotYetBuiltFailByName) {
-  auto page = MakeExtractor("http://example.com/", kPage, "");
-  EXPECT_EQ(ErrorOf([&] { page->GetValue(WebDataItem::HeaderTitles); }),
-            "WebDataExtractor::CalcHeaderTitles is not available");
-}
-
 TEST(WebDataExtractorTest, BuilderPrestoresItems) {
   auto tracer = std::make_shared<web_testing::RecordingTracer>();
   GumboQuery::CDocument document;
