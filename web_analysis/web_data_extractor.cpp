@@ -102,6 +102,7 @@ void WebDataExtractor::CalcDocument() {
       GetWebDataItem<std::string>(*this, WebDataItem::HtmlText, ContentType::HTML);
   const unsigned long* maxSize = GetWebDataItemPtr<unsigned long>(*this, WebDataItem::MaxHtmlSize);
   if (maxSize == nullptr) detail::ThrowMissing(WebDataItem::MaxHtmlSize);
+  // Item 36 says whether the text is cut; the cut is always at the fixed limit.
   size_t length = text.size();
   if (*maxSize < length && kMaxHtmlSize < length) length = kMaxHtmlSize;
   document.Parse(text.data(), length);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/logical_ast/tag_filter.h"
+#include "testing/web_analysis/error_of.h"
 #include "testing/web_analysis/extractor_builder.h"
 #include "web_analysis/web_data_extractor.h"
 
@@ -76,20 +77,12 @@ TEST(CountHtmlTagsTest, ErrorsOfTheItemsReadPassThrough) {
   for (int i = 0; i < 1100; ++i) broken += "</x>";
   auto page = web_testing::MakeExtractor("http://example.com/", broken, "");
   const TagFilter filter = ParseTagFilter("tags(input)");
-  EXPECT_THROW(page->CountHtmlTags(filter), std::runtime_error);  // the parse error
-  try {
-    page->CountHtmlTags(filter);
-    ADD_FAILURE() << "a missing document must fail the count";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "Missing value for key: 4");
-  }
+  EXPECT_EQ(web_testing::ErrorOf([&] { page->CountHtmlTags(filter); }),
+            "HTML parsing failed (max errors reached)");
+  EXPECT_EQ(web_testing::ErrorOf([&] { page->CountHtmlTags(filter); }), "Missing value for key: 4");
   auto noType = web_testing::ExtractorBuilder().EmptyItem(WebDataItem::ContentType).Build();
-  try {
-    noType->CountHtmlTags(filter);
-    ADD_FAILURE() << "a missing content type must fail the count";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "Missing value for key: 35");
-  }
+  EXPECT_EQ(web_testing::ErrorOf([&] { noType->CountHtmlTags(filter); }),
+            "Missing value for key: 35");
 }
 
 TEST(CountHtmlTagsTest, InvalidBytesInTagsAndValuesDoNotFail) {

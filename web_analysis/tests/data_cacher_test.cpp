@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "testing/web_analysis/error_of.h"
 #include "web_analysis/web_data_getters.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using web_analysis::GetWebDataItem;
 using web_analysis::GetWebDataItemPtr;
 using web_analysis::WebDataItem;
+using web_testing::ErrorOf;
 using Cache = web_analysis::utils::DataCacherFixed<WebDataItem>;
 
 constexpr WebDataItem kFirst = static_cast<WebDataItem>(0);
@@ -33,16 +35,6 @@ class DataCacherTest : public testing::Test {
   Cache cache{3};
   int runs = 0;
 };
-
-template <typename F>
-std::string ErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 TEST_F(DataCacherTest, KeysOutOfRangeAreRefusedEverywhere) {
   const WebDataItem tooBig = static_cast<WebDataItem>(3);

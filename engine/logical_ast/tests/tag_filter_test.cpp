@@ -5,19 +5,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "testing/web_analysis/error_of.h"
+
 namespace {
 
+using web_testing::ErrorOf;
 using Type = TagFilter::Item::Type;
-
-template <typename F>
-std::string ErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 // "-" for nil, the text for a string, "R" for a pattern.
 std::string Describe(const TagFilter::Item& item) {
