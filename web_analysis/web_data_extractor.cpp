@@ -76,10 +76,6 @@ void WebDataExtractor::RegisterCalculationFunctors() {
   Register(Item::ContentType, &WebDataExtractor::CalcContentType);
 }
 
-void WebDataExtractor::StoreIfEmpty(WebDataItem key, boost::any&& value) {
-  if (!HasValue(key)) SetValue(key, std::move(value));
-}
-
 void WebDataExtractor::CalcUrlParsed() {
   const std::string* url = GetWebDataItemPtr<std::string>(*this, WebDataItem::Url);
   if (url == nullptr) detail::ThrowMissing(WebDataItem::Url);

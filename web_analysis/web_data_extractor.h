@@ -37,12 +37,9 @@ class WebDataExtractor : public utils::DataCacherFixed<WebDataItem>, private ml:
   int64_t CountHtmlTags(const TagFilter& filter);
 
  private:
+  // Functors that store several keys do so with StoreIfEmpty of the cache.
   void RegisterCalculationFunctors();
   void Register(WebDataItem key, void (WebDataExtractor::*functor)());
-
-  // Stores the value unless the key already holds one: a functor that stores several keys and
-  // runs again after a failure must not free values that readers still point into.
-  void StoreIfEmpty(WebDataItem key, boost::any&& value);
 
   void CalcUrlParsed();
   void CalcHtml();

@@ -123,6 +123,23 @@ TEST_F(DataCacherTest, OneFunctorForSeveralKeys) {
   EXPECT_EQ(shared, 1);
 }
 
+TEST_F(DataCacherTest, AMultiKeyFunctorRunAgainKeepsWhatItStoredBefore) {
+  int shared = 0;
+  cache.SetCalculationFunctor({kSecond, kThird}, [&] {
+    ++shared;
+    cache.StoreIfEmpty(kSecond, boost::any(std::string("run ") + std::to_string(shared)));
+    if (shared == 1) throw std::runtime_error("failed before the third key");
+    cache.StoreIfEmpty(kThird, boost::any(3));
+  });
+  EXPECT_EQ(ErrorOf([&] { cache.GetValue(kSecond); }), "failed before the third key");
+  const std::string* first = GetWebDataItemPtr<std::string>(cache, kSecond);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetWebDataItem<int>(cache, kThird), 3);  // runs the functor again
+  EXPECT_EQ(shared, 2);
+  EXPECT_EQ(GetWebDataItemPtr<std::string>(cache, kSecond), first);
+  EXPECT_EQ(*first, "run 1");
+}
+
 TEST_F(DataCacherTest, WrongTypeIsABadCast) {
   cache.SetValue(kThird, boost::any(std::string("text")));
   EXPECT_EQ(ErrorOf([&] { GetWebDataItemPtr<int>(cache, kThird); }),

@@ -83,6 +83,17 @@ class DataCacherFixed : public IDataCacher<Key> {
     return entry.computed && !entry.value.empty();
   }
 
+  // SetValue unless the key already holds a value, which is then kept and the argument dropped.
+  // For functors that store several keys: run again after a failure, they must not free values
+  // that readers still point into.
+  void StoreIfEmpty(const Key& key, boost::any&& value) {
+    if (HasValue(key)) {
+      value = boost::any();
+      return;
+    }
+    SetValue(key, std::move(value));
+  }
+
  private:
   struct Entry {
     boost::any value;
