@@ -43,6 +43,8 @@ TEST_F(DataCacherTest, KeysOutOfRangeAreRefusedEverywhere) {
   EXPECT_EQ(ErrorOf([&] { cache.HasValue(tooBig); }), expected);
   EXPECT_EQ(ErrorOf([&] { cache.SetValue(tooBig, boost::any(1)); }), expected);
   EXPECT_EQ(ErrorOf([&] { cache.SetCalculationFunctor({kFirst, tooBig}, [] {}); }), expected);
+  EXPECT_EQ(ErrorOf([&] { cache.GetValue(kFirst); }),
+            "There is no calculation functor for key: 0");  // nothing was registered
 }
 
 TEST_F(DataCacherTest, ComputesOnceOnFirstRequest) {

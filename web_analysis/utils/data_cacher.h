@@ -53,6 +53,7 @@ class DataCacherFixed : public IDataCacher<Key> {
 
   void SetCalculationFunctor(const std::vector<Key>& keys,
                              const boost::function<void()>& functor) override {
+    for (const Key& key : keys) At(key);  // all keys in range, or none is changed
     for (const Key& key : keys) At(key).functor = functor;
   }
 
