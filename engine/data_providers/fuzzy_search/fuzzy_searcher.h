@@ -31,8 +31,6 @@ class FuzzySearcher {
   // maxErrors of the pattern's length or more finds nothing (every text would qualify).
   std::u32string_view Search(const std::u32string_view& text, uint64_t maxErrors) const;
 
-  const std::u32string& Pattern() const { return m_pattern; }
-
  private:
   struct Node;
   struct Run;

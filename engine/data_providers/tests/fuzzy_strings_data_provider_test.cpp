@@ -1,0 +1,248 @@
+#include "engine/data_providers/fuzzy_strings_data_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/data_providers/tests/map_normalizer.h"
+
+namespace {
+
+using phishing::ExtraFieldID;
+using phishing::IDataProvider;
+using phishing::data_providers::FuzzyStringsDataProvider;
+using test_support::AsciiLowercase;
+using test_support::MapNormalizer;
+using Item = IDataProvider::Item;
+
+Item MakeItem(const std::string& value, std::optional<std::string> maxErrors, bool silent = false,
+              const std::string& organization = "") {
+  Item item;
+  item.value = value;
+  item.silent = silent;
+  if (maxErrors) item.extraFields[ExtraFieldID::max_errors] = {*maxErrors};
+  if (!organization.empty()) item.extraFields[ExtraFieldID::organizations] = {organization};
+  return item;
+}
+
+std::shared_ptr<MapNormalizer> Unspoof1ToL() {
+  return std::make_shared<MapNormalizer>(std::map<std::u32string, std::u32string>{{U"1", U"l"}});
+}
+
+// The value of the one item found, or "" when nothing is found.
+std::string FindValue(const FuzzyStringsDataProvider& provider, const std::string& text) {
+  std::list<Item> out;
+  const bool found = provider.Find(text, 0, out);
+  EXPECT_EQ(found, !out.empty());
+  EXPECT_LE(out.size(), 1u);
+  return out.empty() ? "" : out.front().value;
+}
+
+TEST(FuzzyStringsDataProvider, FindTable) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> stored;  // value, max errors
+    bool lowercase;
+    bool unspoof;
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<std::pair<std::string, std::string>> wallet = {{"wallet", "1"}};
+  const Case cases[] = {
+      {wallet, false, false, "open your wa1let now", "wallet"},  // one substitution
+      {wallet, false, true, "open your wa1let now", "wallet"},
+      {wallet, false, false, "wallet", ""},  // masked first: nothing left to match
+      {wallet, true, true, "my WALLET", ""},
+      {wallet, false, false, "my wallet or my wa1let", "wallet"},  // the look-alike counts
+      {wallet, false, false, "wa\xFFlet", "wallet"},               // U+FFFD, one substitution
+      {{{"Wallet", "1"}}, true, false, "WALLET", ""},
+      {{{"Wallet", "1"}}, true, false, "WALLEI", "Wallet"},
+      {{{"Wallet", "1"}}, false, false, "wa11et", ""},  // the key keeps its capital
+      {{{"wallet", "2"}}, false, true, "wa11et", "wallet"},
+      {{{"wallet", "2"}}, false, false, "wa11et", "wallet"},
+      {{{"wallet", "-1"}}, false, false, "wa1let", ""},
+      {{{"wallet", "6"}}, false, false, "wa1let", ""},
+      {{{"wallet", "0"}}, false, false, "wa1let", ""},
+      // Every entry finds one; the smallest key is answered.
+      {{{"paypal", "1"}, {"bank", "1"}, {"account", "1"}},
+       false,
+       false,
+       "paypa1 bamk acc0unt",
+       "account"},
+      {{{"paypal", "1"}, {"bank", "1"}}, false, false, "paypa1 bamk", "bank"},
+      // An earlier key masks its occurrence and breaks the later key's look-alike.
+      {{{"paypal", "1"}}, false, false, "paypa1", "paypal"},
+      {{{"paypal", "1"}, {"pay", "0"}}, false, false, "paypa1", ""},
+      {{{"", "0"}, {"wallet", "1"}}, false, false, "wa1let", "wallet"},
+      {{{"wal\xC3let", "1"}}, false, false, "wal let", "wal\xC3let"},
+      {wallet, false, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    FuzzyStringsDataProvider provider(c.lowercase ? AsciiLowercase() : nullptr,
+                                      c.unspoof ? Unspoof1ToL() : nullptr);
+    for (const auto& [value, maxErrors] : c.stored) provider.Add(MakeItem(value, maxErrors));
+    EXPECT_EQ(FindValue(provider, c.text), c.expected) << c.text;
+  }
+}
+
+TEST(FuzzyStringsDataProvider, AnswersTheStoredItemAndAppendsToTheList) {
+  FuzzyStringsDataProvider provider(AsciiLowercase(), nullptr);
+  provider.Add(MakeItem("Wallet", "1", true, "Bank A"));
+  std::list<Item> out;
+  out.push_back(MakeItem("earlier", std::nullopt));
+  ASSERT_TRUE(provider.Find("my wa1let", 1, out));
+  ASSERT_EQ(out.size(), 2u);
+  const Item& found = out.back();
+  EXPECT_EQ(found.value, "Wallet");
+  EXPECT_TRUE(found.silent);
+  EXPECT_EQ(found.extraFields.at(ExtraFieldID::organizations), std::vector<std::string>{"Bank A"});
+  EXPECT_EQ(found.extraFields.at(ExtraFieldID::max_errors), std::vector<std::string>{"1"});
+  EXPECT_FALSE(provider.Find("nothing here", 0, out));
+  EXPECT_EQ(out.size(), 2u);
+}
+
+TEST(FuzzyStringsDataProvider, AddOfAnExistingKeyReplacesTheEntry) {
+  FuzzyStringsDataProvider provider(AsciiLowercase(), nullptr);
+  provider.Add(MakeItem("Brand", "1", true, "First"));
+  provider.Add(MakeItem("brand", "1", false, "Second"));
+  std::list<Item> out;
+  ASSERT_TRUE(provider.Find("brant", 0, out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.front().value, "brand");
+  EXPECT_FALSE(out.front().silent);
+  EXPECT_EQ(out.front().extraFields.at(ExtraFieldID::organizations),
+            std::vector<std::string>{"Second"});
+
+  provider.Add(MakeItem("BRAND", "-1"));  // the later max errors holds as well
+  EXPECT_EQ(FindValue(provider, "brant"), "");
+}
+
+TEST(FuzzyStringsDataProvider, UpdateKeepsTheSearcherAndReplacesTheRest) {
+  FuzzyStringsDataProvider provider(AsciiLowercase(), nullptr);
+  provider.Add(MakeItem("Wallet", "1"));
+  EXPECT_EQ(FindValue(provider, "wa11et"), "");
+  provider.Update(MakeItem("WALLET", "2", true, "Updated"));
+  std::list<Item> out;
+  ASSERT_TRUE(provider.Find("wa11et", 0, out));
+  EXPECT_EQ(out.front().value, "WALLET");
+  EXPECT_TRUE(out.front().silent);
+  EXPECT_EQ(out.front().extraFields.at(ExtraFieldID::organizations),
+            std::vector<std::string>{"Updated"});
+  EXPECT_EQ(FindValue(provider, "wallet"), "");  // the key still masks
+}
+
+void ExpectRuntimeError(const std::function<void()>& call, const std::string& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception, expected " << message;
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(), message);
+  }
+}
+
+TEST(FuzzyStringsDataProvider, FailedAddOrUpdateChangesNothing) {
+  auto doubling =
+      std::make_shared<MapNormalizer>(std::map<std::u32string, std::u32string>{{U"\u00E6", U"ae"}});
+  FuzzyStringsDataProvider provider(AsciiLowercase(), doubling);
+  provider.Add(MakeItem("wallet", "1", false, "Kept"));
+
+  const std::string longest(FuzzyStringsDataProvider::kMaxLength, 'q');
+  provider.Add(MakeItem(longest, "1"));
+  ExpectRuntimeError([&] { provider.Add(MakeItem(longest + "q", "1")); },
+                     "Approximate string is too long: 257");
+  // 200 code points whose unspoofed pattern has 400.
+  std::string ligatures;
+  for (int i = 0; i < 200; ++i) ligatures += "\xC3\xA6";
+  ExpectRuntimeError([&] { provider.Add(MakeItem(ligatures, "1")); },
+                     "Approximate string is too long: 400");
+  EXPECT_THROW(provider.Add(MakeItem("wallet", std::nullopt)), std::out_of_range);
+  EXPECT_THROW(provider.Add(MakeItem("wallet", "x")), std::invalid_argument);
+  EXPECT_THROW(provider.Update(MakeItem("wallet", std::nullopt, true)), std::out_of_range);
+  ExpectRuntimeError([&] { provider.Update(MakeItem("wallets", "1")); },
+                     "Cannot update: item is not exists: wallets");
+  ExpectRuntimeError([&] { provider.Update(MakeItem(std::string(600, 'w'), "1")); },
+                     "Cannot update: item is not exists: " + std::string(508, 'w') + "...");
+  ExpectRuntimeError([&] { provider.Update(MakeItem(std::string("wal\0let", 7), "1")); },
+                     "Cannot update: item is not exists: wal");
+
+  std::list<Item> out;
+  ASSERT_TRUE(provider.Find("my wa1let", 0, out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.front().value, "wallet");
+  EXPECT_FALSE(out.front().silent);
+  EXPECT_EQ(out.front().extraFields.at(ExtraFieldID::organizations),
+            std::vector<std::string>{"Kept"});
+  EXPECT_EQ(FindValue(provider, std::string(255, 'q') + "x"), longest);
+  EXPECT_EQ(FindValue(provider, "aeaeae"), "");
+}
+
+TEST(FuzzyStringsDataProvider, ReadMaxErrors) {
+  struct Case {
+    std::vector<std::string> texts;
+    int64_t expected;
+  };
+  const Case numbers[] = {
+      {{"1"}, 1},  {{" 2abc"}, 2},  {{"-3"}, -3},
+      {{"+4"}, 4}, {{"5", "9"}, 5}, {{"9223372036854775807"}, 9223372036854775807},
+  };
+  for (const Case& c : numbers) {
+    Item item;
+    item.extraFields[ExtraFieldID::max_errors] = c.texts;
+    EXPECT_EQ(FuzzyStringsDataProvider::ReadMaxErrors(item), c.expected) << c.texts.front();
+  }
+
+  struct Failure {
+    std::optional<std::vector<std::string>> texts;
+    std::string message;
+  };
+  const Failure failures[] = {
+      {std::nullopt, "flat_map::at key not found"},
+      {std::vector<std::string>{}, "max errors value not found"},
+      {std::vector<std::string>{"x"}, "stoll"},
+      {std::vector<std::string>{""}, "stoll"},
+      {std::vector<std::string>{"99999999999999999999"}, "stoll"},
+  };
+  for (const Failure& f : failures) {
+    Item item;
+    item.extraFields[ExtraFieldID::organizations] = {"7"};
+    if (f.texts) item.extraFields[ExtraFieldID::max_errors] = *f.texts;
+    try {
+      FuzzyStringsDataProvider::ReadMaxErrors(item);
+      ADD_FAILURE() << "no exception for " << f.message;
+    } catch (const std::exception& error) {
+      EXPECT_EQ(error.what(), f.message);
+    }
+  }
+  Item none;
+  EXPECT_THROW(FuzzyStringsDataProvider::ReadMaxErrors(none), std::out_of_range);
+  none.extraFields[ExtraFieldID::max_errors] = {"x"};
+  EXPECT_THROW(FuzzyStringsDataProvider::ReadMaxErrors(none), std::invalid_argument);
+  none.extraFields[ExtraFieldID::max_errors] = {"99999999999999999999"};
+  EXPECT_THROW(FuzzyStringsDataProvider::ReadMaxErrors(none), std::out_of_range);
+}
+
+TEST(FuzzyStringsDataProviderConcurrent, FindFromSeveralThreads) {
+  FuzzyStringsDataProvider provider(AsciiLowercase(), Unspoof1ToL());
+  provider.Add(MakeItem("Wallet", "1"));
+  provider.Add(MakeItem("account", "1"));
+  std::vector<std::thread> threads;
+  std::vector<int> found(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&provider, &found, t] {
+      for (int i = 0; i < 200; ++i) {
+        std::list<Item> out;
+        if (provider.Find(i % 2 ? "my WA1LET" : "my wallet", 0, out)) ++found[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(found, std::vector<int>(4, 100));
+}
+
+}  // namespace
