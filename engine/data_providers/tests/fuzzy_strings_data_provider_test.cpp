@@ -11,25 +11,26 @@
 #include <thread>
 #include <vector>
 
+#include "engine/data_providers/data_providers.h"
 #include "engine/data_providers/tests/map_normalizer.h"
+#include "engine/data_providers/tests/provider_items.h"
 
+namespace phishing {
+namespace data_providers {
 namespace {
 
-using phishing::ExtraFieldID;
-using phishing::IDataProvider;
-using phishing::data_providers::FuzzyStringsDataProvider;
+using namespace phishing::testing;  // NOLINT
 using test_support::AsciiLowercase;
 using test_support::MapNormalizer;
-using Item = IDataProvider::Item;
+using Id = ExtraFieldID;
 
-Item MakeItem(const std::string& value, std::optional<std::string> maxErrors, bool silent = false,
-              const std::string& organization = "") {
-  Item item;
-  item.value = value;
-  item.silent = silent;
-  if (maxErrors) item.extraFields[ExtraFieldID::max_errors] = {*maxErrors};
-  if (!organization.empty()) item.extraFields[ExtraFieldID::organizations] = {organization};
-  return item;
+// An item with the max_errors text (none: no such field) and an organisation when given.
+Item Fuzzy(const std::string& value, std::optional<std::string> maxErrors, bool silent = false,
+           const std::string& organization = "") {
+  Fields fields;
+  if (maxErrors) fields[Id::max_errors] = {*maxErrors};
+  if (!organization.empty()) fields[Id::organizations] = {organization};
+  return MakeItem(value, silent, fields);
 }
 
 std::shared_ptr<MapNormalizer> Unspoof1ToL() {
@@ -38,11 +39,8 @@ std::shared_ptr<MapNormalizer> Unspoof1ToL() {
 
 // The value of the one item found, or "" when nothing is found.
 std::string FindValue(const FuzzyStringsDataProvider& provider, const std::string& text) {
-  std::list<Item> out;
-  const bool found = provider.Find(text, 0, out);
-  EXPECT_EQ(found, !out.empty());
-  EXPECT_LE(out.size(), 1u);
-  return out.empty() ? "" : out.front().value;
+  const Answer answer = FindOne(provider, text);
+  return answer.found ? answer.item.value : "";
 }
 
 TEST(FuzzyStringsDataProvider, FindTable) {
@@ -86,98 +84,88 @@ TEST(FuzzyStringsDataProvider, FindTable) {
   for (const Case& c : cases) {
     FuzzyStringsDataProvider provider(c.lowercase ? AsciiLowercase() : nullptr,
                                       c.unspoof ? Unspoof1ToL() : nullptr);
-    for (const auto& [value, maxErrors] : c.stored) provider.Add(MakeItem(value, maxErrors));
+    for (const auto& [value, maxErrors] : c.stored) provider.Add(Fuzzy(value, maxErrors));
     EXPECT_EQ(FindValue(provider, c.text), c.expected) << c.text;
   }
 }
 
 TEST(FuzzyStringsDataProvider, AnswersTheStoredItemAndAppendsToTheList) {
   FuzzyStringsDataProvider provider(AsciiLowercase(), nullptr);
-  provider.Add(MakeItem("Wallet", "1", true, "Bank A"));
+  provider.Add(Fuzzy("Wallet", "1", true, "Bank A"));
   std::list<Item> out;
-  out.push_back(MakeItem("earlier", std::nullopt));
+  out.push_back(MakeItem("earlier"));
   ASSERT_TRUE(provider.Find("my wa1let", 1, out));
   ASSERT_EQ(out.size(), 2u);
   const Item& found = out.back();
   EXPECT_EQ(found.value, "Wallet");
   EXPECT_TRUE(found.silent);
-  EXPECT_EQ(found.extraFields.at(ExtraFieldID::organizations), std::vector<std::string>{"Bank A"});
-  EXPECT_EQ(found.extraFields.at(ExtraFieldID::max_errors), std::vector<std::string>{"1"});
+  EXPECT_EQ(found.extraFields.at(Id::organizations), std::vector<std::string>{"Bank A"});
+  EXPECT_EQ(found.extraFields.at(Id::max_errors), std::vector<std::string>{"1"});
   EXPECT_FALSE(provider.Find("nothing here", 0, out));
   EXPECT_EQ(out.size(), 2u);
 }
 
 TEST(FuzzyStringsDataProvider, AddOfAnExistingKeyReplacesTheEntry) {
   FuzzyStringsDataProvider provider(AsciiLowercase(), nullptr);
-  provider.Add(MakeItem("Brand", "1", true, "First"));
-  provider.Add(MakeItem("brand", "1", false, "Second"));
+  provider.Add(Fuzzy("Brand", "1", true, "First"));
+  provider.Add(Fuzzy("brand", "1", false, "Second"));
   std::list<Item> out;
   ASSERT_TRUE(provider.Find("brant", 0, out));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out.front().value, "brand");
   EXPECT_FALSE(out.front().silent);
-  EXPECT_EQ(out.front().extraFields.at(ExtraFieldID::organizations),
-            std::vector<std::string>{"Second"});
+  EXPECT_EQ(out.front().extraFields.at(Id::organizations), std::vector<std::string>{"Second"});
 
-  provider.Add(MakeItem("BRAND", "-1"));  // the later max errors holds as well
+  provider.Add(Fuzzy("BRAND", "-1"));  // the later max errors holds as well
   EXPECT_EQ(FindValue(provider, "brant"), "");
 }
 
 TEST(FuzzyStringsDataProvider, UpdateKeepsTheSearcherAndReplacesTheRest) {
   FuzzyStringsDataProvider provider(AsciiLowercase(), nullptr);
-  provider.Add(MakeItem("Wallet", "1"));
+  provider.Add(Fuzzy("Wallet", "1"));
   EXPECT_EQ(FindValue(provider, "wa11et"), "");
-  provider.Update(MakeItem("WALLET", "2", true, "Updated"));
+  provider.Update(Fuzzy("WALLET", "2", true, "Updated"));
   std::list<Item> out;
   ASSERT_TRUE(provider.Find("wa11et", 0, out));
   EXPECT_EQ(out.front().value, "WALLET");
   EXPECT_TRUE(out.front().silent);
-  EXPECT_EQ(out.front().extraFields.at(ExtraFieldID::organizations),
-            std::vector<std::string>{"Updated"});
+  EXPECT_EQ(out.front().extraFields.at(Id::organizations), std::vector<std::string>{"Updated"});
   EXPECT_EQ(FindValue(provider, "wallet"), "");  // the key still masks
-}
-
-void ExpectRuntimeError(const std::function<void()>& call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected " << message;
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(error.what(), message);
-  }
 }
 
 TEST(FuzzyStringsDataProvider, FailedAddOrUpdateChangesNothing) {
   auto doubling =
       std::make_shared<MapNormalizer>(std::map<std::u32string, std::u32string>{{U"\u00E6", U"ae"}});
   FuzzyStringsDataProvider provider(AsciiLowercase(), doubling);
-  provider.Add(MakeItem("wallet", "1", false, "Kept"));
+  provider.Add(Fuzzy("wallet", "1", false, "Kept"));
 
   const std::string longest(FuzzyStringsDataProvider::kMaxLength, 'q');
-  provider.Add(MakeItem(longest, "1"));
-  ExpectRuntimeError([&] { provider.Add(MakeItem(longest + "q", "1")); },
-                     "Approximate string is too long: 257");
+  provider.Add(Fuzzy(longest, "1"));
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { provider.Add(Fuzzy(longest + "q", "1")); }),
+            "Approximate string is too long: 257");
   // 200 code points whose unspoofed pattern has 400.
   std::string ligatures;
   for (int i = 0; i < 200; ++i) ligatures += "\xC3\xA6";
-  ExpectRuntimeError([&] { provider.Add(MakeItem(ligatures, "1")); },
-                     "Approximate string is too long: 400");
-  EXPECT_THROW(provider.Add(MakeItem("wallet", std::nullopt)), std::out_of_range);
-  EXPECT_THROW(provider.Add(MakeItem("wallet", "x")), std::invalid_argument);
-  EXPECT_THROW(provider.Update(MakeItem("wallet", std::nullopt, true)), std::out_of_range);
-  ExpectRuntimeError([&] { provider.Update(MakeItem("wallets", "1")); },
-                     "Cannot update: item is not exists: wallets");
-  ExpectRuntimeError([&] { provider.Update(MakeItem(std::string(600, 'w'), "1")); },
-                     "Cannot update: item is not exists: " + std::string(508, 'w') + "...");
-  ExpectRuntimeError([&] { provider.Update(MakeItem(std::string("wal\0let", 7), "1")); },
-                     "Cannot update: item is not exists: wal");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { provider.Add(Fuzzy(ligatures, "1")); }),
+            "Approximate string is too long: 400");
+  EXPECT_THROW(provider.Add(Fuzzy("wallet", std::nullopt)), std::out_of_range);
+  EXPECT_THROW(provider.Add(Fuzzy("wallet", "x")), std::invalid_argument);
+  EXPECT_THROW(provider.Update(Fuzzy("wallet", std::nullopt, true)), std::out_of_range);
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { provider.Update(Fuzzy("wallets", "1")); }),
+            "Cannot update: item is not exists: wallets");
+  EXPECT_EQ(
+      ErrorOf<std::runtime_error>([&] { provider.Update(Fuzzy(std::string(600, 'w'), "1")); }),
+      "Cannot update: item is not exists: " + std::string(508, 'w') + "...");
+  EXPECT_EQ(
+      ErrorOf<std::runtime_error>([&] { provider.Update(Fuzzy(std::string("wal\0let", 7), "1")); }),
+      "Cannot update: item is not exists: wal");
 
   std::list<Item> out;
   ASSERT_TRUE(provider.Find("my wa1let", 0, out));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out.front().value, "wallet");
   EXPECT_FALSE(out.front().silent);
-  EXPECT_EQ(out.front().extraFields.at(ExtraFieldID::organizations),
-            std::vector<std::string>{"Kept"});
+  EXPECT_EQ(out.front().extraFields.at(Id::organizations), std::vector<std::string>{"Kept"});
   EXPECT_EQ(FindValue(provider, std::string(255, 'q') + "x"), longest);
   EXPECT_EQ(FindValue(provider, "aeaeae"), "");
 }
@@ -193,7 +181,7 @@ TEST(FuzzyStringsDataProvider, ReadMaxErrors) {
   };
   for (const Case& c : numbers) {
     Item item;
-    item.extraFields[ExtraFieldID::max_errors] = c.texts;
+    item.extraFields[Id::max_errors] = c.texts;
     EXPECT_EQ(FuzzyStringsDataProvider::ReadMaxErrors(item), c.expected) << c.texts.front();
   }
 
@@ -210,27 +198,39 @@ TEST(FuzzyStringsDataProvider, ReadMaxErrors) {
   };
   for (const Failure& f : failures) {
     Item item;
-    item.extraFields[ExtraFieldID::organizations] = {"7"};
-    if (f.texts) item.extraFields[ExtraFieldID::max_errors] = *f.texts;
-    try {
-      FuzzyStringsDataProvider::ReadMaxErrors(item);
-      ADD_FAILURE() << "no exception for " << f.message;
-    } catch (const std::exception& error) {
-      EXPECT_EQ(error.what(), f.message);
-    }
+    item.extraFields[Id::organizations] = {"7"};
+    if (f.texts) item.extraFields[Id::max_errors] = *f.texts;
+    EXPECT_EQ(ErrorOf<std::exception>([&] { FuzzyStringsDataProvider::ReadMaxErrors(item); }),
+              f.message);
   }
   Item none;
   EXPECT_THROW(FuzzyStringsDataProvider::ReadMaxErrors(none), std::out_of_range);
-  none.extraFields[ExtraFieldID::max_errors] = {"x"};
+  none.extraFields[Id::max_errors] = {"x"};
   EXPECT_THROW(FuzzyStringsDataProvider::ReadMaxErrors(none), std::invalid_argument);
-  none.extraFields[ExtraFieldID::max_errors] = {"99999999999999999999"};
+  none.extraFields[Id::max_errors] = {"99999999999999999999"};
   EXPECT_THROW(FuzzyStringsDataProvider::ReadMaxErrors(none), std::out_of_range);
+}
+
+// The matcher settings make the provider under its key with their two normalisers; the directory
+// then answers it for the name and "include".
+TEST(FuzzyStringsDataProvider, MadeUnderAKeyAndFoundThroughTheDirectory) {
+  auto map = std::make_shared<DataProviderMap>();
+  const std::shared_ptr<IDataProvider> made = EmplaceDataProvider<FuzzyStringsDataProvider>(
+      *map, {"brands", "include"}, AsciiLowercase(), Unspoof1ToL());
+  made->Add(Fuzzy("Wallet", "1"));
+  const DataProvidersImpl directory(map);
+  const std::shared_ptr<IDataProvider> provider = directory.GetProvider("brands", "include");
+  ASSERT_EQ(provider, made);
+  std::list<Item> out;
+  EXPECT_TRUE(provider->FindWithResources("MY WA1LEI", nullptr, 0, out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.front().value, "Wallet");
 }
 
 TEST(FuzzyStringsDataProviderConcurrent, FindFromSeveralThreads) {
   FuzzyStringsDataProvider provider(AsciiLowercase(), Unspoof1ToL());
-  provider.Add(MakeItem("Wallet", "1"));
-  provider.Add(MakeItem("account", "1"));
+  provider.Add(Fuzzy("Wallet", "1"));
+  provider.Add(Fuzzy("account", "1"));
   std::vector<std::thread> threads;
   std::vector<int> found(4, 0);
   for (int t = 0; t < 4; ++t) {
@@ -246,3 +246,5 @@ TEST(FuzzyStringsDataProviderConcurrent, FindFromSeveralThreads) {
 }
 
 }  // namespace
+}  // namespace data_providers
+}  // namespace phishing
