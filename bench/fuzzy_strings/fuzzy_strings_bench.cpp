@@ -223,19 +223,12 @@ void BM_Mask(benchmark::State& state, Case c) {
   }
 }
 
-void BM_Search(benchmark::State& state, Case c) {
+// A search step over the converted and masked text: the searchers, or the brute force.
+void BM_Search(benchmark::State& state, Case c, bool (Fixture::*search)(std::u32string) const) {
   std::u32string query = c.fixture->Convert(*c.text);
   c.fixture->Mask(query);
   bool found = false;
-  for (auto _ : state) found = c.fixture->Search(query);
-  state.counters["found"] = found;
-}
-
-void BM_BruteForce(benchmark::State& state, Case c) {
-  std::u32string query = c.fixture->Convert(*c.text);
-  c.fixture->Mask(query);
-  bool found = false;
-  for (auto _ : state) found = c.fixture->BruteForce(query);
+  for (auto _ : state) found = (c.fixture->*search)(query);
   state.counters["found"] = found;
 }
 
@@ -288,9 +281,10 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("find/" + name).c_str(), BM_Find, c);
       benchmark::RegisterBenchmark(("convert/" + name).c_str(), BM_Convert, c);
       benchmark::RegisterBenchmark(("mask/" + name).c_str(), BM_Mask, c);
-      benchmark::RegisterBenchmark(("search/" + name).c_str(), BM_Search, c);
+      benchmark::RegisterBenchmark(("search/" + name).c_str(), BM_Search, c, &Fixture::Search);
       if (text == &small) {
-        benchmark::RegisterBenchmark(("brute_force/" + name).c_str(), BM_BruteForce, c)
+        benchmark::RegisterBenchmark(("brute_force/" + name).c_str(), BM_Search, c,
+                                     &Fixture::BruteForce)
             ->Iterations(1);
       }
     }

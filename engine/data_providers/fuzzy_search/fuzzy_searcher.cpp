@@ -62,7 +62,6 @@ class FuzzySearcher::RunBuffer {
  public:
   explicit RunBuffer(size_t capacity) : m_runs(capacity) {}
 
-  bool Empty() const { return m_runs.empty(); }
   size_t Size() const { return m_runs.size(); }
   const Run& operator[](size_t i) const { return m_runs[i]; }
   const Run& Newest() const { return m_runs.back(); }
