@@ -1,5 +1,6 @@
 #include "engine/data_providers/domains.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -18,7 +19,17 @@ void Domains::Add(const Item& item) { m_tries.Add(Reversed(item.value), item); }
 void Domains::Update(const Item& item) { m_tries.Update(Reversed(item.value), item); }
 
 bool Domains::Find(std::string_view text, uint32_t, std::list<Item>& out) const {
-  const std::string reversed = Reversed(text);
+  // Host names are short: reverse them on the stack.
+  char buffer[256];
+  std::string heap;
+  std::string_view reversed;
+  if (text.size() <= sizeof buffer) {
+    std::reverse_copy(text.begin(), text.end(), buffer);
+    reversed = std::string_view(buffer, text.size());
+  } else {
+    heap = Reversed(text);
+    reversed = heap;
+  }
   if (!m_tries.Contains(reversed)) return false;
   Item item = m_tries.MakeItem(reversed);
   item.value.assign(text.data(), text.size());
