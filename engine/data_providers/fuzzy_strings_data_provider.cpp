@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/data_providers/fuzzy_search/distance_calculator.h"
+#include "engine/data_providers/provider_errors.h"
 #include "utils/message_builder.h"
 #include "utils/utf.h"
 
@@ -60,12 +61,7 @@ void FuzzyStringsDataProvider::Add(const Item& item) {
 void FuzzyStringsDataProvider::Update(const Item& item) {
   const int64_t maxErrors = ReadMaxErrors(item);
   const auto found = m_entries.find(MakeKey(item.value));
-  if (found == m_entries.end()) {
-    throw std::runtime_error(MessageBuilder()
-                                 .Append("Cannot update: item is not exists: ")
-                                 .Append(item.value)
-                                 .TakeText());
-  }
+  if (found == m_entries.end()) ThrowItemNotExists(item.value);
   std::string value = item.value;
   ExtraFieldList extraFields = item.extraFields;
   Entry& entry = found->second;
