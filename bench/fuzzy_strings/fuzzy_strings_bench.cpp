@@ -234,11 +234,14 @@ void BM_Search(benchmark::State& state, Case c, bool (Fixture::*search)(std::u32
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
-template <class Make>
-void PrintHeap(const char* what, Make make) {
+// The heap that a provider holding `strings` takes; the strings are made before measuring.
+void PrintHeap(const char* what, const std::vector<Stored>& strings) {
   const size_t before = HeapInUse();
-  auto made = make();
-  std::printf("heap of %s: %zu bytes\n", what, HeapInUse() - before);
+  {
+    FuzzyStringsDataProvider provider(Lowercase(), Unspoofing());
+    for (const Stored& stored : strings) provider.Add(MakeItem(stored));
+    std::printf("heap of %s: %zu bytes\n", what, HeapInUse() - before);
+  }
 }
 
 // 256 random letters.
@@ -263,13 +266,9 @@ int main(int argc, char** argv) {
   static const std::string small = PageText(10 * 1024);
   static const std::string large = PageText(1024 * 1024);
 
-  PrintHeap("1,000 entries", [] { return std::make_unique<Fixture>(MakeStrings(1000)); });
-  PrintHeap("one 256-code-point entry of letters", [] {
-    return std::make_unique<Fixture>(std::vector<Stored>{{LetterValue(), 1}});
-  });
-  PrintHeap("one 256-code-point entry of distinct code points", [] {
-    return std::make_unique<Fixture>(std::vector<Stored>{{DistinctValue(), 1}});
-  });
+  PrintHeap("1,000 entries", MakeStrings(1000));
+  PrintHeap("one 256-code-point entry of letters", {{LetterValue(), 1}});
+  PrintHeap("one 256-code-point entry of distinct code points", {{DistinctValue(), 1}});
 
   static const Fixture hundred(MakeStrings(100));
   static const Fixture thousand(MakeStrings(1000));
