@@ -43,6 +43,16 @@ std::string FindValue(const FuzzyStringsDataProvider& provider, const std::strin
   return answer.found ? answer.item.value : "";
 }
 
+// The one item found for `text` is `expected`: value, flag and every extra field.
+void ExpectAnswer(const FuzzyStringsDataProvider& provider, const std::string& text,
+                  const Item& expected) {
+  const Answer answer = FindOne(provider, text);
+  ASSERT_TRUE(answer.found) << text;
+  EXPECT_EQ(answer.item.value, expected.value);
+  EXPECT_EQ(answer.item.silent, expected.silent);
+  EXPECT_EQ(FieldsOf(answer.item), FieldsOf(expected));
+}
+
 TEST(FuzzyStringsDataProvider, FindTable) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> stored;  // value, max errors
@@ -109,12 +119,7 @@ TEST(FuzzyStringsDataProvider, AddOfAnExistingKeyReplacesTheEntry) {
   FuzzyStringsDataProvider provider(AsciiLowercase(), nullptr);
   provider.Add(Fuzzy("Brand", "1", true, "First"));
   provider.Add(Fuzzy("brand", "1", false, "Second"));
-  std::list<Item> out;
-  ASSERT_TRUE(provider.Find("brant", 0, out));
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out.front().value, "brand");
-  EXPECT_FALSE(out.front().silent);
-  EXPECT_EQ(out.front().extraFields.at(Id::organizations), std::vector<std::string>{"Second"});
+  ExpectAnswer(provider, "brant", Fuzzy("brand", "1", false, "Second"));
 
   provider.Add(Fuzzy("BRAND", "-1"));  // the later max errors holds as well
   EXPECT_EQ(FindValue(provider, "brant"), "");
@@ -125,11 +130,7 @@ TEST(FuzzyStringsDataProvider, UpdateKeepsTheSearcherAndReplacesTheRest) {
   provider.Add(Fuzzy("Wallet", "1"));
   EXPECT_EQ(FindValue(provider, "wa11et"), "");
   provider.Update(Fuzzy("WALLET", "2", true, "Updated"));
-  std::list<Item> out;
-  ASSERT_TRUE(provider.Find("wa11et", 0, out));
-  EXPECT_EQ(out.front().value, "WALLET");
-  EXPECT_TRUE(out.front().silent);
-  EXPECT_EQ(out.front().extraFields.at(Id::organizations), std::vector<std::string>{"Updated"});
+  ExpectAnswer(provider, "wa11et", Fuzzy("WALLET", "2", true, "Updated"));
   EXPECT_EQ(FindValue(provider, "wallet"), "");  // the key still masks
 }
 
@@ -160,12 +161,7 @@ TEST(FuzzyStringsDataProvider, FailedAddOrUpdateChangesNothing) {
       ErrorOf<std::runtime_error>([&] { provider.Update(Fuzzy(std::string("wal\0let", 7), "1")); }),
       "Cannot update: item is not exists: wal");
 
-  std::list<Item> out;
-  ASSERT_TRUE(provider.Find("my wa1let", 0, out));
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out.front().value, "wallet");
-  EXPECT_FALSE(out.front().silent);
-  EXPECT_EQ(out.front().extraFields.at(Id::organizations), std::vector<std::string>{"Kept"});
+  ExpectAnswer(provider, "my wa1let", Fuzzy("wallet", "1", false, "Kept"));
   EXPECT_EQ(FindValue(provider, std::string(255, 'q') + "x"), longest);
   EXPECT_EQ(FindValue(provider, "aeaeae"), "");
 }
