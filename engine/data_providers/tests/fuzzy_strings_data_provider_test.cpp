@@ -71,7 +71,7 @@ TEST(FuzzyStringsDataProvider, FindTable) {
       {wallet, false, false, "wa\xFFlet", "wallet"},               // U+FFFD, one substitution
       {{{"Wallet", "1"}}, true, false, "WALLET", ""},
       {{{"Wallet", "1"}}, true, false, "WALLEI", "Wallet"},
-      {{{"Wallet", "1"}}, false, false, "wa11et", ""},  // the key keeps its capital
+      {{{"Wallet", "1"}}, false, false, "wa1let", ""},  // without lowercase: two edits
       {{{"wallet", "2"}}, false, true, "wa11et", "wallet"},
       {{{"wallet", "2"}}, false, false, "wa11et", "wallet"},
       {{{"wallet", "-1"}}, false, false, "wa1let", ""},
