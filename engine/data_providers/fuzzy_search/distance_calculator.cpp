@@ -1,0 +1,48 @@
+#include "engine/data_providers/fuzzy_search/distance_calculator.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+namespace utils {
+namespace fuzzysearch {
+namespace {
+
+class DamerauLevenshteinDistanceCalculator : public IDistanceCalculator {
+ public:
+  // Row by row over `a`, keeping the two rows before the current one (the transposition looks
+  // two rows back).
+  size_t Distance(const std::u32string_view& a, const std::u32string_view& b) const override {
+    const size_t m = a.size();
+    const size_t n = b.size();
+    if (m == 0) return n;
+    std::vector<uint64_t> twoBack(n + 1);
+    std::vector<uint64_t> previous(n + 1);
+    std::vector<uint64_t> current(n + 1);
+    std::iota(previous.begin(), previous.end(), uint64_t{0});
+    for (size_t i = 1; i <= m; ++i) {
+      current[0] = i;
+      for (size_t j = 1; j <= n; ++j) {
+        const uint64_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+        uint64_t best = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
+        if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+          best = std::min(best, twoBack[j - 2] + 1);
+        }
+        current[j] = best;
+      }
+      std::swap(twoBack, previous);
+      std::swap(previous, current);
+    }
+    return static_cast<size_t>(previous[n]);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<IDistanceCalculator> MakeDamerauLevenshteinDistanceCalculator() {
+  return std::make_unique<DamerauLevenshteinDistanceCalculator>();
+}
+
+}  // namespace fuzzysearch
+}  // namespace utils

@@ -1,0 +1,82 @@
+// Hostile page text against a few fixed approximate strings: the bytes, as UTF-8 or not, are
+// looked up in the provider and searched directly by each searcher. A found window lies inside
+// the text and is within the budget; the provider answers at most one of its own items.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/data_providers/fuzzy_search/distance_calculator.h"
+#include "engine/data_providers/fuzzy_search/fuzzy_searcher.h"
+#include "engine/data_providers/fuzzy_strings_data_provider.h"
+#include "engine/data_providers/tests/map_normalizer.h"
+#include "utils/utf.h"
+
+namespace {
+
+using phishing::IDataProvider;
+using phishing::data_providers::FuzzyStringsDataProvider;
+using utils::fuzzysearch::FuzzySearcher;
+
+const char* const kValues[] = {"Wallet", "PayPal", "ab", "\xD0\xB0pple", "account-verify"};
+
+std::shared_ptr<test_support::MapNormalizer> Unspoofing() {
+  return std::make_shared<test_support::MapNormalizer>(std::map<std::u32string, std::u32string>{
+      {U"1", U"l"}, {U"0", U"o"}, {U"\u0430", U"a"}, {U"rn", U"m"}, {U"\u00E6", U"ae"}});
+}
+
+const FuzzyStringsDataProvider& Provider() {
+  static const FuzzyStringsDataProvider* provider = [] {
+    auto* made = new FuzzyStringsDataProvider(test_support::AsciiLowercase(), Unspoofing());
+    int maxErrors = 0;
+    for (const char* value : kValues) {
+      IDataProvider::Item item;
+      item.value = value;
+      item.extraFields[phishing::ExtraFieldID::max_errors] = {std::to_string(maxErrors++ % 3)};
+      made->Add(item);
+    }
+    return made;
+  }();
+  return *provider;
+}
+
+const std::vector<std::unique_ptr<FuzzySearcher>>& Searchers() {
+  static const auto* searchers = [] {
+    auto* made = new std::vector<std::unique_ptr<FuzzySearcher>>;
+    for (const char* value : kValues) {
+      made->push_back(std::make_unique<FuzzySearcher>(
+          utils::Utf8ToUtf32(value),
+          utils::fuzzysearch::MakeDamerauLevenshteinDistanceCalculator()));
+    }
+    return made;
+  }();
+  return *searchers;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::list<IDataProvider::Item> out;
+  if (Provider().Find(input, 0, out) != !out.empty() || out.size() > 1) __builtin_trap();
+
+  const std::u32string text = utils::Utf8ToUtf32(input);
+  const auto calculator = utils::fuzzysearch::MakeDamerauLevenshteinDistanceCalculator();
+  size_t i = 0;
+  for (const auto& searcher : Searchers()) {
+    const std::u32string pattern = utils::Utf8ToUtf32(kValues[i++]);
+    for (uint64_t maxErrors = 0; maxErrors < 4; ++maxErrors) {
+      const std::u32string_view found = searcher->Search(text, maxErrors);
+      if (found.empty()) continue;
+      if (found.data() < text.data() || found.data() + found.size() > text.data() + text.size() ||
+          maxErrors >= pattern.size() || calculator->Distance(pattern, found) > maxErrors) {
+        __builtin_trap();
+      }
+    }
+  }
+  return 0;
+}
