@@ -2,7 +2,6 @@
 
 #include <boost/regex.hpp>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 namespace web_analysis {
@@ -50,8 +49,17 @@ bool IsJavaScriptMimeType(const char* text, size_t length) {
 
 bool IsHtmlContent(const char* text, size_t length) {
   const char* windowEnd = text + (length < kWindowSize ? length : kWindowSize);
+  // Each filler match becomes one space, the bytes between are copied; output past the cut
+  // cannot change what is kept, so the walk stops there.
   std::string filtered;
-  boost::regex_replace(std::back_inserter(filtered), text, windowEnd, MarkupFiller(), " ");
+  const char* copied = text;
+  for (boost::cregex_iterator match(text, windowEnd, MarkupFiller()), end;
+       match != end && filtered.size() < kFilteredSize; ++match) {
+    filtered.append(copied, (*match)[0].first);
+    filtered += ' ';
+    copied = (*match)[0].second;
+  }
+  if (filtered.size() < kFilteredSize) filtered.append(copied, windowEnd);
   if (filtered.size() > kFilteredSize) filtered.resize(kFilteredSize);
   return boost::regex_search(filtered, HtmlMarker());
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/regex.hpp>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "testing/web_analysis/extractor_builder.h"
@@ -69,6 +72,32 @@ TEST(ContentTypeTest, FilteredTextIsCutTo256Bytes) {
   EXPECT_TRUE(web_analysis::IsHtmlContent(fits.data(), fits.size()));
   const std::string longer = std::string(250, 'w') + " <head>";
   EXPECT_FALSE(web_analysis::IsHtmlContent(longer.data(), longer.size()));
+}
+
+// The detection written plainly: fold the whole window, then cut.
+bool ReferenceIsHtml(const std::string& text) {
+  static const boost::regex filler("<!--[\\s\\S\\n]*?-->|\\s+");
+  static const boost::regex marker(
+      "<(?:!doctype\\s+html|head|title|html|body|meta|script|table)[/>\\s]"
+      "|<a\\s[^<>/]*href\\s*=|<img\\s[^<>/]*src\\s*=",
+      boost::regex::icase);
+  std::string filtered;
+  const std::string window = text.substr(0, 10240);
+  boost::regex_replace(std::back_inserter(filtered), window.begin(), window.end(), filler, " ");
+  return boost::regex_search(filtered.substr(0, 256), marker);
+}
+
+TEST(ContentTypeTest, AgreesWithFoldingTheWholeWindow) {
+  const std::string pieces[] = {
+      "<!--", "-->",       " ",    "\n\t", "word",   "<html>", "<a x=1 href=",       "<img ",
+      "src=", "<!doctype", "html", "/",    "<title", "\xff",   std::string(300, ' ')};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = random() % 120;
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    EXPECT_EQ(web_analysis::IsHtmlContent(text.data(), text.size()), ReferenceIsHtml(text)) << text;
+  }
 }
 
 TEST(ContentTypeTest, Names) {
