@@ -18,26 +18,21 @@ std::string MarkName(const CNode& node) {
   return node.Type() == CNode::NODE_COMMENT ? "comment" : node.Tag();
 }
 
+// "|name" or "|/name" on both texts; nothing for nodes without marks.
+bool AppendMark(const CNode& node, const char* prefix, std::string& lite, std::string& full) {
+  if (!HasMarks(node)) return false;
+  std::string mark = prefix + MarkName(node);
+  lite += mark;
+  full += mark;
+  return true;
+}
+
 void AppendOpening(const CNode& node, std::string& lite, std::string& full) {
-  if (!HasMarks(node)) return;
-  std::string name = MarkName(node);
-  lite += '|';
-  lite += name;
-  full += '|';
-  full += name;
+  if (!AppendMark(node, "|", lite, full)) return;
   for (uint64_t i = 0; i < node.AttributeCount(); ++i) {
     full += ':';
     full += node.AttributeName(i);
   }
-}
-
-void AppendClosing(const CNode& node, std::string& lite, std::string& full) {
-  if (!HasMarks(node)) return;
-  std::string name = MarkName(node);
-  lite += "|/";
-  lite += name;
-  full += "|/";
-  full += name;
 }
 
 }  // namespace
@@ -57,7 +52,7 @@ std::pair<std::string, std::string> MakeSashimi(const CDocument& document) {
     CNode next;
     while (!next.IsValid()) {
       if (current.RawNode() == stop) break;
-      AppendClosing(current, lite, full);
+      AppendMark(current, "|/", lite, full);
       next = current.NextSibling();
       current = current.Parent();
     }

@@ -93,7 +93,8 @@ void BM_GumboWalk(benchmark::State& state) {
   Report(state, nodes, g_allocations.load() - before);
 }
 
-void BM_CollectNodes(benchmark::State& state) {
+// The node list alone, or with its node-keys text.
+void Collect(benchmark::State& state, bool joinKeys) {
   const CDocument& page = Page(state.range(0));
   size_t nodes = 0;
   size_t before = g_allocations.load();
@@ -102,23 +103,16 @@ void BM_CollectNodes(benchmark::State& state) {
     web_analysis::classification::CollectNodes(page.Root(), true, list);
     nodes = list.size();
     benchmark::DoNotOptimize(list.data());
+    if (joinKeys) {
+      std::string keys = web_analysis::classification::JoinNodeKeys(list);
+      benchmark::DoNotOptimize(keys.data());
+    }
   }
   Report(state, nodes, g_allocations.load() - before);
 }
 
-void BM_CollectNodesAndJoinKeys(benchmark::State& state) {
-  const CDocument& page = Page(state.range(0));
-  size_t nodes = 0;
-  size_t before = g_allocations.load();
-  for (auto _ : state) {
-    std::vector<CNode> list;
-    web_analysis::classification::CollectNodes(page.Root(), true, list);
-    std::string keys = web_analysis::classification::JoinNodeKeys(list);
-    nodes = list.size();
-    benchmark::DoNotOptimize(keys.data());
-  }
-  Report(state, nodes, g_allocations.load() - before);
-}
+void BM_CollectNodes(benchmark::State& state) { Collect(state, false); }
+void BM_CollectNodesAndJoinKeys(benchmark::State& state) { Collect(state, true); }
 
 BENCHMARK(BM_GumboWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(BM_CollectNodes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3);

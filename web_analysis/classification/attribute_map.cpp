@@ -10,10 +10,11 @@ using GumboQuery::CNode;
 
 namespace {
 
-constexpr std::string_view kToolPrefix = "wfd-";
+// Attributes whose names begin with this are left out of every map.
+constexpr std::string_view kLeftOutPrefix = "wfd-";
 
-bool IsToolAttribute(std::string_view name) {
-  return name.substr(0, kToolPrefix.size()) == kToolPrefix;
+bool IsLeftOut(std::string_view name) {
+  return name.substr(0, kLeftOutPrefix.size()) == kLeftOutPrefix;
 }
 
 }  // namespace
@@ -23,7 +24,7 @@ AttributeMap CollectAttributes(const CNode& node) {
   if (node.Type() != CNode::NODE_ELEMENT) return attributes;
   for (uint64_t i = 0; i < node.AttributeCount(); ++i) {
     std::string name = node.AttributeName(i);
-    if (IsToolAttribute(name)) continue;
+    if (IsLeftOut(name)) continue;
     AttributeInfo& info = attributes[name];
     info.name = std::move(name);
     info.present = true;

@@ -1,6 +1,6 @@
-// Attribute maps: the attributes of one element by name, in byte-wise name order, without the
-// "wfd-" attributes that page tools add. Free functions without state; any thread may call them
-// on a document it holds.
+// Attribute maps: the attributes of one element by name, in byte-wise name order, without those
+// whose names begin with "wfd-". Free functions without state; any thread may call them on a
+// document it holds.
 #ifndef WEB_ANALYSIS_CLASSIFICATION_ATTRIBUTE_MAP_H_
 #define WEB_ANALYSIS_CLASSIFICATION_ATTRIBUTE_MAP_H_
 

@@ -44,9 +44,10 @@ void CollectNodes(CNode root, bool includeInserted, std::vector<CNode>& list) {
     }
     CNode child = frame.node.ChildAt(frame.next++);
     if (!listed.test(child.Type())) continue;
-    child.SetUserValue(static_cast<uint32_t>(frame.level));
+    const int32_t level = frame.level;  // `frame` may move when the path grows
+    child.SetUserValue(static_cast<uint32_t>(level));
     append(child);
-    if (child.ChildCount() > 0) path.push_back({child, 0, frame.level + 1});
+    if (child.ChildCount() > 0) path.push_back({child, 0, level + 1});
   }
 }
 

@@ -9,7 +9,7 @@
 #include "gumbo_query/document.h"
 #include "utils/hex.h"
 #include "web_analysis/classification/node_list.h"
-#include "web_analysis/classification/tests/small_stack.h"
+#include "web_analysis/classification/tests/test_support.h"
 #include "web_analysis/normalized_html_hash.h"
 
 namespace web_analysis {
@@ -18,6 +18,8 @@ namespace {
 using classification::AttributeInfo;
 using classification::AttributeMap;
 using GumboQuery::CNode;
+using testing_support::ErrorOf;
+using testing_support::Repeat;
 
 std::string H(const std::string& bytes) { return Sha256Hex(bytes); }
 
@@ -26,12 +28,6 @@ std::string Hex(const std::array<uint8_t, 32>& digest) {
 }
 
 std::string NormalizedHashHex(const std::string& html) { return Hex(CalcNormalizedHtmlHash(html)); }
-
-std::string Repeat(const std::string& unit, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += unit;
-  return out;
-}
 
 AttributeInfo Attribute(const std::string& name, const std::string& value, bool noValue) {
   AttributeInfo info;
@@ -83,12 +79,7 @@ TEST(NodeRecordsTest, OnlyElementsTextsAndCdataHaveRecords) {
   CNode comment = document.Root().ChildAt(1).ChildAt(0).ChildAt(1);
   ASSERT_EQ(comment.Type(), CNode::NODE_COMMENT);
   std::vector<std::string> records;
-  try {
-    AddNodeRecord(5, comment, records);
-    FAIL() << "a comment has no record";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Incorrect node: 5");
-  }
+  EXPECT_EQ(ErrorOf([&] { AddNodeRecord(5, comment, records); }), "Incorrect node: 5");
   EXPECT_TRUE(records.empty());
 }
 
@@ -129,12 +120,8 @@ TEST(NormalizedHtmlHashTest, WhatChangesTheDigest) {
 }
 
 TEST(NormalizedHtmlHashTest, ParseFailuresPassThrough) {
-  try {
-    CalcNormalizedHtmlHash(Repeat("</x>", 1001));
-    FAIL() << "more than 1000 parse errors";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "HTML parsing failed (max errors reached)");
-  }
+  EXPECT_EQ(ErrorOf([] { CalcNormalizedHtmlHash(Repeat("</x>", 1001)); }),
+            "HTML parsing failed (max errors reached)");
 }
 
 // Neither the node list, the keys nor the records recurse: 4,000 levels fit in 64 KiB.

@@ -9,23 +9,19 @@
 #include "engine/sha256.h"
 #include "gumbo_query/document.h"
 #include "utils/hex.h"
-#include "web_analysis/classification/tests/small_stack.h"
+#include "web_analysis/classification/tests/test_support.h"
 
 namespace web_analysis {
 namespace {
 
 using GumboQuery::CDocument;
+using testing_support::ErrorOf;
+using testing_support::Repeat;
 
 std::pair<std::string, std::string> SashimiOf(const std::string& html) {
   CDocument document;
   document.Parse(html);
   return MakeSashimi(document);
-}
-
-std::string Repeat(const std::string& unit, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += unit;
-  return out;
 }
 
 TEST(SashimiTest, EmptyPage) {
@@ -89,12 +85,7 @@ TEST(SashimiTest, WhatChangesWhichText) {
 
 TEST(SashimiTest, UnparsedDocumentFails) {
   CDocument document;
-  try {
-    MakeSashimi(document);
-    FAIL() << "no tree";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "document not initialized");
-  }
+  EXPECT_EQ(ErrorOf([&] { MakeSashimi(document); }), "document not initialized");
 }
 
 // The walk keeps no stack: 4,000 levels fit in 64 KiB.

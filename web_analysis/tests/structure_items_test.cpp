@@ -13,6 +13,7 @@
 #include "testing/web_analysis/extractor_builder.h"
 #include "utils/hex.h"
 #include "web_analysis/classification/node_keys.h"
+#include "web_analysis/classification/tests/test_support.h"
 #include "web_analysis/normalized_html_hash.h"
 #include "web_analysis/sashimi.h"
 #include "web_analysis/web_data_extractor.h"
@@ -23,17 +24,9 @@ namespace {
 
 using GumboQuery::CDocument;
 using GumboQuery::CNode;
+using testing_support::ErrorOf;
 using web_testing::MakeExtractor;
 using Digest = std::array<uint8_t, 32>;
-
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 std::string Hex(const Digest& digest) { return ::utils::ToHex(digest.data(), digest.size()); }
 

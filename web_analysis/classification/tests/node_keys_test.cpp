@@ -11,7 +11,7 @@
 
 #include "gumbo_query/document.h"
 #include "web_analysis/classification/node_list.h"
-#include "web_analysis/classification/tests/small_stack.h"
+#include "web_analysis/classification/tests/test_support.h"
 
 namespace web_analysis {
 namespace classification {
@@ -19,21 +19,8 @@ namespace {
 
 using GumboQuery::CDocument;
 using GumboQuery::CNode;
-
-std::string Repeat(const std::string& unit, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += unit;
-  return out;
-}
-
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
+using testing_support::ErrorOf;
+using testing_support::Repeat;
 
 std::string KeysOf(const std::string& html, bool includeInserted) {
   std::vector<CNode> list;

@@ -1,16 +1,23 @@
-// Runs a test body on a thread with a small stack, so that a walk recursing once per level of a
-// deep page overflows it instead of passing.
-#ifndef WEB_ANALYSIS_CLASSIFICATION_TESTS_SMALL_STACK_H_
-#define WEB_ANALYSIS_CLASSIFICATION_TESTS_SMALL_STACK_H_
+// Helpers shared by the page-structure tests: those of the document tests (repeated markup, the
+// text of an error) and a run on a thread with a small stack, which a walk recursing once per
+// level of a deep page overflows.
+#ifndef WEB_ANALYSIS_CLASSIFICATION_TESTS_TEST_SUPPORT_H_
+#define WEB_ANALYSIS_CLASSIFICATION_TESTS_TEST_SUPPORT_H_
 
 #include <pthread.h>
 
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
+#include <string>
+
+#include "gumbo_query/tests/test_support.h"
 
 namespace web_analysis {
 namespace testing_support {
+
+using GumboQuery::testing_support::ErrorOf;
+using GumboQuery::testing_support::Repeat;
 
 inline void RunOnStack(size_t stack_bytes, const std::function<void()>& body) {
   pthread_attr_t attr;
@@ -33,4 +40,4 @@ inline void RunOnStack(size_t stack_bytes, const std::function<void()>& body) {
 }  // namespace testing_support
 }  // namespace web_analysis
 
-#endif  // WEB_ANALYSIS_CLASSIFICATION_TESTS_SMALL_STACK_H_
+#endif  // WEB_ANALYSIS_CLASSIFICATION_TESTS_TEST_SUPPORT_H_
