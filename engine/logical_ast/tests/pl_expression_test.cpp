@@ -10,6 +10,7 @@
 
 #include "engine/logical_ast/computer.h"
 #include "engine/logical_ast/tests/test_nodes.h"
+#include "testing/web_analysis/recording_tracer.h"
 
 namespace logical_ast {
 namespace {
@@ -18,14 +19,6 @@ using testing::Leaf;
 using testing::RecordNames;
 using testing::ThrowingLeaf;
 using Names = std::vector<std::string>;
-
-class LinesTracer : public ml::ITracer2 {
- public:
-  void Trace(const char* text, int level) override {
-    lines.push_back(std::to_string(level) + " " + text);
-  }
-  std::vector<std::string> lines;
-};
 
 struct Expression {
   std::unique_ptr<OperatorPlExpression> node;
@@ -64,7 +57,7 @@ TEST(PlExpressionTest, WithoutIdentifierOnlyATrueOperandRecords) {
 
 TEST(PlExpressionTest, AnIdentifierSharesOneResultAcrossEvaluationsAndNames) {
   for (bool value : {true, false}) {
-    auto tracer = std::make_shared<LinesTracer>();
+    auto tracer = std::make_shared<web_testing::RecordingTracer>();
     Computer context(nullptr);
     auto first = Make("pl1", Leaf(value), "id", tracer);
     auto second = Make("pl2", Leaf(!value), "id", tracer);
@@ -77,8 +70,9 @@ TEST(PlExpressionTest, AnIdentifierSharesOneResultAcrossEvaluationsAndNames) {
     EXPECT_EQ(*first.operandCalls, 1);
     EXPECT_EQ(*second.operandCalls, 0);
     const std::string bit = value ? "1" : "0";
-    EXPECT_EQ(tracer->lines, (Names{"800 cache hit PLExpression: pl1 result: " + bit,
-                                    "800 cache hit PLExpression: pl2 result: " + bit}));
+    EXPECT_EQ(tracer->Lines(), (std::vector<web_testing::TracedLine>{
+                                   {800, "cache hit PLExpression: pl1 result: " + bit},
+                                   {800, "cache hit PLExpression: pl2 result: " + bit}}));
     // Clones under the reader's name reach the page list only for a true result.
     const Names expected = value ? Names{"pl1", "pl1", "pl2"} : Names{"pl1"};
     EXPECT_EQ(RecordNames(context.GetTriggeredFeatures()), expected);
