@@ -31,31 +31,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     benchmark::ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
       const std::string name = run.run_name.str();
+      const double ns = run.GetAdjustedCPUTime() * NanosecondsPer(run.time_unit);
       if (run.error_occurred) {
         failed_[name] = true;
-        continue;
+      } else if (run.run_type == Run::RT_Iteration) {
+        times_[name].push_back(ns);
+      } else if (run.aggregate_name == "median") {
+        medians_[name] = ns;  // the only figure with --benchmark_report_aggregates_only
       }
-      times_[name].push_back(run.GetAdjustedCPUTime() * NanosecondsPer(run.time_unit));
     }
   }
 
   void Finalize() override {
     benchmark::ConsoleReporter::Finalize();
+    for (const auto& [name, times] : times_) medians_.emplace(name, Median(times));
     bool header = false;
-    for (const auto& [name, times] : times_) {
+    for (const auto& [name, median] : medians_) {
       for (const Baseline& b : baselines_) {
         if (name.compare(0, b.subject.size(), b.subject) != 0) continue;
         const std::string base = b.baseline + name.substr(b.subject.size());
-        const auto found = times_.find(base);
-        if (found == times_.end() || failed_.count(base) || failed_.count(name)) continue;
+        const auto found = medians_.find(base);
+        if (found == medians_.end() || failed_.count(base) || failed_.count(name)) continue;
         if (!header) {
           std::printf("\n%-48s %-48s %8s\n", "benchmark", "baseline", "ratio");
           header = true;
         }
-        std::printf("%-48s %-48s %8.3f\n", name.c_str(), base.c_str(),
-                    Median(times) / Median(found->second));
+        std::printf("%-48s %-48s %8.3f\n", name.c_str(), base.c_str(), median / found->second);
       }
     }
     if (header) std::printf("(median CPU time over the repetitions; below 1: faster)\n");
@@ -84,6 +86,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   std::vector<Baseline> baselines_;
   std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, double> medians_;
   std::map<std::string, bool> failed_;
 };
 
