@@ -16,8 +16,10 @@
 
 namespace mardel_bench {
 
-// Every benchmark whose name starts with `subject` is compared with the benchmark named the
-// same with `subject` replaced by `baseline` ("BM_Mine/64" with "BM_Theirs/64").
+// A benchmark named `subject`, or `subject` followed by parameters ("/64"), or starting with
+// `subject` less its final '*', is compared with `baseline` followed by the same parameters:
+// {"BM_Mine", "BM_Theirs"} pairs "BM_Mine/64" with "BM_Theirs/64". A baseline of several
+// names joined by '+' is their sum.
 struct Baseline {
   std::string subject;
   std::string baseline;
@@ -32,7 +34,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     benchmark::ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const std::string name = run.run_name.str();
-      const double ns = run.GetAdjustedCPUTime() * NanosecondsPer(run.time_unit);
+      // Benchmarks timed in real time (threads) are compared in real time.
+      const double time =
+          run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+      const double ns = time * NanosecondsPer(run.time_unit);
       if (run.error_occurred) {
         failed_[name] = true;
       } else if (run.run_type == Run::RT_Iteration) {
@@ -49,18 +54,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
     bool header = false;
     for (const auto& [name, median] : medians_) {
       for (const Baseline& b : baselines_) {
-        if (name.compare(0, b.subject.size(), b.subject) != 0) continue;
-        const std::string base = b.baseline + name.substr(b.subject.size());
-        const auto found = medians_.find(base);
-        if (found == medians_.end() || failed_.count(base) || failed_.count(name)) continue;
+        std::string parameters;
+        if (failed_.count(name) || !Matches(name, b.subject, &parameters)) continue;
+        double base = 0;
+        std::string base_name;
+        if (!BaselineTime(b.baseline, parameters, &base, &base_name)) continue;
         if (!header) {
           std::printf("\n%-48s %-48s %8s\n", "benchmark", "baseline", "ratio");
           header = true;
         }
-        std::printf("%-48s %-48s %8.3f\n", name.c_str(), base.c_str(), median / found->second);
+        std::printf("%-48s %-48s %8.3f\n", name.c_str(), base_name.c_str(), median / base);
       }
     }
-    if (header) std::printf("(median CPU time over the repetitions; below 1: faster)\n");
+    if (header)
+      std::printf(
+          "(medians over the repetitions; CPU time, real time where the benchmark uses it; below "
+          "1: faster)\n");
     std::fflush(stdout);
   }
 
@@ -71,6 +80,42 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // True when `name` is `subject`'s; `parameters` receives its part from the first '/' after
+  // the matched text ("" when none).
+  static bool Matches(const std::string& name, const std::string& subject,
+                      std::string* parameters) {
+    size_t matched = 0;
+    if (!subject.empty() && subject.back() == '*') {
+      matched = subject.size() - 1;
+      if (name.compare(0, matched, subject, 0, matched) != 0) return false;
+    } else {
+      matched = subject.size();
+      if (name.compare(0, matched, subject) != 0) return false;
+      if (name.size() > matched && name[matched] != '/') return false;
+    }
+    const size_t slash = name.find('/', matched);
+    *parameters = slash == std::string::npos ? "" : name.substr(slash);
+    return true;
+  }
+
+  // Sums the medians of the '+'-joined baseline names, each with `parameters` appended.
+  bool BaselineTime(const std::string& baseline, const std::string& parameters, double* time,
+                    std::string* shown) const {
+    *time = 0;
+    shown->clear();
+    size_t from = 0;
+    for (;;) {
+      const size_t plus = baseline.find('+', from);
+      const std::string name = baseline.substr(from, plus - from) + parameters;
+      const auto found = medians_.find(name);
+      if (found == medians_.end() || failed_.count(name)) return false;
+      *time += found->second;
+      *shown += (shown->empty() ? "" : " + ") + name;
+      if (plus == std::string::npos) return true;
+      from = plus + 1;
+    }
+  }
+
   static double NanosecondsPer(benchmark::TimeUnit unit) {
     switch (unit) {
       case benchmark::kSecond:

@@ -109,5 +109,5 @@ BENCHMARK(BM_MardelPortableTransform)->Arg(10 << 20);
 
 int main(int argc, char** argv) {
   CheckAgreement();
-  return mardel_bench::RunWithRatios(argc, argv, {{"BM_Mardel/", "BM_OpenSsl/"}});
+  return mardel_bench::RunWithRatios(argc, argv, {{"BM_Mardel", "BM_OpenSsl"}});
 }
