@@ -262,9 +262,11 @@ int main(int argc, char** argv) {
   DeepPage();
   BlockedEndTagsPage();
   PrintPerPageRatios();
-  return mardel_bench::RunWithRatios(argc, argv,
-                                     {{"BM_Flat10MiB_Document", "BM_Flat10MiB_BareGumbo"},
-                                      {"BM_Flat10MiB_NestingScan", "BM_Flat10MiB_BareGumbo"},
-                                      {"BM_Nested4000_Document", "BM_Nested4000_BareGumbo"},
-                                      {"BM_RealPages_Document", "BM_RealPages_BareGumbo"}});
+  return mardel_bench::RunWithRatios(
+      argc, argv,
+      {{"BM_Flat10MiB_Document", "BM_Flat10MiB_BareGumbo"},
+       {"BM_Flat10MiB_NestingScan", "BM_Flat10MiB_BareGumbo"},
+       {"BM_Nested4000_Document", "BM_Nested4000_BareGumbo"},
+       {"BM_RealPages_Document", "BM_RealPages_BareGumbo"},
+       {"BM_SearchParsedOnce", "BM_SearchParseEachTime"}});  // parser_bench.cpp
 }
