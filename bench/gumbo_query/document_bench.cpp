@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,38 +173,39 @@ const RealPages& Pages() {
   return pages;
 }
 
-void RealPagesBareGumbo(benchmark::State& state) {
+// Every real page parsed by `parse` once per iteration, after one untimed pass.
+template <class Parse>
+void ParseRealPages(benchmark::State& state, Parse parse) {
+  if (Pages().texts.empty()) {
+    state.SkipWithError("no HTML page of 10 KB or more under /usr/share/doc");
+    return;
+  }
   PeakAllocator allocator;
   const GumboOptions options = allocator.Options();
-  for (const std::string& page : Pages().texts) ParseBare(options, page);
+  for (const std::string& page : Pages().texts) parse(options, page);
   for (auto _ : state) {
-    for (const std::string& page : Pages().texts) ParseBare(options, page);
+    for (const std::string& page : Pages().texts) parse(options, page);
   }
   state.SetBytesProcessed(state.iterations() * Pages().bytes);
   state.counters["pages"] = static_cast<double>(Pages().texts.size());
 }
 
-void RealPagesDocument(benchmark::State& state) {
-  PeakAllocator allocator;
-  const GumboOptions options = allocator.Options();
-  for (const std::string& page : Pages().texts) ParseDocument(options, page);
-  for (auto _ : state) {
-    for (const std::string& page : Pages().texts) ParseDocument(options, page);
-  }
-  state.SetBytesProcessed(state.iterations() * Pages().bytes);
-  state.counters["pages"] = static_cast<double>(Pages().texts.size());
+// CPU time of this thread, in seconds (other work on a shared core does not count).
+double ThreadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-// Median of five timed parses after one untimed one, in seconds.
+// Median of five timed parses after one untimed one, in CPU seconds.
 template <class Parse>
 double MedianSeconds(Parse parse) {
   parse();
   std::vector<double> times;
   for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     parse();
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(ThreadSeconds() - start);
   }
   return mardel_bench::RatioReporter::Median(times);
 }
@@ -240,8 +241,8 @@ void BM_Nested4000_BareGumbo(benchmark::State& state) { BareGumbo(state, NestedP
 void BM_Nested4000_Document(benchmark::State& state) { Document(state, NestedPage()); }
 void BM_Nested100000_Document(benchmark::State& state) { Document(state, DeepPage()); }
 void BM_BlockedEndTags_Document(benchmark::State& state) { Document(state, BlockedEndTagsPage()); }
-void BM_RealPages_BareGumbo(benchmark::State& state) { RealPagesBareGumbo(state); }
-void BM_RealPages_Document(benchmark::State& state) { RealPagesDocument(state); }
+void BM_RealPages_BareGumbo(benchmark::State& state) { ParseRealPages(state, &ParseBare); }
+void BM_RealPages_Document(benchmark::State& state) { ParseRealPages(state, &ParseDocument); }
 
 BENCHMARK(BM_Flat10MiB_BareGumbo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flat10MiB_Document)->Unit(benchmark::kMillisecond);
