@@ -18,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio_report.h"
@@ -256,6 +257,17 @@ BENCHMARK(BM_RealPages_Document)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// Each case against the same case on a page ten times smaller (selector_bench.cpp): 10 is
+// linear growth.
+void AddLinearityBaselines(std::vector<mardel_bench::Baseline>* baselines) {
+  for (const char* search : {"BM_FindAny", "BM_FindDiv", "BM_FindA", "BM_FindAnyByText",
+                             "BM_FindDivByText", "BM_FindAByText"}) {
+    const std::string name = search;
+    baselines->push_back({name + "/100000", name + "/10000"});
+    baselines->push_back({name + "/1000000", name + "/100000"});
+  }
+}
+
 int main(int argc, char** argv) {
   // The fixtures, outside every timed loop.
   FlatPage();
@@ -263,11 +275,12 @@ int main(int argc, char** argv) {
   DeepPage();
   BlockedEndTagsPage();
   PrintPerPageRatios();
-  return mardel_bench::RunWithRatios(
-      argc, argv,
-      {{"BM_Flat10MiB_Document", "BM_Flat10MiB_BareGumbo"},
-       {"BM_Flat10MiB_NestingScan", "BM_Flat10MiB_BareGumbo"},
-       {"BM_Nested4000_Document", "BM_Nested4000_BareGumbo"},
-       {"BM_RealPages_Document", "BM_RealPages_BareGumbo"},
-       {"BM_SearchParsedOnce", "BM_SearchParseEachTime"}});  // parser_bench.cpp
+  std::vector<mardel_bench::Baseline> baselines = {
+      {"BM_Flat10MiB_Document", "BM_Flat10MiB_BareGumbo"},
+      {"BM_Flat10MiB_NestingScan", "BM_Flat10MiB_BareGumbo"},
+      {"BM_Nested4000_Document", "BM_Nested4000_BareGumbo"},
+      {"BM_RealPages_Document", "BM_RealPages_BareGumbo"},
+      {"BM_SearchParsedOnce", "BM_SearchParseEachTime"}};  // parser_bench.cpp
+  AddLinearityBaselines(&baselines);
+  return mardel_bench::RunWithRatios(argc, argv, std::move(baselines));
 }
