@@ -257,7 +257,7 @@ class hash_node final : public anode<CharT, T, Hash, KeySizeT> {
       throw std::length_error("cannot create std::vector larger than max_size()");
     }
     const std::size_t new_mask = count - 1;
-    std::vector<std::size_t> entries(count, 0);  // per new bucket: entry count, then next slot
+    std::vector<std::size_t> entries(count, 0);  // per new bucket: entry count
     std::vector<std::size_t> bytes(count, 0);    // per new bucket: data size, then next offset
     std::vector<std::size_t> targets;
     targets.reserve(element_count_);
