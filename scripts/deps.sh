@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when run as root and something is missing.
+# `deps.sh bench` adds the inputs the benchmarks read (the public suffix list).
 set -euo pipefail
 packages=(cmake ninja-build g++ clang pkg-config libpcre2-dev libjsoncpp-dev libgumbo-dev
           libboost-dev libboost-regex-dev libboost-filesystem-dev libboost-system-dev
           libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl binutils
           clang-format)
+if [ "${1:-}" = "bench" ]; then packages+=(publicsuffix); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,9 +1,11 @@
-// Load of a generated data file of about 50 MB (1,000,000 records) through an in-memory stream,
-// with the read-ahead window and without it (every field read straight from the stream).
+// Load of a generated data file of about 60 MB (1,000,000 records) through an in-memory stream,
+// with the read-ahead window and without it (every field read straight from the stream, the
+// baseline). The file is built before any benchmark runs.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/ratio_report.h"
 #include "engine/compiler/database_reader.h"
 #include "engine/compiler/memory_file_input.h"
 #include "engine/compiler/tests/recording_compiler.h"
@@ -28,7 +30,8 @@ const std::string& DataFile() {
         DataItem item;
         item.value = "value-" + std::to_string(p) + "-" + std::to_string(i) + std::string(20, 'x');
         item.check = 2;
-        item.extraFields[phishing::ExtraFieldID::organizations] = {"Organisation " + std::to_string(i % 97)};
+        item.extraFields[phishing::ExtraFieldID::organizations] = {"Organisation " +
+                                                                   std::to_string(i % 97)};
         providers[p].items.push_back(std::move(item));
       }
     }
@@ -63,4 +66,7 @@ BENCHMARK(BM_LoadDataFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  DataFile();  // the fixture, outside every timed iteration
+  return mardel_bench::RunWithRatios(argc, argv, {{"BM_LoadDataFile/1", "BM_LoadDataFile/0"}});
+}

@@ -1,7 +1,8 @@
-// String trie against std::unordered_set<std::string> on the same keys: 1,000,000 reversed
-// domain names and 100,000 substrings. Times insertion and hit/miss lookups (Google
-// Benchmark), after printing the heap bytes in use and the heap growth (holes included) of
-// each structure, each built alone in a forked child.
+// String trie against std::unordered_set<std::string> (the baseline) on the same keys:
+// 1,000,000 reversed domain names (words under the ICANN suffixes of Debian's public suffix
+// list, at the domain provider's load factor 32 and at 8) and 100,000 substrings, each with
+// 500,000 or 50,000 absent names of the same shape. Times insertion and hit/miss lookups, after
+// printing the heap bytes per key of each structure, each built alone in a forked child.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -10,12 +11,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "bench/ratio_report.h"
 #include "engine/data_providers/hat_trie/htrie_hash.h"
 
 namespace {
@@ -34,17 +37,46 @@ std::string Syllables(std::mt19937& rng, int count) {
   return out;
 }
 
+constexpr char kSuffixList[] = "/usr/share/publicsuffix/public_suffix_list.dat";
+
+// The ICANN section's rules as suffixes ("*.ck" gives "ck"; exceptions are left out).
+std::vector<std::string> LoadSuffixes() {
+  std::vector<std::string> suffixes;
+  std::ifstream file(kSuffixList);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.find("===BEGIN PRIVATE DOMAINS===") != std::string::npos) break;
+    if (line.empty() || line[0] == '!' || line.compare(0, 2, "//") == 0) continue;
+    if (line.compare(0, 2, "*.") == 0) line.erase(0, 2);
+    suffixes.push_back(line);
+  }
+  return suffixes;
+}
+
+const std::vector<std::string>& Suffixes() {
+  static const std::vector<std::string> suffixes = LoadSuffixes();
+  return suffixes;
+}
+
+// Roughly the registrations' shares: most names under a few suffixes, the rest spread over
+// the whole list.
+const std::string& PickSuffix(std::mt19937& rng) {
+  static const std::vector<std::string> kCommon = {
+      "com", "com", "com",   "com", "com", "com",    "com", "com", "com", "net", "org",  "de",
+      "ru",  "uk",  "co.uk", "nl",  "br",  "com.br", "fr",  "it",  "pl",  "jp",  "info", "io"};
+  if (rng() % 3 != 0) return kCommon[rng() % kCommon.size()];
+  return Suffixes()[rng() % Suffixes().size()];
+}
+
 std::string DomainName(std::mt19937& rng) {
-  static const char* kTlds[] = {"com",   "com",  "com", "com", "com", "net", "org",    "ru", "de",
-                                "co.uk", "info", "io",  "br",  "jp",  "fr",  "com.br", "pl", "it"};
   std::string name;
   const unsigned sub = rng() % 10;
   if (sub < 2) name = "www.";
   if (sub == 2) name = Syllables(rng, 1) + ".";
-  name += Syllables(rng, 3 + static_cast<int>(rng() % 2));
+  name += Syllables(rng, 4 + static_cast<int>(rng() % 3));
   if (rng() % 6 == 0) name += std::to_string(rng() % 100);
   name += ".";
-  name += kTlds[rng() % (sizeof kTlds / sizeof kTlds[0])];
+  name += PickSuffix(rng);
   std::reverse(name.begin(), name.end());
   return name;
 }
@@ -148,6 +180,9 @@ void BM_Find(benchmark::State& state, const Dataset* d, bool hits) {
   const auto s = Build<S>(*d);
   const std::vector<std::string>& probes = hits ? d->hits : d->misses;
   size_t found = 0;
+  for (const std::string& key : probes) found += s->Contains(key);  // warm-up
+  if (found != (hits ? probes.size() : 0)) state.SkipWithError("wrong answer");
+  found = 0;
   for (auto _ : state) {
     for (const std::string& key : probes) found += s->Contains(key);
     benchmark::DoNotOptimize(found);
@@ -199,12 +234,20 @@ Footprint Measure(const Dataset& d) {
 
 int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // fixed: large blocks always go back to the system
-  static const Dataset kDomains32 = MakeDataset("domains_lf32", 32.0f, 1000000, &DomainName);
-  static Dataset domains8 = kDomains32;
-  domains8.name = "domains_lf8";
-  domains8.load_factor = 8.0f;
+  std::vector<const Dataset*> sets;
+  if (Suffixes().empty()) {
+    std::printf("htrie_bench: no %s (Debian package publicsuffix): domain-name cases skipped\n",
+                kSuffixList);
+  } else {
+    static const Dataset kDomains32 = MakeDataset("domains_lf32", 32.0f, 1000000, &DomainName);
+    static Dataset domains8 = kDomains32;
+    domains8.name = "domains_lf8";
+    domains8.load_factor = 8.0f;
+    sets.push_back(&kDomains32);
+    sets.push_back(&domains8);
+  }
   static const Dataset kSubstrings = MakeDataset("substrings_lf8", 8.0f, 100000, &Substring);
-  const Dataset* sets[] = {&kDomains32, &domains8, &kSubstrings};
+  sets.push_back(&kSubstrings);
 
   for (const Dataset* d : sets) {
     const std::string n = d->name;
@@ -215,21 +258,21 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("miss/std/" + n).c_str(), BM_Find<StdSet>, d, false);
     benchmark::RegisterBenchmark(("miss/trie/" + n).c_str(), BM_Find<Trie>, d, false);
   }
-  std::printf("%-16s %8s %14s %14s %7s %14s %14s %7s\n", "keys", "bytes/k", "std heap", "trie heap",
-              "ratio", "std system", "trie system", "ratio");
+  std::printf("%-16s %8s %8s %10s %10s %7s %14s %14s %7s\n", "keys", "count", "key len",
+              "std B/key", "trie B/key", "ratio", "std system", "trie system", "ratio");
   for (const Dataset* d : sets) {
     size_t key_bytes = 0;
     for (const std::string& k : d->keys) key_bytes += k.size();
+    const double count = static_cast<double>(d->keys.size());
     const Footprint a = Measure<StdSet>(*d);
     const Footprint b = Measure<Trie>(*d);
-    std::printf("%-16s %8.1f %14lld %14lld %7.3f %14lld %14lld %7.3f\n", d->name,
-                static_cast<double>(key_bytes) / d->keys.size(), a.heap_bytes, b.heap_bytes,
+    std::printf("%-16s %8zu %8.1f %10.1f %10.1f %7.3f %14lld %14lld %7.3f\n", d->name,
+                d->keys.size(), key_bytes / count, a.heap_bytes / count, b.heap_bytes / count,
                 static_cast<double>(b.heap_bytes) / a.heap_bytes, a.system_bytes, b.system_bytes,
                 static_cast<double>(b.system_bytes) / a.system_bytes);
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  return 0;
+  std::fflush(stdout);
+  return mardel_bench::RunWithRatios(
+      argc, argv,
+      {{"insert/trie", "insert/std"}, {"hit/trie", "hit/std"}, {"miss/trie", "miss/std"}});
 }

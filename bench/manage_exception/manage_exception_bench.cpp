@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "bench/ratio_report.h"
 #include "host_api/tova/itracer.h"
 #include "tova/rtl/basic_string.h"
 #include "tova/rtl/error_handling/check_exceptions.h"
@@ -114,4 +115,9 @@ BENCHMARK_TEMPLATE(Convert, ThrowVersionFailure, true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(
+      argc, argv,
+      {{"Convert<ThrowCheckResult*", "Baseline<ThrowCheckResult>"},
+       {"Convert<ThrowRuntimeError*", "Baseline<ThrowRuntimeError>"}});
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/ratio_report.h"
 #include "benchmark/benchmark.h"
 #include "host_api/tova/itracer.h"
 #include "tova/object/ifaces.h"
@@ -117,4 +118,10 @@ BENCHMARK(BM_PlainAtomicPairShared)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(
+      argc, argv,
+      {{"BM_DisabledRecordPrefixTracer", "BM_DisabledRecordHostTracer"},
+       {"BM_CommittedRecordPrefixTracer", "BM_CommittedRecordHostTracer"},
+       {"BM_AddRefReleaseShared", "BM_PlainAtomicPairShared"}});
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_report.h"
 #include "utils/regex/regex.h"
 
 extern "C" void* __libc_malloc(size_t size);
@@ -232,4 +233,8 @@ BENCHMARK(BM_SearchWithContext);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(
+      argc, argv,
+      {{"BM_Wrapper", "BM_LiteralBaseline"}, {"BM_SearchWithContext", "BM_SearchWithoutContext"}});
+}

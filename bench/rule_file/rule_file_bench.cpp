@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/ratio_report.h"
 #include "engine/compiler/database_reader.h"
 #include "engine/compiler/json_input.h"
 #include "engine/compiler/json_writer.h"
@@ -176,4 +177,7 @@ BENCHMARK(BM_LoadRuleFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(argc, argv,
+                                     {{"BM_LoadRuleFile", "BM_ParseOnly+BM_ParseTreeTexts"}});
+}

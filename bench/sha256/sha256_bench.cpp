@@ -1,6 +1,6 @@
-// Throughput of Sha256::Digest beside OpenSSL's EVP SHA-256 over the same buffers: one 10 MiB
-// buffer, 8 KiB buffers and 64-byte messages. OpenSSL gets its fastest form: a fetched
-// algorithm and one reused context.
+// Throughput of Sha256::Digest beside OpenSSL's EVP SHA-256 (the baseline) over the same
+// buffers: 64-byte messages, 1 KiB, 8 KiB, 1 MiB and 10 MiB buffers. OpenSSL gets its fastest
+// form: a fetched algorithm and one reused context.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ratio_report.h"
 #include "engine/sha256.h"
 #include "engine/sha256_transforms.h"
 
@@ -49,7 +50,7 @@ void CheckAgreement() {
   OpenSslSha256 openssl;
   const std::string& buffer = Buffer();
   for (size_t length : {size_t{0}, size_t{55}, size_t{56}, size_t{63}, size_t{64}, size_t{65},
-                        size_t{8192}, buffer.size()}) {
+                        size_t{1024}, size_t{8192}, size_t{1} << 20, buffer.size()}) {
     unsigned char expected[32];
     openssl.Digest(buffer.data(), length, expected);
     if (std::memcmp(Sha256::Digest(buffer.data(), length).data(), expected, 32) != 0) {
@@ -100,17 +101,13 @@ void BM_MardelPortableTransform(benchmark::State& state) {
   SetBytes(state, length);
 }
 
-BENCHMARK(BM_Mardel)->Arg(64)->Arg(8 << 10)->Arg(10 << 20);
-BENCHMARK(BM_OpenSsl)->Arg(64)->Arg(8 << 10)->Arg(10 << 20);
+BENCHMARK(BM_Mardel)->Arg(64)->Arg(1 << 10)->Arg(8 << 10)->Arg(1 << 20)->Arg(10 << 20);
+BENCHMARK(BM_OpenSsl)->Arg(64)->Arg(1 << 10)->Arg(8 << 10)->Arg(1 << 20)->Arg(10 << 20);
 BENCHMARK(BM_MardelPortableTransform)->Arg(10 << 20);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CheckAgreement();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return mardel_bench::RunWithRatios(argc, argv, {{"BM_Mardel", "BM_OpenSsl"}});
 }

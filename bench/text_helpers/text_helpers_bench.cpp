@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ratio_report.h"
 #include "utils/lines.h"
 #include "utils/utf.h"
 
@@ -126,4 +127,9 @@ BENCHMARK(BM_Utf8ToUtf32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(argc, argv,
+                                     {{"BM_NormalizeLinesCopy", "BM_CopyBaseline"},
+                                      {"BM_NormalizeLinesInPlace", "BM_CopyBaseline"},
+                                      {"BM_Utf8ToUtf32", "BM_CopyBaseline"}});
+}

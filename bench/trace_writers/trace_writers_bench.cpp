@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/ratio_report.h"
 #include "tova/rtl/basic_string.h"
 #include "tova/trace/trace_check.h"
 
@@ -97,4 +98,9 @@ BENCHMARK(BM_AppendOneCharStdString)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(
+      argc, argv,
+      {{"BM_FailedCheckLineAccepted", "BM_FailedCheckLineRefused"},
+       {"BM_AppendOneCharFrameworkString", "BM_AppendOneCharStdString"}});
+}

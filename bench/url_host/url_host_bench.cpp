@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_report.h"
 #include "tova/network/extract_host.h"
 #include "tova/network/ip_address.h"
 #include "tova/network/split_host_port.h"
@@ -113,4 +114,9 @@ void* operator new(size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(argc, argv,
+                                     {{"BM_ExtractHost", "BM_ScanBaseline"},
+                                      {"BM_ExtractHostAndIsPrivate", "BM_ScanBaseline"},
+                                      {"BM_SplitHostPort", "BM_ScanBaseline"}});
+}

@@ -49,7 +49,7 @@ class htrie_hash {
     iterator() = default;
 
     bool operator==(const iterator& other) const {
-      return node_ == other.node_ && bucket_ == other.bucket_ && offset_ == other.offset_;
+      return node_ == other.node_ && bucket_ == other.bucket_ && slot_ == other.slot_;
     }
     bool operator!=(const iterator& other) const { return !(*this == other); }
 
@@ -60,9 +60,10 @@ class htrie_hash {
         return *this;
       }
       const auto* hash = static_cast<const hash_node_type*>(node_);
-      const char* entry = hash->bucket(bucket_) + offset_;
-      offset_ += hash_node_type::block::entry_size(hash_node_type::block::read_length(entry));
-      if (!hash_node_type::block::is_end(hash->bucket(bucket_) + offset_)) return *this;
+      const char* block_data = hash->bucket(bucket_);
+      const std::size_t n = block::count(block_data);
+      offset_ += block::data_size(block::length(block_data, n, slot_));
+      if (++slot_ < n) return *this;
       if (seek_bucket(hash, bucket_ + 1)) return *this;
       leave(node_);
       return *this;
@@ -76,8 +77,8 @@ class htrie_hash {
       }
       std::reverse(out.begin(), out.end());
       if (node_->is_hash_node()) {
-        const char* entry = static_cast<const hash_node_type*>(node_)->bucket(bucket_) + offset_;
-        out.append(hash_node_type::block::suffix(entry), hash_node_type::block::read_length(entry));
+        const typename block::entry e = current_entry();
+        out.append(e.suffix, e.length);
       }
     }
     key_string key() const {
@@ -95,9 +96,16 @@ class htrie_hash {
    private:
     friend class htrie_hash;
 
+    using block = typename hash_node_type::block;
+
     explicit iterator(const trie_node_type* node) : node_(node) {}
-    iterator(const hash_node_type* node, std::size_t bucket, std::size_t offset)
-        : node_(node), bucket_(bucket), offset_(offset) {}
+    iterator(const hash_node_type* node, std::size_t bucket, std::size_t slot, std::size_t offset)
+        : node_(node), bucket_(bucket), slot_(slot), offset_(offset) {}
+
+    typename block::entry current_entry() const {
+      const auto* hash = static_cast<const hash_node_type*>(node_);
+      return block::entry_at(hash->bucket(bucket_), slot_, offset_);
+    }
 
     static iterator first_of(const anode_type* root) {
       iterator it;
@@ -118,7 +126,7 @@ class htrie_hash {
         return static_cast<const trie_node_type*>(node_)->end_of_key()->value;
       }
       auto* hash = const_cast<hash_node_type*>(static_cast<const hash_node_type*>(node_));
-      return hash->value(hash_node_type::block::read_index(hash->bucket(bucket_) + offset_));
+      return hash->value(current_entry().index);
     }
 
     // Moves to the first entry of `hash` in a bucket at or after `from`.
@@ -127,6 +135,7 @@ class htrie_hash {
         if (hash->bucket(b) == nullptr) continue;
         node_ = hash;
         bucket_ = b;
+        slot_ = 0;
         offset_ = 0;
         return true;
       }
@@ -174,7 +183,8 @@ class htrie_hash {
 
     const anode_type* node_ = nullptr;
     std::size_t bucket_ = 0;
-    std::size_t offset_ = 0;
+    std::size_t slot_ = 0;    // entry index in the bucket
+    std::size_t offset_ = 0;  // the entry's data offset in the bucket
   };
 
   explicit htrie_hash(float max_load_factor = kDefaultMaxLoadFactor,
@@ -222,9 +232,10 @@ class htrie_hash {
     if (current->is_hash_node()) {
       const auto* hash = static_cast<const hash_node_type*>(current);
       std::size_t bucket = 0;
+      std::size_t slot = 0;
       std::size_t offset = 0;
-      if (!hash->find(key + i, key_size - i, &bucket, &offset)) return end();
-      return iterator(hash, bucket, offset);
+      if (!hash->find(key + i, key_size - i, &bucket, &slot, &offset)) return end();
+      return iterator(hash, bucket, slot, offset);
     }
     const auto* trie = static_cast<const trie_node_type*>(current);
     return trie->has_end_of_key() ? iterator(trie) : end();
@@ -291,10 +302,11 @@ class htrie_hash {
           continue;
         }
         std::size_t bucket = 0;
+        std::size_t slot = 0;
         std::size_t offset = 0;
-        const bool inserted = hash->insert(key + i, key_size - i, value, &bucket, &offset);
+        const bool inserted = hash->insert(key + i, key_size - i, value, &bucket, &slot, &offset);
         if (inserted) ++key_count_;
-        return {iterator(hash, bucket, offset), inserted};
+        return {iterator(hash, bucket, slot, offset), inserted};
       }
       auto* trie = static_cast<trie_node_type*>(current);
       if (i == key_size) {
@@ -310,12 +322,13 @@ class htrie_hash {
         auto hash =
             std::make_unique<hash_node_type>(kNewNodeBucketCount, max_load_factor_, trie, key[i]);
         std::size_t bucket = 0;
+        std::size_t slot = 0;
         std::size_t offset = 0;
-        hash->insert(key + i + 1, key_size - i - 1, value, &bucket, &offset);
+        hash->insert(key + i + 1, key_size - i - 1, value, &bucket, &slot, &offset);
         const hash_node_type* stored = hash.get();
         trie->child_slot(byte_at(key, i)) = std::move(hash);
         ++key_count_;
-        return {iterator(stored, bucket, offset), true};
+        return {iterator(stored, bucket, slot, offset), true};
       }
       current = child;
       ++i;
@@ -345,43 +358,42 @@ class htrie_hash {
   // Builds the trie node replacing `hash`. The structure is built with empty values first, so
   // a failed allocation leaves `hash` untouched; the values then move over without failing.
   std::unique_ptr<trie_node_type> burst(hash_node_type& hash) {
-    using block = typename hash_node_type::block;
+    using entry = typename hash_node_type::entry;
     std::array<std::size_t, trie_node_type::kChildCount> counts{};
-    hash.for_each_entry([&](std::size_t, std::size_t, const char* entry) {
-      if (block::read_length(entry) != 0) ++counts[byte_at(block::suffix(entry), 0)];
+    hash.for_each_entry([&](const entry& e) {
+      if (e.length != 0) ++counts[byte_at(e.suffix, 0)];
     });
 
     auto trie = std::make_unique<trie_node_type>(hash.parent(), hash.child_byte());
-    hash.for_each_entry([&](std::size_t, std::size_t, const char* entry) {
-      const std::size_t length = block::read_length(entry);
-      const CharT* suffix = block::suffix(entry);
-      if (length == 0) {
+    hash.for_each_entry([&](const entry& e) {
+      if (e.length == 0) {
         trie->set_end_of_key(std::make_unique<value_node>());
         return;
       }
-      const std::size_t b = byte_at(suffix, 0);
+      const std::size_t b = byte_at(e.suffix, 0);
       auto* child = static_cast<hash_node_type*>(trie->child(b));
       if (child == nullptr) {
         auto fresh = std::make_unique<hash_node_type>(burst_child_bucket_count(counts[b]),
-                                                      max_load_factor_, trie.get(), suffix[0]);
+                                                      max_load_factor_, trie.get(), e.suffix[0]);
         child = fresh.get();
         trie->child_slot(b) = std::move(fresh);
       }
       mapped_type placeholder{};
       std::size_t bucket = 0;
+      std::size_t slot = 0;
       std::size_t offset = 0;
-      child->insert(suffix + 1, length - 1, placeholder, &bucket, &offset);
+      child->insert(e.suffix + 1, e.length - 1, placeholder, &bucket, &slot, &offset);
     });
 
     if constexpr (has_value) {
       std::array<std::size_t, trie_node_type::kChildCount> next_index{};
-      hash.for_each_entry([&](std::size_t, std::size_t, const char* entry) {
-        mapped_type& source = hash.value(block::read_index(entry));
-        if (block::read_length(entry) == 0) {
+      hash.for_each_entry([&](const entry& e) {
+        mapped_type& source = hash.value(e.index);
+        if (e.length == 0) {
           trie->end_of_key()->value = std::move(source);
           return;
         }
-        const std::size_t b = byte_at(block::suffix(entry), 0);
+        const std::size_t b = byte_at(e.suffix, 0);
         auto* child = static_cast<hash_node_type*>(trie->child(b));
         child->value(static_cast<typename hash_node_type::index_type>(next_index[b]++)) =
             std::move(source);

@@ -140,6 +140,7 @@ class hash_node final : public anode<CharT, T, Hash, KeySizeT> {
   using mapped_type = std::conditional_t<has_value, T, no_value>;
   using block = bucket_block<CharT, KeySizeT, has_value>;
   using index_type = typename block::index_type;
+  using entry = typename block::entry;
 
   static constexpr std::size_t kMaxElements = 65535;
 
@@ -178,34 +179,39 @@ class hash_node final : public anode<CharT, T, Hash, KeySizeT> {
     }
   }
 
-  std::size_t bucket_for(const CharT* suffix, std::size_t suffix_size) const {
-    return Hash()(suffix, suffix_size) & mask_;
+  std::size_t hash_of(const CharT* suffix, std::size_t suffix_size) const {
+    return Hash()(suffix, suffix_size);
   }
 
-  // Finds `suffix`; on success stores its bucket and block offset.
-  bool find(const CharT* suffix, std::size_t suffix_size, std::size_t* bucket,
+  // Finds `suffix`; on success stores its bucket, its entry index there and its data offset.
+  bool find(const CharT* suffix, std::size_t suffix_size, std::size_t* bucket, std::size_t* slot,
             std::size_t* offset) const {
-    const std::size_t index = bucket_for(suffix, suffix_size);
+    const std::size_t hash = hash_of(suffix, suffix_size);
+    const std::size_t index = hash & mask_;
     const char* block_data = buckets_[index];
     if (block_data == nullptr) return false;
-    const std::size_t found = block::find(block_data, suffix, suffix_size, nullptr);
+    const std::size_t found =
+        block::find(block_data, suffix, suffix_size, block::tag_of(hash), offset, nullptr);
     if (found == block::npos) return false;
     *bucket = index;
-    *offset = found;
+    *slot = found;
     return true;
   }
 
   // Adds `suffix` unless present; the value is moved in only when the suffix is new. Stores
   // the entry's position either way. On any failure the node and `value` are unchanged.
   bool insert(const CharT* suffix, std::size_t suffix_size, mapped_type& value, std::size_t* bucket,
-              std::size_t* offset) {
-    std::size_t index = bucket_for(suffix, suffix_size);
-    std::size_t end = 0;
+              std::size_t* slot, std::size_t* offset) {
+    const std::size_t hash = hash_of(suffix, suffix_size);
+    const std::uint8_t tag = block::tag_of(hash);
+    std::size_t index = hash & mask_;
+    std::size_t data_end = 0;
     if (buckets_[index] != nullptr) {
-      const std::size_t found = block::find(buckets_[index], suffix, suffix_size, &end);
+      const std::size_t found =
+          block::find(buckets_[index], suffix, suffix_size, tag, offset, &data_end);
       if (found != block::npos) {
         *bucket = index;
-        *offset = found;
+        *slot = found;
         return false;
       }
     }
@@ -214,9 +220,8 @@ class hash_node final : public anode<CharT, T, Hash, KeySizeT> {
         throw std::length_error("The hash table exceeds its maxmimum size.");
       }
       rehash(bucket_count() * 4);
-      index = bucket_for(suffix, suffix_size);
-      end = 0;
-      if (buckets_[index] != nullptr) block::find(buckets_[index], suffix, suffix_size, &end);
+      index = hash & mask_;
+      data_end = buckets_[index] == nullptr ? 0 : block_data_size(buckets_[index]);
     }
     if (stored_values() >= kMaxElements) {
       throw std::length_error("Can't insert value, too much values in the map.");
@@ -224,23 +229,19 @@ class hash_node final : public anode<CharT, T, Hash, KeySizeT> {
     if (suffix_size > block::kMaxKeySize) throw std::length_error("Key is too long.");
     reserve_value_slot();
 
-    const std::size_t new_size = end + block::entry_size(suffix_size) + block::kLengthSize;
-    char* grown = static_cast<char*>(std::realloc(buckets_[index], new_size));
-    if (grown == nullptr) throw std::bad_alloc();
-    buckets_[index] = grown;
-
     index_type value_index = 0;
+    if constexpr (has_value) value_index = static_cast<index_type>(values_.size());
+    *slot = buckets_[index] == nullptr ? 0 : block::count(buckets_[index]);
+    buckets_[index] =
+        block::append(buckets_[index], data_end, suffix, suffix_size, tag, value_index);
     if constexpr (has_value) {
-      value_index = static_cast<index_type>(values_.size());
       values_.push_back(std::move(value));  // capacity reserved above: cannot throw
     } else {
       (void)value;
     }
-    char* after = block::write_entry(grown + end, suffix, suffix_size, value_index);
-    block::write_end(after);
     ++element_count_;
     *bucket = index;
-    *offset = end;
+    *offset = data_end;
     return true;
   }
 
@@ -256,33 +257,32 @@ class hash_node final : public anode<CharT, T, Hash, KeySizeT> {
       throw std::length_error("cannot create std::vector larger than max_size()");
     }
     const std::size_t new_mask = count - 1;
-    std::vector<std::size_t> totals(count, 0);
+    std::vector<std::size_t> entries(count, 0);  // per new bucket: entry count
+    std::vector<std::size_t> bytes(count, 0);    // per new bucket: data size, then next offset
     std::vector<std::size_t> targets;
     targets.reserve(element_count_);
-    for_each_entry([&](std::size_t, std::size_t, const char* entry) {
-      const std::size_t length = block::read_length(entry);
-      const std::size_t target = Hash()(block::suffix(entry), length) & new_mask;
+    for_each_entry([&](const entry& e) {
+      const std::size_t target = hash_of(e.suffix, e.length) & new_mask;
       targets.push_back(target);
-      totals[target] += block::entry_size(length);
+      ++entries[target];
+      bytes[target] += block::data_size(e.length);
     });
 
     block_array fresh(count);
     for (std::size_t i = 0; i < count; ++i) {
-      if (totals[i] == 0) continue;
-      fresh.blocks[i] = static_cast<char*>(std::malloc(totals[i] + block::kLengthSize));
+      if (entries[i] == 0) continue;
+      fresh.blocks[i] = static_cast<char*>(std::malloc(block::header_size(entries[i]) + bytes[i]));
       if (fresh.blocks[i] == nullptr) throw std::bad_alloc();
-      totals[i] = 0;  // from here on: write offset
+      block::init(fresh.blocks[i], entries[i]);
+      bytes[i] = 0;
     }
+    std::vector<std::size_t> next_slot(count, 0);
     std::size_t next = 0;
-    for_each_entry([&](std::size_t, std::size_t, const char* entry) {
+    for_each_entry([&](const entry& e) {
       const std::size_t target = targets[next++];
-      const std::size_t size = block::entry_size(block::read_length(entry));
-      std::memcpy(fresh.blocks[target] + totals[target], entry, size);
-      totals[target] += size;
+      block::put(fresh.blocks[target], entries[target], next_slot[target]++, bytes[target], e);
+      bytes[target] += block::data_size(e.length);
     });
-    for (std::size_t i = 0; i < count; ++i) {
-      if (fresh.blocks[i] != nullptr) block::write_end(fresh.blocks[i] + totals[i]);
-    }
 
     buckets_.swap(fresh.blocks);  // `fresh` now frees the old blocks
     mask_ = new_mask;
@@ -290,17 +290,17 @@ class hash_node final : public anode<CharT, T, Hash, KeySizeT> {
     load_threshold_ = load_threshold_for(count, max_load_factor_);
   }
 
-  // Calls f(bucket, offset, entry) for every entry in storage order.
+  // Calls f(entry) for every entry in storage order.
   template <class F>
   void for_each_entry(F&& f) const {
-    for (std::size_t i = 0; i < buckets_.size(); ++i) {
-      const char* block_data = buckets_[i];
+    for (const char* block_data : buckets_) {
       if (block_data == nullptr) continue;
+      const std::size_t n = block::count(block_data);
       std::size_t offset = 0;
-      while (!block::is_end(block_data + offset)) {
-        const char* entry = block_data + offset;
-        f(i, offset, entry);
-        offset += block::entry_size(block::read_length(entry));
+      for (std::size_t slot = 0; slot < n; ++slot) {
+        const entry e = block::entry_at(block_data, slot, offset);
+        f(e);
+        offset += block::data_size(e.length);
       }
     }
   }
@@ -314,6 +314,13 @@ class hash_node final : public anode<CharT, T, Hash, KeySizeT> {
     }
     std::vector<char*> blocks;
   };
+
+  static std::size_t block_data_size(const char* block_data) {
+    const std::size_t n = block::count(block_data);
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < n; ++i) size += block::data_size(block::length(block_data, n, i));
+    return size;
+  }
 
   std::size_t stored_values() const {
     if constexpr (has_value) {

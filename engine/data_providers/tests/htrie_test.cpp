@@ -267,6 +267,38 @@ TEST(HtrieDifferential, RandomOperationsAgreeWithMapAndOrderModel) {
   EXPECT_NE(AsTrie<string_map>(a->child('b')), nullptr);
 }
 
+// At load factor 32 buckets hold dozens of entries; keys of one length leave only the hash
+// tag and the bytes to tell them apart, so equal tags and equal lengths meet often.
+TEST(HtrieDifferential, CrowdedBucketsOfEqualLengthKeysAgreeWithMapAndOrderModel) {
+  std::mt19937 rng(32);
+  string_map trie(32.0f);
+  std::map<std::string, Texts> expected;
+  OrderModel model(32.0f, 16384);
+  auto random_key = [&] {
+    std::string key(5, 'a');
+    for (char& c : key) c = "ab\0\xff"[rng() % 4];
+    return "x" + key + std::to_string(rng() % 40);
+  };
+  for (size_t step = 0; step < 40000; ++step) {
+    const std::string key = random_key();
+    const Texts texts = {key};
+    const bool inserted = trie.insert(key, MakeList(texts)).second;
+    ASSERT_EQ(inserted, expected.emplace(key, Cut(texts)).second);
+    model.Insert(key);
+    const std::string probe = random_key();
+    ASSERT_EQ(trie.find(probe) != trie.end(), expected.count(probe) == 1);
+  }
+  ASSERT_EQ(trie.size(), expected.size());
+  ASSERT_EQ(Keys(trie), model.Order());
+  for (const auto& [key, texts] : expected) {
+    const auto it = trie.find(key);
+    ASSERT_NE(it, trie.end());
+    ASSERT_EQ(ReadList(it.value()), texts);
+  }
+  EXPECT_EQ(trie.find("x"), trie.end());
+  EXPECT_EQ(trie.find(std::string("xaaaaa", 6)), trie.end());
+}
+
 TEST(HtrieFigures, BucketCountsGrowByFourUntilTheBurst) {
   struct Case {
     float load_factor;
