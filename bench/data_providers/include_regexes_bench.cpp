@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_report.h"
 #include "engine/data_providers/include.h"
 #include "engine/data_providers/regexes.h"
 #include "engine/data_providers/session_resources.h"
@@ -126,4 +127,6 @@ extern "C" void* malloc(size_t size) {
   return __libc_malloc(size);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(argc, argv, {{"BM_Include", "BM_IncludeScan"}});
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_report.h"
 #include "engine/data_providers/session_resources.h"
 #include "engine/logical_ast/computer.h"
 #include "engine/logical_ast/string_operators.h"
@@ -80,4 +81,9 @@ BENCHMARK_TEMPLATE(Words, logical_ast::OperatorICaseStrin)->Unit(benchmark::kMic
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(
+      argc, argv,
+      {{"Titles<logical_ast::OperatorICaseStreq>", "Titles<logical_ast::OperatorStreq>"},
+       {"Words<logical_ast::OperatorICaseStrin>", "Words<logical_ast::OperatorStrin>"}});
+}

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "bench/ratio_report.h"
 #include "gumbo_query/document.h"
 #include "utils/uri.h"
 #include "web_analysis/html/page_elements.h"
@@ -77,4 +78,6 @@ BENCHMARK(BM_EmailsInUrl)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(argc, argv, {{"BM_ElementItems", "BM_Selectors"}});
+}

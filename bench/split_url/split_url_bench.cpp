@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_report.h"
 #include "engine/analysis/split_url.h"
 
 namespace {
@@ -66,4 +67,6 @@ void* operator new(size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(argc, argv, {{"BM_SplitUrl", "BM_ScanBaseline"}});
+}
