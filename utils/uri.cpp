@@ -64,7 +64,7 @@ std::string DomainName::GetLevel(size_t n) const {
   return utils::Join(LastLabels{m_labels.end() - static_cast<std::ptrdiff_t>(n), m_labels.end()}, ".");
 }
 
-Uri::Uri(const std::string& text) : m_url(text) { Parse(m_url); }
+Uri::Uri(std::string_view text) : m_url(text) { Parse(text); }
 
 Uri Uri::ParseChecked(const std::string& text) {
   if (!IsValidUrlText(text)) {
