@@ -5,8 +5,6 @@
 // a sized section of this engine's version they read back the same.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,19 +18,15 @@
 #include "engine/compiler/extra_fields.h"
 #include "engine/compiler/memory_file_input.h"
 #include "engine/compiler/tests/recording_compiler.h"
+#include "fuzz/check.h"
 
 namespace {
+
+using fuzz::Require;
 
 using namespace phishing::compiler;
 using phishing::ExtraFieldList;
 using phishing::ExtraFieldValues;
-
-// Aborts, naming the line of the failed check.
-void Require(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
 
 void Read(bool hashFile, const std::string& bytes, size_t maxRead, RecordingCompiler& compiler) {
   MemoryFileInput input(bytes, maxRead);

@@ -4,25 +4,19 @@
 // writing anything, or the error naming the first bad byte after writing the bytes before it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "utils/hex.h"
 
 namespace {
 
-constexpr uint8_t kUntouched = 0xA5;
+using fuzz::Require;
 
-// Aborts, naming the line of the failed check.
-void Require(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
+constexpr uint8_t kUntouched = 0xA5;
 
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -4,21 +4,15 @@
 // joined with single line feeds.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/check.h"
 #include "utils/lines.h"
 
 namespace {
 
-// Aborts, naming the line of the failed check.
-void Require(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
+using fuzz::Require;
 
 bool IsTrim(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v'; }
 

@@ -6,8 +6,6 @@
 // right end that a bounded walk of the library may start at, so both readings give these answers.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <list>
 #include <map>
@@ -17,19 +15,15 @@
 #include <vector>
 
 #include "engine/data_providers/data_provider.h"
+#include "fuzz/check.h"
 #include "utils/public_suffix.h"
 
 namespace {
 
+using fuzz::Require;
+
 using phishing::ExtraFieldID;
 using utils::PublicSuffixRule;
-
-// Aborts, naming the line of the failed check.
-void Require(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
 
 constexpr size_t kMaxEntryLabels = 8;
 

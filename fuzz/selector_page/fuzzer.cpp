@@ -6,8 +6,6 @@
 // document order; only the parser's std::runtime_error may come out of either.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,22 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "gumbo_query/document.h"
 #include "gumbo_query/parser.h"
 #include "gumbo_query/selector.h"
 
 namespace {
 
+using fuzz::Require;
+
 using GumboQuery::CDocument;
 using GumboQuery::CSelector;
 using GumboQuery::SelectorPtr;
-
-// Aborts, naming the line of the failed check.
-void Require(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
 
 constexpr size_t kMaxSelector = 256;
 constexpr size_t kMaxPieces = 4096;

@@ -6,25 +6,19 @@
 // checked whole, whatever the text holds.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "gumbo_query/document.h"
 #include "gumbo_query/parser.h"
 
 namespace {
 
-// Aborts, naming the line of the failed check.
-void Require(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
+using fuzz::Require;
 
 constexpr std::string_view kQuotingMessage = "unsupported op:";
 

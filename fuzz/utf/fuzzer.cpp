@@ -7,25 +7,19 @@
 // strip three bytes, in place as in a copy.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "fuzz/check.h"
 #include "utils/utf.h"
 
 namespace {
 
+using fuzz::Require;
+
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-// Aborts, naming the line of the failed check.
-void Require(bool condition, int line = __builtin_LINE()) {
-  if (condition) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
 
 bool IsForbidden(char32_t c) {
   return (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || (c >= 0xFDD0 && c <= 0xFDEF) ||
