@@ -75,7 +75,7 @@ std::string DomainName::GetLevel(size_t n) const {
                      ".");
 }
 
-Uri::Uri(const std::string& text) : m_url(text) { Parse(m_url); }
+Uri::Uri(std::string_view text) : m_url(text) { Parse(text); }
 
 Uri Uri::ParseChecked(const std::string& text) {
   if (!IsValidUrlText(text)) {

@@ -36,7 +36,8 @@ using Parameters = std::vector<std::pair<std::string, std::string>>;
 class Uri {
  public:
   Uri() = default;
-  explicit Uri(const std::string& text);
+  // Parses the text where it lies (only its `size()` bytes are read) and keeps a copy of it.
+  explicit Uri(std::string_view text);
 
   // Throws std::runtime_error "Invalid url (hex): <hex of text>" unless IsValidUrlText(text).
   static Uri ParseChecked(const std::string& text);

@@ -1,12 +1,16 @@
 // Any bytes as a rule file, a rule node tree or a triggered-rules document. The first byte:
 // bits 0-1 pick the input kind, bits 2-4 a short-read limit for the rule file. Every input ends
-// in records or in exactly one std::exception; a node tree that reads also writes and reads back
-// to the same text.
+// in records or in one of the errors the readers document: std::runtime_error (a text that is no
+// JSON among them), FileEndedException, std::invalid_argument and the JSON library's error for
+// members of the wrong type (Json::LogicError). Any other exception ends the target. A node tree
+// that reads also writes and reads back to the same text.
+#include <json/value.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/compiler/database_reader.h"
@@ -75,7 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadTriggeredRules(text);
         break;
     }
-  } catch (const std::exception&) {
+  } catch (const std::runtime_error&) {
+  } catch (const std::invalid_argument&) {
+  } catch (const FileEndedException&) {
+  } catch (const Json::LogicError&) {
   }
   return 0;
 }
