@@ -76,10 +76,6 @@ void WebDataExtractor::RegisterCalculationFunctors() {
   Register(Item::ContentType, &WebDataExtractor::CalcContentType);
 }
 
-void WebDataExtractor::StoreIfEmpty(WebDataItem key, boost::any&& value) {
-  if (!HasValue(key)) SetValue(key, std::move(value));
-}
-
 void WebDataExtractor::CalcUrlParsed() {
   const std::string* url = GetWebDataItemPtr<std::string>(*this, WebDataItem::Url);
   if (url == nullptr) detail::ThrowMissing(WebDataItem::Url);
@@ -102,6 +98,7 @@ void WebDataExtractor::CalcDocument() {
       GetWebDataItem<std::string>(*this, WebDataItem::HtmlText, ContentType::HTML);
   const unsigned long* maxSize = GetWebDataItemPtr<unsigned long>(*this, WebDataItem::MaxHtmlSize);
   if (maxSize == nullptr) detail::ThrowMissing(WebDataItem::MaxHtmlSize);
+  // Item 36 says whether the text is cut; the cut is always at the fixed limit.
   size_t length = text.size();
   if (*maxSize < length && kMaxHtmlSize < length) length = kMaxHtmlSize;
   document.Parse(text.data(), length);

@@ -7,6 +7,7 @@
 #define WEB_ANALYSIS_WEB_DATA_EXTRACTOR_H_
 
 #include <boost/any.hpp>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "source/component/ssl/certificate_chain.h"
 #include "web_analysis/utils/data_cacher.h"
 #include "web_analysis/web_data_item.h"
+
+struct TagFilter;
 
 namespace web_analysis {
 
@@ -29,13 +32,15 @@ class WebDataExtractor : public utils::DataCacherFixed<WebDataItem>, private ml:
                    std::shared_ptr<ml::ITracer2> tracer);
   ~WebDataExtractor() override;
 
+  // The number of elements of the page that the filter matches (count_html_tags.cpp); -1 for a
+  // page that is not HTML, 0 for a nil tag term (the document is then not parsed). Errors of
+  // the items read, of a selector and of a pattern search pass through.
+  int64_t CountHtmlTags(const TagFilter& filter);
+
  private:
+  // Functors that store several keys do so with StoreIfEmpty of the cache.
   void RegisterCalculationFunctors();
   void Register(WebDataItem key, void (WebDataExtractor::*functor)());
-
-  // Stores the value unless the key already holds one: a functor that stores several keys and
-  // runs again after a failure must not free values that readers still point into.
-  void StoreIfEmpty(WebDataItem key, boost::any&& value);
 
   void CalcUrlParsed();
   void CalcHtml();

@@ -33,7 +33,8 @@ const std::string& DocPages() {
         paths.push_back(it->path().string());
     }
     std::sort(paths.begin(), paths.end());
-    // The inner bodies of the pages, each in a div of one document.
+    // The inner bodies of the pages that gumbo parses without error, each in a div of one
+    // document (the document item fails beyond 1000 parse errors).
     std::string all = "<!DOCTYPE html><html><head><title>docs</title></head><body>";
     for (const std::string& path : paths) {
       std::ifstream file(path, std::ios::binary);
@@ -43,7 +44,13 @@ const std::string& DocPages() {
       const size_t start = open == std::string::npos ? open : page.find('>', open);
       const size_t close = page.rfind("</body>");
       if (start == std::string::npos || close == std::string::npos || close < start) continue;
-      all += "<div>" + page.substr(start + 1, close - start - 1) + "</div>\n";
+      const std::string inner = "<div>" + page.substr(start + 1, close - start - 1) + "</div>\n";
+      const std::string alone = "<!DOCTYPE html><html><body>" + inner;
+      GumboOutput* output =
+          gumbo_parse_with_options(&kGumboDefaultOptions, alone.data(), alone.size());
+      const bool clean = output->errors.length == 0;
+      gumbo_destroy_output(&kGumboDefaultOptions, output);
+      if (clean) all += inner;
       if (all.size() > (12u << 20)) break;
     }
     return all;

@@ -1,40 +1,10 @@
 #include "engine/data_providers/string_tries.h"
 
-#include <cstring>
-#include <memory>
-#include <stdexcept>
-#include <utility>
-#include <vector>
-
-#include "utils/message_builder.h"
+#include "engine/data_providers/owned_texts.h"
+#include "engine/data_providers/provider_errors.h"
 
 namespace phishing {
 namespace data_providers {
-namespace {
-
-using tsl::detail_htrie_hash::value_list;
-
-// Each text as an owned array of its bytes and one NUL byte.
-value_list MakeValueList(const std::vector<std::string>& texts) {
-  value_list list;
-  list.reserve(texts.size());
-  for (const std::string& text : texts) {
-    std::unique_ptr<char[]> array(new char[text.size() + 1]);
-    std::memcpy(array.get(), text.data(), text.size());
-    array[text.size()] = '\0';
-    list.push_back(std::move(array));
-  }
-  return list;
-}
-
-std::vector<std::string> ReadValueList(const value_list& list) {
-  std::vector<std::string> texts;
-  texts.reserve(list.size());
-  for (const auto& array : list) texts.emplace_back(array.get());
-  return texts;
-}
-
-}  // namespace
 
 StringTries::StringTries(float maxLoadFactor)
     : m_maxLoadFactor(maxLoadFactor),
@@ -45,18 +15,15 @@ void StringTries::Add(std::string_view key, const IDataProvider::Item& item) {
   keys.insert(key);
   if (item.silent) silentKeys.insert(key);
   for (const auto& [id, texts] : item.extraFields) {
-    FieldMap(id).insert(key, MakeValueList(texts));  // an existing list stays
+    FieldMap(id).insert(key, ToOwnedTexts(texts));  // an existing list stays
   }
 }
 
 void StringTries::Update(std::string_view key, const IDataProvider::Item& item) {
-  if (!Contains(key)) {
-    throw std::runtime_error(
-        MessageBuilder().Append("Cannot update: item is not exists: ").Append(item.value).Text());
-  }
+  if (!Contains(key)) ThrowItemNotExists(item.value);
   if (item.silent) silentKeys.insert(key);
   for (const auto& [id, texts] : item.extraFields) {
-    FieldMap(id).access(key) = MakeValueList(texts);
+    FieldMap(id).access(key) = ToOwnedTexts(texts);
   }
 }
 
@@ -70,7 +37,7 @@ IDataProvider::Item StringTries::MakeItem(std::string_view key) const {
     if (map == fieldValues.end()) continue;
     const auto found = map->second.find(key);
     if (found == map->second.end()) continue;
-    item.extraFields.emplace(field.id, ReadValueList(found.value()));
+    item.extraFields.emplace(field.id, FromOwnedTexts(found.value()));
   }
   return item;
 }

@@ -1,6 +1,7 @@
 // Builds a page from any bytes (URL, content-type value and body, split at the first two NUL
-// bytes) and asks for every item twice, in an order drawn from the input. Only std::exception
-// kinds may escape an item, and an item that failed once must stay missing.
+// bytes) and asks for every item twice, in an order drawn from the input, then counts tags with
+// a few filters. Only std::exception kinds may escape, and an item that failed once must stay
+// missing.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/logical_ast/tag_filter.h"
 #include "web_analysis/web_data_extractor.h"
 #include "web_analysis/web_data_item.h"
 
@@ -50,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (failed[key] && key != 34) std::abort();
         failed[key] = true;
       }
+    }
+  }
+  static const char* const kFilters[] = {
+      "tags(input)", "tags(input).attribute(type)avalue(password)", "tags_regex(^<input)",
+      "tags_regex(.*type=.password.*)", "tags(a).attribute_regex(^on)avalue_regex(.)"};
+  for (const char* text : kFilters) {
+    try {
+      page.CountHtmlTags(ParseTagFilter(text));
+    } catch (const std::exception&) {
     }
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "testing/web_analysis/error_of.h"
 #include "web_analysis/web_data_getters.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using web_analysis::GetWebDataItem;
 using web_analysis::GetWebDataItemPtr;
 using web_analysis::WebDataItem;
+using web_testing::ErrorOf;
 using Cache = web_analysis::utils::DataCacherFixed<WebDataItem>;
 
 constexpr WebDataItem kFirst = static_cast<WebDataItem>(0);
@@ -34,16 +36,6 @@ class DataCacherTest : public testing::Test {
   int runs = 0;
 };
 
-template <typename F>
-std::string ErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no error";
-}
-
 TEST_F(DataCacherTest, KeysOutOfRangeAreRefusedEverywhere) {
   const WebDataItem tooBig = static_cast<WebDataItem>(3);
   const std::string expected = "The key is too big: 3";
@@ -51,6 +43,8 @@ TEST_F(DataCacherTest, KeysOutOfRangeAreRefusedEverywhere) {
   EXPECT_EQ(ErrorOf([&] { cache.HasValue(tooBig); }), expected);
   EXPECT_EQ(ErrorOf([&] { cache.SetValue(tooBig, boost::any(1)); }), expected);
   EXPECT_EQ(ErrorOf([&] { cache.SetCalculationFunctor({kFirst, tooBig}, [] {}); }), expected);
+  EXPECT_EQ(ErrorOf([&] { cache.GetValue(kFirst); }),
+            "There is no calculation functor for key: 0");  // nothing was registered
 }
 
 TEST_F(DataCacherTest, ComputesOnceOnFirstRequest) {
@@ -129,6 +123,23 @@ TEST_F(DataCacherTest, OneFunctorForSeveralKeys) {
   EXPECT_EQ(GetWebDataItem<int>(cache, kThird), 3);
   EXPECT_EQ(GetWebDataItem<int>(cache, kSecond), 2);
   EXPECT_EQ(shared, 1);
+}
+
+TEST_F(DataCacherTest, AMultiKeyFunctorRunAgainKeepsWhatItStoredBefore) {
+  int shared = 0;
+  cache.SetCalculationFunctor({kSecond, kThird}, [&] {
+    ++shared;
+    cache.StoreIfEmpty(kSecond, boost::any(std::string("run ") + std::to_string(shared)));
+    if (shared == 1) throw std::runtime_error("failed before the third key");
+    cache.StoreIfEmpty(kThird, boost::any(3));
+  });
+  EXPECT_EQ(ErrorOf([&] { cache.GetValue(kSecond); }), "failed before the third key");
+  const std::string* first = GetWebDataItemPtr<std::string>(cache, kSecond);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetWebDataItem<int>(cache, kThird), 3);  // runs the functor again
+  EXPECT_EQ(shared, 2);
+  EXPECT_EQ(GetWebDataItemPtr<std::string>(cache, kSecond), first);
+  EXPECT_EQ(*first, "run 1");
 }
 
 TEST_F(DataCacherTest, WrongTypeIsABadCast) {

@@ -6,9 +6,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "engine/ml_tracer.h"
 #include "engine/sha256.h"
 #include "gumbo_query/document.h"
+#include "testing/web_analysis/error_of.h"
 #include "testing/web_analysis/extractor_builder.h"
 #include "testing/web_analysis/recording_tracer.h"
 #include "utils/hex.h"
@@ -21,19 +24,10 @@ using web_analysis::ContentType;
 using web_analysis::GetWebDataItem;
 using web_analysis::GetWebDataItemPtr;
 using web_analysis::WebDataItem;
+using web_testing::ErrorOf;
 using web_testing::MakeExtractor;
 using Digest = std::array<uint8_t, 32>;
 using Body = std::shared_ptr<const std::string>;
-
-template <typename F>
-std::string ErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 WebDataItem Key(unsigned key) { return static_cast<WebDataItem>(key); }
 
@@ -160,6 +154,21 @@ TEST(WebDataExtractorTest, BuilderPrestoresItems) {
             "stored");
   EXPECT_EQ(GetWebDataItemPtr<Digest>(*page, WebDataItem::HtmlHash), nullptr);
   EXPECT_FALSE(page->HasValue(WebDataItem::HtmlText));
+}
+
+TEST(TraceLineTest, WritesThroughTheHeldTracerAtItsLevel) {
+  auto tracer = std::make_shared<web_testing::RecordingTracer>();
+  const ml::Traceability held(tracer);
+  const ml::Traceability none;
+  EXPECT_EQ(none.Tracer(), nullptr);
+  ASSERT_EQ(held.Tracer(), tracer.get());
+  const ml::TraceLine errors(*held.Tracer(), 300);
+  errors.Write("first");
+  errors.Write(std::string("second"));
+  ml::TraceLine(*held.Tracer(), 800).Write("detail");
+  const std::vector<web_testing::TracedLine> expected = {
+      {300, "first"}, {300, "second"}, {800, "detail"}};
+  EXPECT_EQ(tracer->Lines(), expected);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ class DataCacherFixed : public IDataCacher<Key> {
 
   void SetCalculationFunctor(const std::vector<Key>& keys,
                              const boost::function<void()>& functor) override {
+    for (const Key& key : keys) At(key);  // all keys in range, or none is changed
     for (const Key& key : keys) At(key).functor = functor;
   }
 
@@ -81,6 +82,17 @@ class DataCacherFixed : public IDataCacher<Key> {
   bool HasValue(const Key& key) override {
     const Entry& entry = At(key);
     return entry.computed && !entry.value.empty();
+  }
+
+  // SetValue unless the key already holds a value, which is then kept and the argument dropped.
+  // For functors that store several keys: run again after a failure, they must not free values
+  // that readers still point into.
+  void StoreIfEmpty(const Key& key, boost::any&& value) {
+    if (HasValue(key)) {
+      value = boost::any();
+      return;
+    }
+    SetValue(key, std::move(value));
   }
 
  private:

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data_providers/count.h"
 #include "engine/data_providers/data_provider_map.h"
 #include "engine/data_providers/domains.h"
+#include "engine/data_providers/hashes.h"
 #include "engine/data_providers/null_data_provider.h"
 #include "engine/data_providers/session_resources.h"
 #include "engine/data_providers/strings.h"
@@ -147,29 +149,53 @@ TEST(EmplaceDataProviderTest, TheStoredProviderWins) {
 }
 
 // Without resources a session's lookup is the plain lookup, for every class that has no use for
-// them.
+// them; each class made under its key as the matcher settings make it.
 TEST(FindWithResourcesTest, NullResourcesGiveTheResultOfFind) {
+  using Emplace = std::function<std::shared_ptr<IDataProvider>(DataProviderMap&)>;
+  const std::string digest(32, '\x11');
+  const std::string otherDigest = std::string(31, '\x11') + '\0';
   const struct {
     const char* name;
-    std::function<std::shared_ptr<IDataProvider>()> make;
+    Emplace emplace;
     std::vector<std::string> values;
     std::vector<std::string> texts;
   } cases[] = {
       {"null",
-       [] { return std::make_shared<data_providers::NullDataProvider>(); },
+       [](DataProviderMap& map) {
+         return EmplaceDataProvider<data_providers::NullDataProvider>(map, {"null", "equal"});
+       },
        {"a"},
        {"a", "b"}},
       {"strings",
-       [] { return std::make_shared<data_providers::Strings>(); },
+       [](DataProviderMap& map) {
+         return EmplaceDataProvider<data_providers::Strings>(map, {"substrings", "equal"});
+       },
        {"a", "", "bc"},
        {"a", "", "bc", "b", "A"}},
       {"domains",
-       [] { return std::make_shared<data_providers::Domains>(); },
+       [](DataProviderMap& map) {
+         return EmplaceDataProvider<data_providers::Domains>(map, {"trusted_domains", "domainL2"});
+       },
        {"example.com", "co.uk", "x"},
        {"example.com", "co.uk", "a.co.uk", "x", "moc.elpmaxe", ""}},
+      {"hashes",
+       [](DataProviderMap& map) {
+         return EmplaceDataProvider<data_providers::Hashes>(map, {"html_hashes", "equal"});
+       },
+       {digest},
+       {digest, otherDigest}},
+      {"count",
+       [](DataProviderMap& map) {
+         return EmplaceDataProvider<data_providers::Count>(map, {"links", "count"});
+       },
+       {"3;10", "5", "5;inf"},
+       {"4", "5", "11", "2", "-1"}},
   };
   for (const auto& c : cases) {
-    const std::shared_ptr<IDataProvider> provider = c.make();
+    DataProviderMap map;
+    const std::shared_ptr<IDataProvider> provider = c.emplace(map);
+    ASSERT_EQ(map.size(), 1u);
+    ASSERT_EQ(map.begin()->second, provider);
     ExtraFieldList fields;
     fields[ExtraFieldID::organizations] = {"org"};
     for (const std::string& value : c.values) provider->Add(Item{value, value.size() == 1, fields});

@@ -25,7 +25,15 @@ std::string Upper(std::string text) {
 }
 
 TEST(DomainsTest, WholeNamesOnly) {
-  const std::string names[] = {"example.com", "co.uk", "a.b", "xn--e1afmkfd.xn--p1ai", "x"};
+  // The last three lie either side of 256 bytes, up to which lookups reverse on the stack.
+  const std::string names[] = {"example.com",
+                               "co.uk",
+                               "a.b",
+                               "xn--e1afmkfd.xn--p1ai",
+                               "x",
+                               std::string(252, 'l') + ".com",
+                               std::string(253, 'm') + ".com",
+                               std::string(400, 'n') + ".com"};
   Domains domains;
   for (const std::string& name : names) domains.Add(MakeItem(name));
   for (const std::string& name : names) {
