@@ -98,5 +98,51 @@ void MatchesRmsRequest::Send() {
   }
 }
 
+RuleResultRmsRequest::RuleResultRmsRequest(std::shared_ptr<rms::IRequest> request,
+                                           std::shared_ptr<ml::ITracer2> tracer)
+    : ml::Traceability(std::move(tracer)), m_request(std::move(request)) {}
+
+void RuleResultRmsRequest::Trace(const std::string& line) const {
+  if (ml::ITracer2* tracer = Tracer()) ml::TraceLine(*tracer, kFailureLevel).Write(line);
+}
+
+void RuleResultRmsRequest::Register(const RuleInfo& rule, analysis::RuleCheckResult& result) {
+  if (result.state != 1 || rule.color != Color::Black) return;
+  if (!rule.matches.empty() && IsRmsCheckedMatch(rule.matches.front())) return;
+  AddCheck("RuleInfo", rule.name, result);
+}
+
+void RuleResultRmsRequest::Register(const RuleInfoV2& rule, analysis::RuleCheckResult& result) {
+  if (result.state != 1 || rule.color != Color::Black) return;
+  AddCheck("RuleInfoV2", rule.name, result);
+}
+
+void RuleResultRmsRequest::AddCheck(const std::string& kind, const std::string& name,
+                                    analysis::RuleCheckResult& result) {
+  try {
+    const uint32_t index = m_request->AddCheck(name);
+    m_results[index] = &result;
+  } catch (const std::exception& error) {
+    Trace("RMS AddCheck(" + kind + " " + name + ") failed: " + error.what());
+  }
+}
+
+void RuleResultRmsRequest::OnResponse(uint32_t index, bool turnOffForever) {
+  analysis::RuleCheckResult* result = m_results.at(index);
+  if (turnOffForever) {
+    result->state = 0;
+  } else {
+    result->silent = 1;
+  }
+}
+
+void RuleResultRmsRequest::Send() {
+  try {
+    m_request->Send(this);
+  } catch (const std::exception& error) {
+    Trace(std::string("RMS Send(Rules) failed: ") + error.what());
+  }
+}
+
 }  // namespace detail
 }  // namespace phishing

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/analysis/match_result.h"
+#include "engine/analysis/rule_check_result.h"
+#include "engine/analysis/rule_info.h"
 #include "engine/ml_tracer.h"
 #include "engine/rms/record_management.h"
 
@@ -51,6 +53,29 @@ class MatchesRmsRequest : private rms::IResponseHandler, private ml::Traceabilit
 
   std::shared_ptr<rms::IRequest> m_request;
   std::vector<Entry> m_entries;
+};
+
+// The fired phishing rules of one page check.
+class RuleResultRmsRequest : private rms::IResponseHandler, private ml::Traceability {
+ public:
+  RuleResultRmsRequest(std::shared_ptr<rms::IRequest> request,
+                       std::shared_ptr<ml::ITracer2> tracer);
+
+  // A fired black rule is checked by name (a V1 rule only when its first builtin match is not
+  // itself checked); failures are traced, never thrown (std::exception kinds only).
+  void Register(const RuleInfo& rule, analysis::RuleCheckResult& result);
+  void Register(const RuleInfoV2& rule, analysis::RuleCheckResult& result);
+  // Sends and applies the answers: turned off forever -> state 0, converted -> silent 1.
+  void Send();
+
+ private:
+  void AddCheck(const std::string& kind, const std::string& name,
+                analysis::RuleCheckResult& result);
+  void OnResponse(uint32_t index, bool turnOffForever) override;
+  void Trace(const std::string& line) const;
+
+  std::shared_ptr<rms::IRequest> m_request;
+  std::unordered_map<uint32_t, analysis::RuleCheckResult*> m_results;
 };
 
 }  // namespace detail

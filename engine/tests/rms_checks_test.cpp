@@ -194,3 +194,85 @@ TEST(RmsChecksTest, AThrowingAddCheckIsTracedPerItem) {
 
 }  // namespace
 }  // namespace phishing
+
+namespace phishing {
+namespace {
+
+struct RuleFixture {
+  std::shared_ptr<ScriptedRequest> request = std::make_shared<ScriptedRequest>();
+  std::shared_ptr<LinesTracer> tracer = std::make_shared<LinesTracer>();
+};
+
+RuleInfo V1(const std::string& name, Color color, std::vector<std::string> matches) {
+  RuleInfo rule;
+  rule.name = name;
+  rule.color = color;
+  rule.matches = std::move(matches);
+  return rule;
+}
+
+RuleInfoV2 V2(const std::string& name, Color color, Volume volume = Volume::Loud) {
+  RuleInfoV2 rule;
+  rule.name = name;
+  rule.color = color;
+  rule.volume = volume;
+  return rule;
+}
+
+analysis::RuleCheckResult Fired(bool fired = true) {
+  analysis::RuleCheckResult result;
+  result.state = fired ? 1 : 0;
+  return result;
+}
+
+TEST(RmsRuleChecksTest, OnlyFiredBlackRulesAreCheckedByName) {
+  RuleFixture f;
+  detail::RuleResultRmsRequest handler(f.request, f.tracer);
+  auto a = Fired(), b = Fired(), c = Fired(false), d = Fired(), e = Fired(), g = Fired(),
+       h = Fired();
+  handler.Register(V1("v1", Color::Black, {"matchTrustedDomain"}), a);
+  handler.Register(V1("v1-white", Color::White, {"matchTrustedDomain"}), b);
+  handler.Register(V1("v1-unfired", Color::Black, {"matchTrustedDomain"}), c);
+  handler.Register(V1("v1-hash", Color::Black, {"matchHtmlNormalizedByHash"}), d);
+  handler.Register(
+      V1("v1-substrings-second", Color::Black, {"matchTrustedUrl", "matchHasSubstringsNormalized"}),
+      e);
+  handler.Register(V2("v2-silent", Color::Black, Volume::Silent), g);
+  handler.Register(V2("v2-white", Color::White), h);
+  EXPECT_EQ(f.request->names,
+            (std::vector<std::string>{"v1", "v1-substrings-second", "v2-silent"}));
+}
+
+TEST(RmsRuleChecksTest, AnswersTurnRulesOffOrMakeThemSilent) {
+  RuleFixture f;
+  f.request->answers = {{0, true}, {1, false}, {9, true}, {2, true}};
+  detail::RuleResultRmsRequest handler(f.request, f.tracer);
+  auto off = Fired(), silent = Fired(), untouched = Fired();
+  handler.Register(V2("off", Color::Black), off);
+  handler.Register(V1("silent", Color::Black, {"matchTrustedDomain"}), silent);
+  handler.Register(V2("untouched", Color::Black), untouched);
+  handler.Send();
+  EXPECT_EQ(off.state, 0u);
+  EXPECT_EQ(silent.state, 1u);
+  EXPECT_EQ(silent.silent, 1);
+  EXPECT_EQ(untouched.state, 1u);  // its answer came after the failing one
+  EXPECT_EQ(f.tracer->lines,
+            std::vector<std::string>{"500 RMS Send(Rules) failed: unordered_map::at"});
+}
+
+TEST(RmsRuleChecksTest, AThrowingAddCheckIsTracedAndTheNextRuleGoesOn) {
+  RuleFixture f;
+  f.request->failAddCheck = true;
+  detail::RuleResultRmsRequest handler(f.request, f.tracer);
+  auto a = Fired(), b = Fired();
+  handler.Register(V1("r1", Color::Black, {"matchTrustedDomain"}), a);
+  handler.Register(V2("r2", Color::Black), b);
+  handler.Send();
+  EXPECT_EQ(f.tracer->lines,
+            (std::vector<std::string>{"500 RMS AddCheck(RuleInfo r1) failed: add failed",
+                                      "500 RMS AddCheck(RuleInfoV2 r2) failed: add failed"}));
+  EXPECT_EQ(a.state, 1u);
+}
+
+}  // namespace
+}  // namespace phishing

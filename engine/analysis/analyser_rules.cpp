@@ -1,0 +1,57 @@
+#include "engine/analysis/analyser_rules.h"
+
+#include <list>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/builtin_match.h"
+
+namespace phishing {
+namespace analysis {
+namespace {
+
+// The flag of the first flagged item, 0 when none is.
+uint8_t FirstItemFlag(const MatchResult& result) {
+  for (const IDataProvider::Item& item : result.items) {
+    if (item.silent) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+AnalyserRules::AnalyserRules(std::shared_ptr<ml::ITracer2>&& tracer)
+    : ml::Traceability(std::move(tracer)) {}
+
+RuleCheckResult AnalyserRules::CheckRule(const RuleInfo& rule, const MatchResults& matches) {
+  if (rule.name.empty()) throw std::runtime_error("Rule name is empty");
+  if (rule.matches.empty()) throw std::runtime_error("Matches list is empty");
+
+  RuleCheckResult result;
+  bool allPositive = true;
+  std::vector<std::shared_ptr<IFeatureInfo>> features;
+  // Stops once the rule is known not to trigger and the item flag is known.
+  for (const std::string& name : rule.matches) {
+    const auto found = matches.find(name);
+    if (found == matches.end()) {
+      allPositive = false;
+    } else {
+      const MatchResult& match = found->second;
+      if (result.itemFlag == 0) result.itemFlag = FirstItemFlag(match);
+      allPositive = allPositive && match.positive;
+      if (allPositive) {
+        std::list<IDataProvider::Item> items = match.items;
+        features.push_back(MakeFeatureInfo(Match::ToString(match.id), std::move(items), false));
+      }
+    }
+    if (!allPositive && result.itemFlag != 0) break;
+  }
+  if (allPositive) {
+    result.state = 1;
+    result.features = std::move(features);
+  }
+  return result;
+}
+
+}  // namespace analysis
+}  // namespace phishing
