@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "engine/compiler/template_info.h"
 #include "engine/sha256.h"
+#include "testing/web_analysis/error_of.h"
 #include "testing/web_analysis/extractor_builder.h"
 #include "testing/web_analysis/recording_tracer.h"
 #include "web_analysis/content_type.h"
@@ -22,21 +22,13 @@ namespace {
 using web_analysis::ContentType;
 using web_analysis::WebDataExtractor;
 using web_analysis::WebDataItem;
+using web_testing::ErrorOf;
 using web_testing::ExtractorBuilder;
 
 const char kUrl[] = "https://www.example.com/";
 const std::string kTitleX = "<html><head><title>x</title></head></html>";
 const std::string kTitleY = "<html><head><title>y</title></head></html>";
 const std::string kForm = "<html><body><form><input name=\"a\"></form></body></html>";
-
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "";
-}
 
 std::shared_ptr<WebDataExtractor> Page(const std::string& body) {
   return ExtractorBuilder().Url(kUrl).Body(body).Build();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "engine/placeholder_guid.h"
 #include "gumbo_query/document.h"
 #include "gumbo_query/selection.h"
+#include "testing/web_analysis/error_of.h"
 #include "utils/hex.h"
 
 namespace phishing {
@@ -18,17 +18,9 @@ namespace {
 
 using GumboQuery::CDocument;
 using GumboQuery::CNode;
+using web_testing::ErrorOf;
 
 const std::string kGuid(web_analysis::classification::PlaceholderGuid());
-
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "";
-}
 
 std::string Hex(const Digest& digest) { return utils::ToHex(digest.data(), digest.size()); }
 
