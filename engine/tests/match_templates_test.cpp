@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/compiler/template_info.h"
@@ -203,6 +204,23 @@ TEST(MatchTemplatesTest, APageTheParserGivesUpOnIsTracedAndMatchesNothing) {
                 {500,
                  "Caught exception HTML parsing failed (max errors reached) while reading item "
                  "11"}}));
+}
+
+TEST(MatchTemplatesTest, ConcurrentPagesShareOneMatcher) {
+  const Fixture fixture({{"x", kTitleX}, {"y", kTitleY}, {"form", kForm}});
+  const std::string bodies[] = {kTitleX, kTitleY, kForm};
+  std::vector<std::thread> threads;
+  std::vector<int> fits(6, 0);
+  for (size_t t = 0; t < fits.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const MatchResults results = fixture.Run(Page(bodies[t % 3]));
+        for (const auto& entry : results) fits[t] += entry.second.positive ? 1 : 0;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(fits, std::vector<int>(6, 20));
 }
 
 }  // namespace
