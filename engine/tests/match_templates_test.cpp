@@ -157,6 +157,18 @@ TEST(MatchTemplatesTest, AddTemplateFilesTheTemplateAndListsItsName) {
   EXPECT_EQ(Summary(fixture.Run(Page(kTitleX))), (Summary_t{{"added", false}}));
 }
 
+TEST(MatchTemplatesTest, TemplatesAreFiledUnderTheirStructureDigest) {
+  const Template fromHtml("title", "<title>x</title>");
+  EXPECT_EQ(fromHtml.GetName(), "title");
+  EXPECT_EQ(fromHtml.GetKey(), "f079a4622723da3a9054d7e060da51df866724d80666e80f5b0e6f50db292346");
+  compiler::TemplateInfo info;
+  info.name = "read";
+  info.structureDigest[0] = 0xab;
+  const Template read(std::move(info));
+  EXPECT_EQ(read.GetName(), "read");
+  EXPECT_EQ(read.GetKey(), "ab" + std::string(62, '0'));
+}
+
 TEST(MatchTemplatesTest, AnEmptyTablePointerIsALogicError) {
   EXPECT_EQ(ErrorOf([] { MatchTemplates(nullptr, nullptr); }),
             "Logic error: templates must be set");
