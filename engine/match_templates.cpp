@@ -35,6 +35,7 @@ void MatchTemplates::Match(const std::shared_ptr<web_analysis::WebDataExtractor>
     ++hint;
   }
 
+  // The page keeps its content type, so one read serves every step below.
   const auto type =
       web_analysis::GetWebDataItem<web_analysis::ContentType>(*page, WebDataItem::ContentType);
   if (type != web_analysis::ContentType::HTML) return;
