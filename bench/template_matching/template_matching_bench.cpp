@@ -101,8 +101,8 @@ void PageItems(benchmark::State& state) {
   for (auto _ : state) {
     auto page = MakePage(fixture.body);
     benchmark::DoNotOptimize(page->GetValue(WebDataItem::NodeKeysText));
-    const auto* list = web_analysis::GetWebDataItemPtr<std::vector<GumboQuery::CNode>>(
-        *page, WebDataItem::Nodes);
+    const auto* list =
+        web_analysis::GetWebDataItemPtr<std::vector<GumboQuery::CNode>>(*page, WebDataItem::Nodes);
     if (list == nullptr) std::abort();
     nodes = list->size();
   }
@@ -138,5 +138,7 @@ BENCHMARK(PageItems)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond
 BENCHMARK(MatchHtmlPage)
     ->ArgsProduct({{100 << 10, 1 << 20}, {0, 1000, 10000}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(MatchScriptPage)->ArgsProduct({{100 << 10}, {1000, 10000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(MatchScriptPage)
+    ->ArgsProduct({{100 << 10}, {1000, 10000}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
