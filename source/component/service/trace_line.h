@@ -11,6 +11,7 @@
 
 #include "host_api/tova/itracer.h"
 #include "tova/rtl/basic_string.h"
+#include "tova/trace/trace_check.h"
 #include "tova/trace/trace_record.h"
 #include "tova/trace/trace_stream.h"
 
@@ -26,6 +27,10 @@ struct Digit {
 };
 struct Signed {
   int64_t value;
+};
+// A result code: "0x", eight lower-case hexadecimal digits, " (", its name, ")".
+struct Result {
+  tova::result_code_t code;
 };
 
 class TraceLine {
@@ -68,6 +73,10 @@ class TraceLine {
   }
   TraceLine& operator<<(Signed number) noexcept {
     if (m_open) tova::trace::WriteTraceSigned(m_stream, number.value);
+    return *this;
+  }
+  TraceLine& operator<<(Result result) noexcept {
+    if (m_open) tova::trace::WriteTraceResult(m_stream, result.code);
     return *this;
   }
 
