@@ -10,17 +10,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/page_text.h"
 #include "engine/analyser_matches_settings.h"
 #include "engine/data_providers/strings.h"
 #include "engine/utf32_normalizer.h"
@@ -33,36 +29,12 @@ using phishing::analysis::AnalyserMatchesSettings;
 
 constexpr size_t kMiB = 1024 * 1024;
 
-// The HTML files under /usr/share/doc in path order, joined up to `size` bytes.
-std::string PageText(size_t size) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(
-           "/usr/share/doc", std::filesystem::directory_options::skip_permission_denied)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".html") {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  std::string text;
-  for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (text.size() >= size) break;
-  }
-  if (text.size() < size) {
-    std::fprintf(stderr, "not enough HTML under /usr/share/doc\n");
-    std::exit(1);
-  }
-  text.resize(size);
-  return text;
-}
-
 // `bytes` bytes of UTF-32 text.
 const std::u32string& Text(size_t bytes) {
   static std::map<size_t, std::u32string> texts;
   std::u32string& text = texts[bytes];
   if (text.empty()) {
-    text = utils::Utf8ToUtf32(PageText(bytes));
+    text = utils::Utf8ToUtf32(bench::PageText(bytes));
     text.resize(bytes / sizeof(char32_t));
   }
   return text;
