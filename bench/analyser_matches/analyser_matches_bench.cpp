@@ -6,6 +6,7 @@
 //   BM_Matcher/i:  matcher i of the run order alone, the page items computed untimed before
 //   BM_Match:      the whole Match on a fresh page, page items included
 #include <benchmark/benchmark.h>
+#include <gumbo.h>
 
 #include <array>
 #include <cstdint>
@@ -38,22 +39,35 @@ using Digest = std::array<uint8_t, 32>;
 
 constexpr char kUrl[] = "https://www.shop.example/login";
 
-// The HTML files of the machine, concatenated and repeated to `size` bytes.
+// The inner body of an HTML file that the parser reports no error for; empty otherwise.
+std::string CleanBody(const std::string& html) {
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  const bool clean = output != nullptr && output->errors.length == 0;
+  if (output != nullptr) gumbo_destroy_output(&kGumboDefaultOptions, output);
+  if (!clean) return "";
+  const size_t open = html.find("<body");
+  const size_t start = open == std::string::npos ? open : html.find('>', open);
+  const size_t end = html.rfind("</body>");
+  if (start == std::string::npos || end == std::string::npos || end <= start) return "";
+  return html.substr(start + 1, end - start - 1);
+}
+
+// The bodies of the error-free HTML files of the machine, repeated to about `size` bytes, in
+// one document.
 std::string MakePage(size_t size) {
-  static const std::string all = [] {
+  static const std::string bodies = [] {
     std::string text;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(
              "/usr/share/doc", std::filesystem::directory_options::skip_permission_denied)) {
       if (entry.is_regular_file() && entry.path().extension() == ".html") {
-        text += utils::ReadFile(entry.path().string());
+        text += CleanBody(utils::ReadFile(entry.path().string()));
       }
-      if (text.size() > (16u << 20)) break;
     }
-    return text.empty() ? std::string("<html><body><p>filler text</p></body></html>") : text;
+    return text.empty() ? std::string("<p>filler text</p>") : text;
   }();
-  std::string page;
-  while (page.size() < size) page += all.substr(0, size - page.size());
-  return page;
+  std::string page = "<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>\n";
+  while (page.size() < size) page += bodies.substr(0, size - page.size());
+  return page + "</body></html>\n";
 }
 
 std::string Token(std::mt19937& random, size_t length) {
@@ -107,12 +121,18 @@ struct Fixture {
     return page;
   }
 
-  static void ComputeItems(WebDataExtractor& page) {
+  // False when the normalised hash could not be computed (the parser gave up).
+  static bool ComputeItems(WebDataExtractor& page) {
     benchmark::DoNotOptimize(
         web_analysis::GetWebDataItemPtr<std::string>(page, WebDataItem::HtmlText));
     benchmark::DoNotOptimize(web_analysis::GetWebDataItemPtr<Digest>(page, WebDataItem::HtmlHash));
-    benchmark::DoNotOptimize(
-        web_analysis::GetWebDataItemPtr<Digest>(page, WebDataItem::HtmlNormalizedHash));
+    try {
+      benchmark::DoNotOptimize(
+          web_analysis::GetWebDataItemPtr<Digest>(page, WebDataItem::HtmlNormalizedHash));
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
   }
 };
 
@@ -134,7 +154,7 @@ void BM_PageItems(benchmark::State& state) {
     state.PauseTiming();
     auto page = std::make_shared<WebDataExtractor>(kUrl, body, "", nullptr, nullptr);
     state.ResumeTiming();
-    Fixture::ComputeItems(*page);
+    if (!Fixture::ComputeItems(*page)) state.SkipWithError("the page does not parse");
   }
   state.SetBytesProcessed(state.iterations() * body.size());
 }
