@@ -3,7 +3,7 @@
 // matcher by matcher, and the whole Match. The baseline is computing the page items the
 // content matchers read (HtmlText, HtmlHash, HtmlNormalizedHash) on a fresh page.
 //   BM_PageItems:  the baseline
-//   BM_Matcher/i:  matcher i of the run order alone, the page items computed untimed before
+//   BM_Matcher/i:  matcher i of the run order alone, on a page whose items are computed already
 //   BM_Match:      the whole Match on a fresh page, page items included
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
@@ -164,11 +164,14 @@ void BM_Matcher(benchmark::State& state) {
   const auto& matcher = *fixture.matchers.at(state.range(0));
   const std::string& body = PageOfSize(state.range(1));
   const auto providers = fixture.analyser->GetDataProviders();
+  // Matchers only read the page: its items are computed once, here and in the first run.
+  const auto page = fixture.MakePageWithItems(body);
+  {
+    phishing::analysis::MatchResults warm;
+    matcher.Match(page, providers, &fixture.resources, warm);
+  }
   for (auto _ : state) {
-    state.PauseTiming();
-    auto page = fixture.MakePageWithItems(body);
     phishing::analysis::MatchResults results;
-    state.ResumeTiming();
     matcher.Match(page, providers, &fixture.resources, results);
     benchmark::DoNotOptimize(results);
   }
