@@ -22,6 +22,14 @@ std::optional<utils::regex::pcre2::Regex> CompileInputItemRegex(const std::strin
 
 }  // namespace
 
+// What one evaluation carries through its lookups.
+struct FeatureCustom::Lookups {
+  const phishing::ISessionResources* resources = nullptr;
+  Records records;
+  // The provider of each check, fetched from the directory on the check's first lookup.
+  std::vector<std::shared_ptr<phishing::IDataProvider>> providers;
+};
+
 FeatureCustom::FeatureCustom(const std::string& name, const std::vector<std::string>& checks,
                              const std::string& providerName,
                              const std::vector<std::string>& inputItemNames,
@@ -54,25 +62,25 @@ bool FeatureCustom::Evaluate(Computer* context, PagePtr page,
     }
   }
   // Records reach the context only once every lookup has succeeded.
-  Records records;
-  const bool result = LookUpItems(page, context->GetSessionResources(), records);
+  Lookups lookups;
+  lookups.resources = context->GetSessionResources();
+  lookups.providers.resize(m_checks.size());
+  const bool result = LookUpItems(page, lookups);
   if (m_calculationId) {
-    context->StoreCachedResult(*m_calculationId, result, std::move(records));
+    context->StoreCachedResult(*m_calculationId, result, std::move(lookups.records));
   } else {
-    context->AppendTriggeredFeatures(std::move(records));
+    context->AppendTriggeredFeatures(std::move(lookups.records));
   }
   return result;
 }
 
-bool FeatureCustom::LookUpItems(const PagePtr& page, const phishing::ISessionResources* resources,
-                                Records& records) const {
+bool FeatureCustom::LookUpItems(const PagePtr& page, Lookups& lookups) const {
   // The items may point into the page's cached values: `page` keeps them alive.
   const InputItems items = m_strategy->MakeInputItems(page);
   bool result = false;
   for (const auto& item : items) {
     const std::string_view text = item->GetValue();
-    const bool found = m_inputItemRegex ? LookUpGroups(text, resources, records)
-                                        : LookUpValue(text, resources, records);
+    const bool found = m_inputItemRegex ? LookUpGroups(text, lookups) : LookUpValue(text, lookups);
     result = result || found;
     if (found && StopsAtFirstMatch()) break;
   }
@@ -80,24 +88,21 @@ bool FeatureCustom::LookUpItems(const PagePtr& page, const phishing::ISessionRes
 }
 
 // The first group whose lookup counts ends the search, whatever firstMatchOnly says.
-bool FeatureCustom::LookUpGroups(std::string_view text,
-                                 const phishing::ISessionResources* resources,
-                                 Records& records) const {
+bool FeatureCustom::LookUpGroups(std::string_view text, Lookups& lookups) const {
   utils::regex::pcre2::IRegexContext* regexContext =
-      resources != nullptr ? resources->GetRegexContext() : nullptr;
+      lookups.resources != nullptr ? lookups.resources->GetRegexContext() : nullptr;
   std::vector<std::string_view> groups;
   if (!m_inputItemRegex->SearchAll(text, regexContext, groups)) return false;
   for (std::string_view group : groups) {
-    if (LookUpValue(group, resources, records)) return true;
+    if (LookUpValue(group, lookups)) return true;
   }
   return false;
 }
 
-bool FeatureCustom::LookUpValue(std::string_view text, const phishing::ISessionResources* resources,
-                                Records& records) const {
+bool FeatureCustom::LookUpValue(std::string_view text, Lookups& lookups) const {
   bool result = false;
-  for (const std::string& check : m_checks) {
-    const bool found = LookUpCheck(text, check, resources, records);
+  for (size_t check = 0; check < m_checks.size(); ++check) {
+    const bool found = LookUpCheck(text, check, lookups);
     result = result || found;
     if (found && StopsAtFirstMatch()) break;
   }
@@ -105,23 +110,23 @@ bool FeatureCustom::LookUpValue(std::string_view text, const phishing::ISessionR
 }
 
 // One record per lookup that found items, silent ones included.
-bool FeatureCustom::LookUpCheck(std::string_view text, const std::string& check,
-                                const phishing::ISessionResources* resources,
-                                Records& records) const {
+bool FeatureCustom::LookUpCheck(std::string_view text, size_t check, Lookups& lookups) const {
   std::list<phishing::IDataProvider::Item> items;
   bool found = false;
   try {
-    if (m_providers != nullptr) {
-      const auto provider = m_providers->GetProvider(m_providerName, check);
-      found = phishing::analysis::FindInDataProvider(text, provider, resources, items,
-                                                     m_firstMatchOnly, GetTracer());
+    std::shared_ptr<phishing::IDataProvider>& provider = lookups.providers[check];
+    if (provider == nullptr && m_providers != nullptr) {
+      provider = m_providers->GetProvider(m_providerName, m_checks[check]);
     }
+    found = phishing::analysis::FindInDataProvider(text, provider, lookups.resources, items,
+                                                   m_firstMatchOnly, GetTracer());
   } catch (...) {
-    TraceLookupError(check, text);
+    TraceLookupError(m_checks[check], text);
     throw;
   }
   if (!items.empty()) {
-    records.push_back(phishing::MakeFeatureInfo(m_name, std::move(items), m_computeItemKeys));
+    lookups.records.push_back(
+        phishing::MakeFeatureInfo(m_name, std::move(items), m_computeItemKeys));
   }
   return found;
 }

@@ -9,6 +9,7 @@
 #ifndef ENGINE_LOGICAL_AST_FEATURE_CUSTOM_H_
 #define ENGINE_LOGICAL_AST_FEATURE_CUSTOM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,15 +45,12 @@ class FeatureCustom : public BoolNode, private ml::Traceability {
 
  private:
   using Records = Computer::FeatureInfos;
+  struct Lookups;
 
-  bool LookUpItems(const PagePtr& page, const phishing::ISessionResources* resources,
-                   Records& records) const;
-  bool LookUpGroups(std::string_view text, const phishing::ISessionResources* resources,
-                    Records& records) const;
-  bool LookUpValue(std::string_view text, const phishing::ISessionResources* resources,
-                   Records& records) const;
-  bool LookUpCheck(std::string_view text, const std::string& check,
-                   const phishing::ISessionResources* resources, Records& records) const;
+  bool LookUpItems(const PagePtr& page, Lookups& lookups) const;
+  bool LookUpGroups(std::string_view text, Lookups& lookups) const;
+  bool LookUpValue(std::string_view text, Lookups& lookups) const;
+  bool LookUpCheck(std::string_view text, size_t check, Lookups& lookups) const;
   void TraceLookupError(const std::string& check, std::string_view text) const;
 
   bool StopsAtFirstMatch() const { return m_firstMatchOnly == 1; }

@@ -13,27 +13,19 @@ namespace {
 
 constexpr char kCountCheck[] = "count";
 
-class MakeItemValuesStrategy : public IMakeInputItemsStrategy {
+// Items from page-part names through one of the two name tables.
+template <InputItems (*Make)(const std::vector<std::string>&, PagePtr)>
+class NamedItemsStrategy : public IMakeInputItemsStrategy {
  public:
-  explicit MakeItemValuesStrategy(std::vector<std::string> names) : m_names(std::move(names)) {}
-  InputItems MakeInputItems(PagePtr page) const override {
-    return MakeInputItemsFromNames(m_names, std::move(page));
-  }
+  explicit NamedItemsStrategy(std::vector<std::string> names) : m_names(std::move(names)) {}
+  InputItems MakeInputItems(PagePtr page) const override { return Make(m_names, std::move(page)); }
 
  private:
   std::vector<std::string> m_names;
 };
 
-class MakeItemCountStrategy : public IMakeInputItemsStrategy {
- public:
-  explicit MakeItemCountStrategy(std::vector<std::string> names) : m_names(std::move(names)) {}
-  InputItems MakeInputItems(PagePtr page) const override {
-    return MakeInputItemsCountFromNames(m_names, std::move(page));
-  }
-
- private:
-  std::vector<std::string> m_names;
-};
+using MakeItemValuesStrategy = NamedItemsStrategy<MakeInputItemsFromNames>;
+using MakeItemCountStrategy = NamedItemsStrategy<MakeInputItemsCountFromNames>;
 
 // One count per filter; none for a filter on a page that is not HTML.
 class MakeHtmlTagsCountStrategy : public IMakeInputItemsStrategy {
