@@ -14,7 +14,7 @@ AnalyserRulesV2::AnalyserRulesV2(std::shared_ptr<ISessionResources>&& resources,
     : ml::Traceability(std::move(tracer)), context(std::move(resources)) {}
 
 RuleCheckResult AnalyserRulesV2::CheckRule(const RuleInfoV2& rule, const MatchResults& matches,
-                                           std::shared_ptr<void> /*settings*/,
+                                           std::shared_ptr<IAnalyserMatchesSettings> /*settings*/,
                                            std::shared_ptr<web_analysis::WebDataExtractor> page,
                                            bool detailed) {
   if (rule.name.empty()) throw std::runtime_error("Rule name is empty");

@@ -18,11 +18,14 @@ class ISessionResources;
 
 namespace analysis {
 
+// The matcher settings (IAnalyserMatches::ISettings).
+class IAnalyserMatchesSettings;
+
 class IAnalyserRulesV2 {
  public:
   // `settings` (the matcher settings) is accepted and not read.
   virtual RuleCheckResult CheckRule(const RuleInfoV2& rule, const MatchResults& matches,
-                                    std::shared_ptr<void> settings,
+                                    std::shared_ptr<IAnalyserMatchesSettings> settings,
                                     std::shared_ptr<web_analysis::WebDataExtractor> page,
                                     bool detailed) = 0;
   virtual ~IAnalyserRulesV2() = default;
@@ -41,7 +44,7 @@ class AnalyserRulesV2 : public IAnalyserRulesV2, private ml::Traceability {
   // Throws std::runtime_error "Rule name is empty" and "Rule AST is empty", std::bad_cast for a
   // root that is a value node, and whatever the evaluation throws.
   RuleCheckResult CheckRule(const RuleInfoV2& rule, const MatchResults& matches,
-                            std::shared_ptr<void> settings,
+                            std::shared_ptr<IAnalyserMatchesSettings> settings,
                             std::shared_ptr<web_analysis::WebDataExtractor> page,
                             bool detailed) override;
 
