@@ -21,6 +21,7 @@
 #include "engine/match_substrings.h"
 #include "engine/match_trusted_domain.h"
 #include "engine/sha256.h"
+#include "testing/engine/provider_item.h"
 #include "testing/web_analysis/error_of.h"
 #include "testing/web_analysis/extractor_builder.h"
 #include "testing/web_analysis/recording_tracer.h"
@@ -38,16 +39,10 @@ using web_analysis::WebDataItem;
 using web_testing::ErrorOf;
 using web_testing::ExtractorBuilder;
 using Item = IDataProvider::Item;
+using testing::MakeItem;
 using Digest = std::array<uint8_t, 32>;
 
 const std::string kBody = "<html><body>\n  Enter your PASSWORD here  \n\n</body></html>";
-
-Item MakeItem(std::string value, bool silent = false) {
-  Item item;
-  item.value = std::move(value);
-  item.silent = silent;
-  return item;
-}
 
 Item SuffixRule(std::string name) {
   Item item = MakeItem(std::move(name));

@@ -10,6 +10,7 @@
 
 #include "engine/data_providers/data_provider_map.h"
 #include "engine/data_providers/strings.h"
+#include "testing/engine/provider_item.h"
 #include "testing/web_analysis/recording_tracer.h"
 
 namespace phishing {
@@ -17,15 +18,9 @@ namespace analysis {
 namespace {
 
 using Item = IDataProvider::Item;
+using testing::MakeItem;
 using web_testing::RecordingTracer;
 using web_testing::TracedLine;
-
-Item MakeItem(std::string value, bool silent = false) {
-  Item item;
-  item.value = std::move(value);
-  item.silent = silent;
-  return item;
-}
 
 // Fails every lookup, as a provider does when a crafted page hits a match limit.
 class FailingProvider : public IDataProvider {

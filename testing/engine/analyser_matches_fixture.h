@@ -12,6 +12,7 @@
 #include "engine/analyser_matches.h"
 #include "engine/analyser_matches_settings.h"
 #include "engine/ml_tracer.h"
+#include "testing/engine/provider_item.h"
 
 namespace phishing {
 namespace testing {
@@ -19,28 +20,21 @@ namespace testing {
 // A whole page text that the "equal" substring entry holds.
 inline const char kEqualText[] = "<html><body>\nequal page\n</body></html>";
 
-inline IDataProvider::Item FixtureItem(std::string value, bool silent = false) {
-  IDataProvider::Item item;
-  item.value = std::move(value);
-  item.silent = silent;
-  return item;
-}
-
 inline std::shared_ptr<analysis::AnalyserMatchesSettings> MakeFixtureSettings(
     std::shared_ptr<ml::ITracer2> tracer = nullptr) {
   auto settings = std::make_shared<analysis::AnalyserMatchesSettings>(std::move(tracer));
   for (const char* suffix : {"com", "co.uk"}) {
-    IDataProvider::Item rule = FixtureItem(suffix);
+    IDataProvider::Item rule = MakeItem(suffix);
     rule.extraFields[ExtraFieldID::organizations] = {"PSL"};
     settings->AddItem("trusted_domains", "domainL2", "string", rule);
   }
-  settings->AddItem("trusted_domains", "domainL2", "string", FixtureItem("bank.example"));
-  settings->AddItem("trusted_domains", "domainL2", "string", FixtureItem("quiet.example", true));
-  settings->AddItem("skip_trusted_domains", "equal", "string", FixtureItem("b.c.example"));
-  settings->AddItem("substrings", "equal", "string", FixtureItem(kEqualText));
-  settings->AddItem("substrings", "include", "string", FixtureItem("password"));
-  settings->AddItem("substrings", "include", "string", FixtureItem("your", true));
-  settings->AddItem("substrings", "regex-default", "string", FixtureItem(".*login.*"));
+  settings->AddItem("trusted_domains", "domainL2", "string", MakeItem("bank.example"));
+  settings->AddItem("trusted_domains", "domainL2", "string", MakeItem("quiet.example", true));
+  settings->AddItem("skip_trusted_domains", "equal", "string", MakeItem("b.c.example"));
+  settings->AddItem("substrings", "equal", "string", MakeItem(kEqualText));
+  settings->AddItem("substrings", "include", "string", MakeItem("password"));
+  settings->AddItem("substrings", "include", "string", MakeItem("your", true));
+  settings->AddItem("substrings", "regex-default", "string", MakeItem(".*login.*"));
   return settings;
 }
 
