@@ -77,7 +77,8 @@ class FakeRules : public analysis::IAnalyserRules {
 class FakeRulesV2 : public analysis::IAnalyserRulesV2 {
  public:
   explicit FakeRulesV2(Script& script) : script(script) {}
-  RuleCheckResult CheckRule(const RuleInfoV2& rule, const MatchResults&, std::shared_ptr<void>,
+  RuleCheckResult CheckRule(const RuleInfoV2& rule, const MatchResults&,
+                            std::shared_ptr<analysis::IAnalyserMatchesSettings>,
                             std::shared_ptr<web_analysis::WebDataExtractor>,
                             bool detailed) override {
     lastDetailed = detailed;
