@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/check_result.h"
+#include "engine/data_providers/session_resources.h"
+#include "engine/mardel_session.h"
+#include "engine/mardel_session_factory.h"
+#include "testing/engine/match_results_builder.h"
+#include "testing/web_analysis/extractor_builder.h"
+#include "testing/web_analysis/recording_tracer.h"
+#include "web_analysis/content_type.h"
+
+namespace phishing {
+namespace {
+
+using analysis::MatchResults;
+using analysis::RuleCheckResult;
+using testing::MatchResultsBuilder;
+using web_analysis::ContentType;
+using web_analysis::WebDataItem;
+using Texts = std::vector<std::string>;
+
+const char kUrl[] = "https://u:secret@page.example/login";
+const char kMaskedUrl[] = "https://u:***@page.example/login";
+
+class FakeMatches : public analysis::IAnalyserMatches {
+ public:
+  MatchResults Match(const std::shared_ptr<web_analysis::WebDataExtractor>&,
+                     const ISessionResources*,
+                     const std::shared_ptr<IStopStrategy>& stop) const override {
+    ++calls;
+    stopped = stop != nullptr;
+    return table;
+  }
+  analysis::MatchResult MatchFeature(const std::shared_ptr<web_analysis::WebDataExtractor>&,
+                                     const ISessionResources*,
+                                     const std::string& name) const override {
+    return table.at(name);
+  }
+  std::shared_ptr<IDataProviders> GetDataProviders() const override { return nullptr; }
+
+  MatchResults table;
+  mutable int calls = 0;
+  mutable bool stopped = false;
+};
+
+// Rule results by rule name; a name listed in `throws` fails.
+struct Script {
+  std::map<std::string, RuleCheckResult> results;
+  std::vector<std::string> throws;
+  std::vector<std::string> checked;
+
+  RuleCheckResult For(const std::string& name) {
+    checked.push_back(name);
+    for (const auto& t : throws) {
+      if (t == name) throw std::runtime_error("rule failed");
+    }
+    const auto found = results.find(name);
+    return found == results.end() ? RuleCheckResult{} : found->second;
+  }
+};
+
+class FakeRules : public analysis::IAnalyserRules {
+ public:
+  explicit FakeRules(Script& script) : script(script) {}
+  RuleCheckResult CheckRule(const RuleInfo& rule, const MatchResults&) override {
+    return script.For(rule.name);
+  }
+  Script& script;
+};
+
+class FakeRulesV2 : public analysis::IAnalyserRulesV2 {
+ public:
+  explicit FakeRulesV2(Script& script) : script(script) {}
+  RuleCheckResult CheckRule(const RuleInfoV2& rule, const MatchResults&,
+                            std::shared_ptr<analysis::IAnalyserMatchesSettings>,
+                            std::shared_ptr<web_analysis::WebDataExtractor>,
+                            bool detailed) override {
+    lastDetailed = detailed;
+    return script.For(rule.name);
+  }
+  Script& script;
+  bool lastDetailed = false;
+};
+
+// Answers rule checks by name: true turns off forever, false makes silent.
+class ScriptedService : public rms::IRecordManagementService {
+ public:
+  class Request : public rms::IRequest {
+   public:
+    explicit Request(ScriptedService& service) : service(service) {}
+    uint32_t AddCheck(const std::string& name) override {
+      names.push_back(name);
+      return static_cast<uint32_t>(names.size() - 1);
+    }
+    uint32_t AddCheck(uint64_t) override { return 1000; }
+    void Send(rms::IResponseHandler* handler) override {
+      for (uint32_t i = 0; i < names.size(); ++i) {
+        const auto found = service.answers.find(names[i]);
+        if (found != service.answers.end()) handler->OnResponse(i, found->second);
+      }
+    }
+    ScriptedService& service;
+    std::vector<std::string> names;
+  };
+  std::shared_ptr<rms::IRequest> CreateRequest() override {
+    ++requests;
+    return std::make_shared<Request>(*this);
+  }
+  std::map<std::string, bool> answers;
+  int requests = 0;
+};
+
+class RecordingSender : public p2p::IP2PSender {
+ public:
+  void Send(const std::vector<p2p::SendItem>& items,
+            const std::shared_ptr<web_analysis::WebDataExtractor>&) override {
+    ++calls;
+    for (const auto& item : items) verdicts.push_back(item.verdict);
+  }
+  int calls = 0;
+  Texts verdicts;
+};
+
+RuleInfo V1(std::string name, Color color, Volume volume = Volume::Loud) {
+  RuleInfo rule;
+  rule.name = std::move(name);
+  rule.color = color;
+  rule.volume = volume;
+  rule.matches = {"matchTrustedDomain"};
+  return rule;
+}
+
+RuleInfoV2 V2(std::string name, Color color, Volume volume = Volume::Loud,
+              Priority priority = Priority::Normal) {
+  RuleInfoV2 rule;
+  rule.name = std::move(name);
+  rule.color = color;
+  rule.volume = volume;
+  rule.priority = priority;
+  return rule;
+}
+
+RuleCheckResult Fired(std::vector<std::shared_ptr<IFeatureInfo>> features = {}) {
+  RuleCheckResult result;
+  result.state = 1;
+  result.features = std::move(features);
+  return result;
+}
+
+std::shared_ptr<IFeatureInfo> Feature(const std::string& name, Texts values, bool silent = false,
+                                      Texts phishkits = {}) {
+  std::list<IDataProvider::Item> items;
+  for (const auto& v : values) {
+    IDataProvider::Item item;
+    item.value = v;
+    item.silent = silent;
+    if (!phishkits.empty()) item.extraFields[ExtraFieldID::phishkit] = phishkits;
+    items.push_back(item);
+  }
+  return MakeFeatureInfo(name, std::move(items), false);
+}
+
+struct Engine {
+  std::shared_ptr<FakeMatches> matches = std::make_shared<FakeMatches>();
+  Script script;
+  std::shared_ptr<FakeRules> rules = std::make_shared<FakeRules>(script);
+  std::shared_ptr<FakeRulesV2> rulesV2 = std::make_shared<FakeRulesV2>(script);
+  std::shared_ptr<std::vector<RuleInfo>> v1 = std::make_shared<std::vector<RuleInfo>>();
+  std::shared_ptr<std::vector<RuleInfoV2>> v2 = std::make_shared<std::vector<RuleInfoV2>>();
+  std::shared_ptr<IRoulette> roulette = detail::MakeSeededRoulette(5489);
+  std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
+  std::shared_ptr<RecordingSender> sender = std::make_shared<RecordingSender>();
+  std::shared_ptr<web_testing::RecordingTracer> tracer =
+      std::make_shared<web_testing::RecordingTracer>();
+
+  CheckResult Check(uint32_t mode = Normal, ContentType type = ContentType::HTML) {
+    RuleAntiphishEngine engine(matches, rules, rulesV2, v1, v2, roulette, service, sender,
+                               std::make_shared<SessionResources>(), tracer);
+    auto page =
+        web_testing::ExtractorBuilder().Url(kUrl).Item(WebDataItem::ContentType, type).Build();
+    return engine.Check(page, mode);
+  }
+  std::string LastLine() const { return tracer->Lines().back().text; }
+};
+
+TEST(PageCheckTest, VerdictTable) {
+  Texts kits16, kits15;
+  for (int i = 0; i < 16; ++i) kits16.push_back("kit" + std::to_string(i));
+  kits15.assign(kits16.begin(), kits16.begin() + 15);
+  struct Case {
+    const char* what;
+    std::function<void(Engine&)> setUp;
+    Verdict verdict;
+    std::string line;
+  };
+  const std::string u = kMaskedUrl;
+  const Case cases[] = {
+      {"phishing and whitelisting V1",
+       [](Engine& e) {
+         e.v1->push_back(V1("p", Color::Black));
+         e.v1->push_back(V1("w", Color::White));
+         e.script.results["p"] = Fired();
+         e.script.results["w"] = Fired();
+       },
+       WHITELISTED, "Phishing at url " + u + " is whitelisted"},
+      {"16 phishkits",
+       [&](Engine& e) {
+         e.v1->push_back(V1("p", Color::Black));
+         e.script.results["p"] = Fired({Feature("f", {"x"}, false, kits16)});
+       },
+       SUSPICIOUS, "Suspicious Phishing detected at url " + u},
+      {"15 phishkits",
+       [&](Engine& e) {
+         e.v1->push_back(V1("p", Color::Black));
+         e.script.results["p"] = Fired({Feature("f", {"x"}, false, kits15)});
+       },
+       PHISHING, "Phishing detected at url " + u},
+      {"21 triggered item keys",
+       [](Engine& e) {
+         e.v1->push_back(V1("p", Color::Black));
+         std::vector<std::shared_ptr<IFeatureInfo>> features;
+         for (int i = 0; i < 21; ++i) features.push_back(Feature("f" + std::to_string(i), {"x"}));
+         e.script.results["p"] = Fired(features);
+       },
+       SUSPICIOUS, "Suspicious Phishing detected at url " + u},
+      {"silent phishing V1 and whitelisting",
+       [](Engine& e) {
+         e.v1->push_back(V1("s", Color::Black, Volume::Silent));
+         e.v1->push_back(V1("w", Color::White));
+         e.script.results["s"] = Fired();
+         e.script.results["w"] = Fired();
+       },
+       CLEAN, "Phishing not detected at url " + u},
+      {"silent priority V2 and whitelisting",
+       [](Engine& e) {
+         e.v2->push_back(V2("s", Color::Black, Volume::Silent, Priority::High));
+         e.v1->push_back(V1("w", Color::White));
+         e.script.results["s"] = Fired();
+         e.script.results["w"] = Fired();
+       },
+       SILENT, "Phishing silently detected at url " + u},
+      {"an unfired black V1 with the item flag",
+       [](Engine& e) {
+         e.v1->push_back(V1("p", Color::Black));
+         RuleCheckResult flagged;
+         flagged.itemFlag = 1;
+         e.script.results["p"] = flagged;
+       },
+       SILENT, "Phishing silently detected at url " + u},
+      {"silent whitelisting only",
+       [](Engine& e) {
+         e.v1->push_back(V1("w", Color::White, Volume::Silent));
+         e.script.results["w"] = Fired();
+       },
+       CLEAN, "Phishing not detected at url " + u},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    c.setUp(e);
+    const CheckResult result = e.Check();
+    EXPECT_EQ(result.verdict, c.verdict) << c.what;
+    EXPECT_EQ(e.LastLine(), c.line) << c.what;
+  }
+}
+
+TEST(PageCheckTest, AnUnknownPageIsUnsupportedWithoutMatchersOrRequests) {
+  Engine e;
+  e.v1->push_back(V1("p", Color::Black));
+  const CheckResult result = e.Check(Normal, ContentType::Unknown);
+  EXPECT_EQ(result.verdict, UNSUPPORTED);
+  EXPECT_TRUE(result.triggeredRules.empty());
+  EXPECT_EQ(e.matches->calls, 0);
+  EXPECT_EQ(e.service->requests, 0);
+  EXPECT_EQ(e.LastLine(),
+            std::string("Page ") + kMaskedUrl + " has unknown content type, skipping");
+}
+
+TEST(PageCheckTest, AFailingRuleCountsAsNotFiredAndTheOthersRun) {
+  Engine e;
+  e.v1->push_back(V1("bad", Color::Black));
+  e.v1->push_back(V1("good", Color::Black));
+  e.script.throws = {"bad"};
+  e.script.results["good"] = Fired();
+  const CheckResult result = e.Check();
+  EXPECT_EQ(result.verdict, PHISHING);
+  ASSERT_EQ(result.triggeredRules.size(), 1u);
+  EXPECT_EQ(result.triggeredRules[0].name, "good");
+  bool traced = false;
+  for (const auto& line : e.tracer->Lines()) {
+    traced |=
+        line.level == 500 && line.text == "Caught exception rule failed while checking rule bad";
+  }
+  EXPECT_TRUE(traced);
+}
+
+TEST(PageCheckTest, AFailingMatcherGivesUnknownWithEmptyCollections) {
+  Engine e;
+  class Throwing : public FakeMatches {
+    MatchResults Match(const std::shared_ptr<web_analysis::WebDataExtractor>&,
+                       const ISessionResources*,
+                       const std::shared_ptr<IStopStrategy>&) const override {
+      throw std::runtime_error("matcher failed");
+    }
+  };
+  e.matches = std::make_shared<Throwing>();
+  const CheckResult result = e.Check();
+  EXPECT_EQ(result.verdict, UNKNOWN);
+  EXPECT_TRUE(result.triggeredMatches.empty());
+  EXPECT_EQ(e.LastLine(),
+            std::string("Caught exception matcher failed while processing url ") + kMaskedUrl);
+}
+
+TEST(PageCheckTest, StopOnWhitelistedRunsOnlyPriorityV2Rules) {
+  Engine e;
+  e.matches->table = MatchResultsBuilder().Add(Match::matchTrustedDomain, true).Build();
+  e.v1->push_back(V1("v1", Color::Black));
+  e.v2->push_back(V2("normal", Color::Black));
+  e.v2->push_back(V2("high", Color::Black, Volume::Loud, Priority::High));
+  e.Check(StopOnWhitelisted);
+  EXPECT_TRUE(e.matches->stopped);
+  EXPECT_EQ(e.script.checked, (Texts{"v1", "high"}));
+  Engine other;
+  other.matches->table = e.matches->table;
+  other.v2->push_back(V2("normal", Color::Black));
+  other.Check(Normal);
+  EXPECT_FALSE(other.matches->stopped);
+  EXPECT_EQ(other.script.checked, Texts{"normal"});
+}
+
+TEST(PageCheckTest, SampledSilentRulesRunWhenTheRouletteWins) {
+  for (bool alwaysWin : {false, true}) {
+    Engine e;
+    if (alwaysWin) e.roulette = MakeAlwaysWinRoulette();
+    RuleInfoV2 sampled = V2("sampled", Color::Black, Volume::Silent);
+    sampled.sampleRate = 0.0;
+    RuleInfoV2 loud = V2("loud", Color::Black);
+    loud.sampleRate = 0.0;  // ignored: not silent
+    e.v2->push_back(std::move(sampled));
+    e.v2->push_back(std::move(loud));
+    e.Check();
+    EXPECT_EQ(e.script.checked, alwaysWin ? (Texts{"sampled", "loud"}) : Texts{"loud"});
+  }
+}
+
+TEST(PageCheckTest, CloudAnswersAndPageSamples) {
+  Engine e;
+  RuleInfoV2 off = V2("off", Color::Black);
+  RuleInfoV2 silent = V2("silent", Color::Black);
+  off.sampleDataTypes.set(0);
+  silent.sampleDataTypes.set(0);
+  e.v2->push_back(std::move(off));
+  e.v2->push_back(std::move(silent));
+  e.script.results["off"] = Fired();
+  e.script.results["silent"] = Fired();
+  e.service->answers = {{"off", true}, {"silent", false}};
+  const CheckResult result = e.Check();
+  ASSERT_EQ(result.triggeredRules.size(), 1u);
+  EXPECT_EQ(result.triggeredRules[0].name, "silent");
+  EXPECT_EQ(result.triggeredRules[0].volume, Volume::Silent);
+  EXPECT_EQ(result.verdict, SILENT);
+  EXPECT_EQ(e.sender->calls, 1);
+  EXPECT_EQ(e.sender->verdicts, Texts{"QV:silent"});
+  EXPECT_EQ(e.service->requests, 2);
+}
+
+TEST(PageCheckTest, DetailedModeReportsMore) {
+  Engine e;
+  e.v2->push_back(V2("unfired", Color::Black));
+  e.v2->push_back(V2("fired", Color::Black));
+  RuleCheckResult unfired;
+  unfired.features = {Feature("display", {"a"})};
+  e.script.results["unfired"] = unfired;
+  e.script.results["fired"] = Fired({Feature("quiet", {"s"}, true)});
+  e.v1->push_back(V1("v1silent", Color::Black));
+  RuleInfo& v1 = e.v1->back();
+  v1.extraFields[ExtraFieldID::attack_type];  // an empty list still makes its entry
+  e.script.results["v1silent"] = Fired({Feature("v1f", {"x"}, true)});
+
+  const CheckResult normal = e.Check(Normal);
+  EXPECT_EQ(normal.triggeredMatches.count("display"), 0u);
+  EXPECT_EQ(normal.triggeredItems.count("quiet"), 0u);
+
+  const CheckResult detailed = e.Check(Detailed);
+  EXPECT_TRUE(e.rulesV2->lastDetailed);
+  EXPECT_EQ(detailed.triggeredMatches.count("display"), 1u);
+  EXPECT_EQ(detailed.triggeredItems.at("quiet"), std::set<std::string>{"s"});
+  EXPECT_EQ(detailed.triggeredItems.count("v1f"), 0u);
+  EXPECT_EQ(detailed.extraFields.count(ExtraFieldID::attack_type), 1u);
+  for (const auto& rule : detailed.triggeredRules) {
+    if (rule.name == "v1silent") {
+      EXPECT_EQ(rule.priority, Priority::Normal);
+    }
+  }
+}
+
+TEST(PageCheckTest, ItemTextsAndSilentItems) {
+  Engine e;
+  const std::string digest(32, '\xab');
+  e.matches->table = MatchResultsBuilder()
+                         .Add(Match::matchHtmlByHash, true, {{digest, false}})
+                         .Add(Match::matchHasSubstringsNormalized, false, {{"quiet", true}})
+                         .Build();
+  e.v1->push_back(V1("p", Color::Black));
+  e.script.results["p"] = Fired({Feature("matchHtmlByHash", {digest})});
+  const CheckResult result = e.Check();
+  std::string hex;
+  for (int i = 0; i < 32; ++i) hex += "ab";
+  EXPECT_EQ(result.triggeredItems.at("matchHtmlByHash"), std::set<std::string>{hex});
+  EXPECT_EQ(result.silentItems.at("matchHasSubstringsNormalized"), std::set<std::string>{"quiet"});
+  EXPECT_EQ(result.triggeredMatches, std::set<std::string>{"matchHtmlByHash"});
+}
+
+TEST(VerdictTest, NamesAndPredicates) {
+  EXPECT_STREQ(VerdictToString(static_cast<Verdict>(3)), "UNKNOWN");
+  EXPECT_STREQ(VerdictToString(static_cast<Verdict>(7)), "UNKNOWN");
+  EXPECT_STREQ(VerdictToString(static_cast<Verdict>(-1)), "UNKNOWN");
+  EXPECT_STREQ(VerdictToString(WHITELISTED), "WHITELISTED");
+  EXPECT_FALSE(IsPhishingDetected(UNKNOWN));
+  EXPECT_FALSE(IsPhishingDetected(UNSUPPORTED));
+  EXPECT_TRUE(IsPhishingDetected(SILENT));
+  EXPECT_FALSE(IsSilentDetection(PHISHING));
+  EXPECT_TRUE(IsSilentDetection(WHITELISTED));
+}
+
+TEST(MardelSessionFactoryTest, SessionsShareTheEngineButNotTheirAnalysers) {
+  auto matches = std::make_shared<FakeMatches>();
+  matches->table = MatchResultsBuilder().Add(Match::matchTrustedUrl, true).Build();
+  DatabaseInfo info;
+  info.version = 5;
+  info.commit = "abc";
+  auto factory = std::make_shared<MardelSessionFactory>(
+      matches, std::make_shared<std::vector<RuleInfo>>(),
+      std::make_shared<std::vector<RuleInfoV2>>(), info, MakeAlwaysWinRoulette(),
+      rms::MakeRecordManagementServiceStub(), nullptr);
+  EXPECT_EQ(factory->GetDatabaseInfo().commit, "abc");
+  auto page = web_testing::ExtractorBuilder().Url("https://h/").Build();
+  EXPECT_TRUE(factory->MatchBuiltin("matchTrustedUrl", page));
+  auto first = factory->CreateSession(p2p::MakeP2PSenderStub());
+  auto second = factory->CreateSession(p2p::MakeP2PSenderStub());
+  factory.reset();
+  auto html = web_testing::ExtractorBuilder()
+                  .Url("https://h/")
+                  .Item(WebDataItem::ContentType, ContentType::HTML)
+                  .Build();
+  EXPECT_EQ(first->Check(html, Normal).verdict, CLEAN);
+  EXPECT_EQ(second->Check(html, Normal).triggeredMatches, std::set<std::string>{"matchTrustedUrl"});
+  EXPECT_EQ(CheckedFeatureMatch(0), Match::matchTrustedDomain);
+  EXPECT_EQ(CheckedFeatureMatch(1), Match::matchTrustedUrl);
+  EXPECT_EQ(CheckedFeatureMatch(2), Match::matchSkipTrustedDomain);
+  EXPECT_EQ(CheckedFeatureMatch(9), Match::matchNotSet);
+}
+
+}  // namespace
+}  // namespace phishing
