@@ -3,8 +3,6 @@
 #include <new>
 #include <utility>
 
-#include "tova/trace/trace_stream.h"
-
 namespace qarn {
 namespace change_verdict {
 namespace {
