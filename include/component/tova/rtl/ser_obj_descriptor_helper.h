@@ -1,7 +1,8 @@
 // Per-type helper of a record type handed to the host's binary serializer, and the
-// serialization descriptor record that points to it. A Custom type descriptor's table pointer
-// designates the record; the destroy walker calls the helper's Destroy and the copy walker its
-// Construct. Helpers are immutable program data shared by all threads.
+// serialization descriptor record (with its field table) that points to it. A Custom type
+// descriptor's table pointer designates the record; the destroy walker calls the helper's
+// Destroy and the copy walker its Construct. Helpers are immutable program data shared by all
+// threads.
 #ifndef TOVA_RTL_SER_OBJ_DESCRIPTOR_HELPER_H_
 #define TOVA_RTL_SER_OBJ_DESCRIPTOR_HELPER_H_
 
@@ -24,13 +25,43 @@ class SerObjDescriptorHelper {
   // Destroys the type at `object` in place without freeing its memory. Never throws.
   virtual void Destroy(void* object) const noexcept = 0;
   virtual void CopyAssign(const void* source, void* destination) const = 0;
-  virtual void MoveAssign(void* source, void* destination) const = 0;
+  // Always 1. The source is left empty.
+  virtual int MoveAssign(void* source, void* destination) const = 0;
 
  protected:
   ~SerObjDescriptorHelper() = default;
 };
 
-struct SerObjFieldRecord;
+// Type codes of the host serializer's type enumeration that module records use.
+enum SerObjTypeCode : uint32_t {
+  kSerTypeUInt32 = 18,
+  kSerTypeUInt64 = 19,
+  kSerTypeString8 = 33,  // tova::string8_t
+};
+
+// Flags of the end entry of a field table.
+constexpr uint32_t kSerFieldEndFlags = 0xFFFFFFFF;
+
+// One 64-byte entry of a descriptor's field table; bytes not named here are 0. The table ends
+// with an entry of type 0, no name and flags kSerFieldEndFlags.
+struct SerObjFieldRecord {
+  uint32_t type;
+  uint32_t reserved0;
+  const char* name;
+  uint32_t flags;
+  uint32_t offset;
+  uint32_t size;
+  uint32_t reserved1[5];
+  const void* elementHelper;  // helper of a vector field's elements; null otherwise
+  uint64_t reserved2;
+};
+
+static_assert(sizeof(SerObjFieldRecord) == 64, "64-byte field entries");
+static_assert(offsetof(SerObjFieldRecord, name) == 8 && offsetof(SerObjFieldRecord, flags) == 16 &&
+                  offsetof(SerObjFieldRecord, offset) == 20 &&
+                  offsetof(SerObjFieldRecord, size) == 24 &&
+                  offsetof(SerObjFieldRecord, elementHelper) == 48,
+              "field entry layout read by the host serializer");
 
 // Serialization descriptor record; the walkers read only `helper`, its fifth field.
 struct SerObjDescriptor {

@@ -61,7 +61,7 @@ class LoggingHelper : public SerObjDescriptorHelper {
     log.push_back("destroy " + std::to_string(static_cast<CustomValue*>(object)->id));
   }
   void CopyAssign(const void*, void*) const override {}
-  void MoveAssign(void*, void*) const override {}
+  int MoveAssign(void*, void*) const override { return 1; }
 
   mutable std::vector<std::string> log;
   int failOn = -1;
