@@ -122,6 +122,12 @@ constexpr SerObjFieldRecord kResponseFields[] = {
     kEndField,
 };
 
+// Each descriptor points at the helper stored right behind it, in the same object: the address
+// is taken, nothing is read, which clang's self-initialisation warning cannot tell apart.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wuninitialized"
+#endif
 constexpr DescriptorData<RequestHelper> kRequestData{
     {VerdictChangeRequest::kTypeId, "VerdictChangeRequest", sizeof(VerdictChangeRequest),
      kRequestFields, &kRequestData.helper},
@@ -133,6 +139,9 @@ constexpr DescriptorData<ResponseHelper> kResponseData{
      kResponseFields, &kResponseData.helper},
     {},
     {0, 0}};
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 }  // namespace
 
