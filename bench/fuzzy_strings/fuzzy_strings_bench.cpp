@@ -11,10 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <list>
 #include <memory>
 #include <random>
@@ -22,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/page_text.h"
 #include "engine/data_providers/fuzzy_search/distance_calculator.h"
 #include "engine/data_providers/fuzzy_search/fuzzy_searcher.h"
 #include "engine/data_providers/fuzzy_strings_data_provider.h"
@@ -63,30 +60,6 @@ std::shared_ptr<TableNormalizer> Unspoofing() {
                                              {U'5', U's'},
                                              {U'\u0430', U'a'},
                                              {U'\u0435', U'e'}});
-}
-
-// The HTML files under /usr/share/doc in path order, joined up to `size` bytes.
-std::string PageText(size_t size) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(
-           "/usr/share/doc", std::filesystem::directory_options::skip_permission_denied)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".html") {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  std::string text;
-  for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (text.size() >= size) break;
-  }
-  if (text.size() < size) {
-    std::fprintf(stderr, "not enough HTML under /usr/share/doc\n");
-    std::exit(1);
-  }
-  text.resize(size);
-  return text;
 }
 
 struct Stored {
@@ -263,8 +236,8 @@ std::string DistinctValue() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  static const std::string small = PageText(10 * 1024);
-  static const std::string large = PageText(1024 * 1024);
+  static const std::string small = bench::PageText(10 * 1024);
+  static const std::string large = bench::PageText(1024 * 1024);
 
   PrintHeap("1,000 entries", MakeStrings(1000));
   PrintHeap("one 256-code-point entry of letters", {{LetterValue(), 1}});
