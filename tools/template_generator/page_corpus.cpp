@@ -58,7 +58,10 @@ std::string NormalizeUrl(const std::string& content) {
   return url;
 }
 
-std::vector<std::string> ListUrlFiles(const std::string& directory) {
+// The corpus's URL files in byte-wise order of their paths.
+std::vector<std::string> ListUrlFiles(const std::string& directory,
+                                      const std::shared_ptr<ml::ITracer2>& tracer) {
+  Trace(tracer, kProgress, MessageBuilder().Append("Loading files..."));
   std::vector<std::string> files;
   utils::ListFiles(directory, ".ur", files);
   std::sort(files.begin(), files.end());
@@ -83,6 +86,13 @@ void TraceProgress(const std::shared_ptr<ml::ITracer2>& tracer, uint64_t count, 
             .Append(" (")
             .AppendDouble(static_cast<double>(count) * 100 / static_cast<double>(total))
             .Append("%)"));
+}
+
+// `pathLabel` differs between the loaders (", path=" and ", path = ").
+void TraceEmptyNodeKeys(const std::shared_ptr<ml::ITracer2>& tracer, const std::string& url,
+                        const char* pathLabel, const std::string& pagePath) {
+  Trace(tracer, kWarning,
+        MessageBuilder().Append("Empty html, url=").Append(url).Append(pathLabel).Append(pagePath));
 }
 
 enum class PairResult { kDoubled, kMissing, kUnloaded, kEmpty, kAccepted, kFailed };
@@ -177,20 +187,14 @@ std::optional<std::string> LoadHtml(const std::string& path, DataType::Value enc
 
 void LoadHtmlGroups(const std::string& directory, DataType::Value encoding, HtmlGroups& groups,
                     UrlPaths& urlPaths, const std::shared_ptr<ml::ITracer2>& tracer) {
-  Trace(tracer, kProgress, MessageBuilder().Append("Loading files..."));
-  const std::vector<std::string> files = ListUrlFiles(directory);
+  const std::vector<std::string> files = ListUrlFiles(directory, tracer);
   PairLoader pairs(encoding, tracer);
   auto group = [&](const std::string& url, const std::string& pagePath, std::string text) {
     std::vector<GumboQuery::CNode> nodes;
-    const auto document = ParseHtmlNodes(text, true, nodes);
+    const auto document = ParseHtmlNodes(text, true, nodes);  // the nodes point into it
     std::string keys = JoinNodeKeys(nodes);
     if (keys.empty()) {
-      Trace(tracer, kWarning,
-            MessageBuilder()
-                .Append("Empty html, url=")
-                .Append(url)
-                .Append(", path = ")
-                .Append(pagePath));
+      TraceEmptyNodeKeys(tracer, url, ", path = ", pagePath);
       return false;
     }
     groups[std::move(keys)].emplace_back(url, pagePath);
@@ -208,18 +212,13 @@ void LoadHtmlGroups(const std::string& directory, DataType::Value encoding, Html
 
 void LoadHtmls(const std::string& directory, DataType::Value encoding, UrlsInfo& urls_info,
                Htmls& htmls, const std::shared_ptr<ml::ITracer2>& tracer) {
-  Trace(tracer, kProgress, MessageBuilder().Append("Loading files..."));
-  const std::vector<std::string> files = ListUrlFiles(directory);
+  const std::vector<std::string> files = ListUrlFiles(directory, tracer);
   PairLoader pairs(encoding, tracer);
   auto record = [&](const std::string& url, const std::string& pagePath, std::string text) {
     auto html = std::make_shared<Html>(htmls.size(), std::move(text));
-    if (JoinNodeKeys(html->nodes).empty()) {
-      Trace(tracer, kWarning,
-            MessageBuilder()
-                .Append("Empty html, url=")
-                .Append(url)
-                .Append(", path=")
-                .Append(pagePath));
+    // The joined node keys are empty exactly when the list is.
+    if (html->nodes.empty()) {
+      TraceEmptyNodeKeys(tracer, url, ", path=", pagePath);
       return false;
     }
     // Both lists grow together or not at all, so ids and positions keep agreeing.
