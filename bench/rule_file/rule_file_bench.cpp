@@ -4,13 +4,10 @@
 // handed to a compiler that keeps it). Peak memory is
 // the highest number of live heap bytes during one iteration, above what was live before it.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
+#include "bench/heap_counter.h"
 #include "bench/ratio_report.h"
 #include "engine/compiler/database_reader.h"
 #include "engine/compiler/json_input.h"
@@ -19,57 +16,6 @@
 #include "engine/compiler/node_json.h"
 #include "engine/compiler/rule_file_writer.h"
 #include "engine/compiler/tests/recording_compiler.h"
-
-namespace {
-
-// Every heap block of the process (operator new and the JSON library's own strings both end in
-// malloc) is counted through glibc's allocator entry points.
-std::atomic<size_t> g_live{0};
-std::atomic<size_t> g_peak{0};
-
-void* Counted(void* block) {
-  if (block == nullptr) return block;
-  size_t live = g_live += malloc_usable_size(block);
-  size_t peak = g_peak.load();
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-  }
-  return block;
-}
-
-void Uncount(void* block) {
-  if (block != nullptr) g_live -= malloc_usable_size(block);
-}
-
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void __libc_free(void* block);
-void* __libc_memalign(size_t alignment, size_t size);
-
-void* malloc(size_t size) { return Counted(__libc_malloc(size)); }
-void* calloc(size_t count, size_t size) { return Counted(__libc_calloc(count, size)); }
-void* realloc(void* block, size_t size) {
-  Uncount(block);
-  return Counted(__libc_realloc(block, size));
-}
-void* memalign(size_t alignment, size_t size) { return Counted(__libc_memalign(alignment, size)); }
-void* aligned_alloc(size_t alignment, size_t size) {
-  return Counted(__libc_memalign(alignment, size));
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-  void* block = Counted(__libc_memalign(alignment, size));
-  if (block == nullptr) return ENOMEM;
-  *out = block;
-  return 0;
-}
-void free(void* block) {
-  Uncount(block);
-  __libc_free(block);
-}
-}
 
 namespace {
 
@@ -134,11 +80,10 @@ void BM_ParseOnly(benchmark::State& state) {
   RuleFile();
   size_t peak = 0;
   for (auto _ : state) {
-    size_t before = g_live.load();
-    g_peak = before;
+    const size_t before = mardel_bench::ResetHeapPeak();
     Json::Value root = ParseJsonText(RuleFile());
     benchmark::DoNotOptimize(root);
-    peak = g_peak.load() - before;
+    peak = mardel_bench::PeakHeapBytes() - before;
   }
   Report(state, peak);
 }
@@ -160,15 +105,14 @@ void BM_LoadRuleFile(benchmark::State& state) {
   size_t peak = 0;
   size_t rules = 0;
   for (auto _ : state) {
-    size_t before = g_live.load();
-    g_peak = before;
+    const size_t before = mardel_bench::ResetHeapPeak();
     KeepingCompiler compiler;
     DatabaseReader reader(std::make_unique<MemoryFileInput>(RuleFile()),
                           std::make_unique<MemoryFileInput>(""),
                           std::make_unique<MemoryFileInput>(""), nullptr);
     reader.ReadRuleFile(compiler);
     rules = compiler.kept.size();
-    peak = g_peak.load() - before;
+    peak = mardel_bench::PeakHeapBytes() - before;
   }
   state.counters["rules"] = static_cast<double>(rules);
   Report(state, peak);

@@ -151,7 +151,7 @@ void EngineCompiler::HandHashRecord(const HashRecord& record, ItemOperation oper
            operation);
 }
 
-void EngineCompiler::HandDataRecord(std::string_view providerName, IDataProvider::Item&& item,
+void EngineCompiler::HandDataRecord(std::string_view providerName, const IDataProvider::Item& item,
                                     uint8_t check, ItemOperation operation) {
   const std::string checkName = DataCheckTypeToString(static_cast<DataCheckType>(check));
   HandItem(std::string(providerName), checkName, kStringType, item, operation);

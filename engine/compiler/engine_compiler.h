@@ -74,7 +74,7 @@ class EngineCompiler : public Compiler, private ml::Traceability, private boost:
   enum class ItemOperation { kAdd, kUpdate };
 
   void HandHashRecord(const HashRecord& record, ItemOperation operation);
-  void HandDataRecord(std::string_view providerName, IDataProvider::Item&& item, uint8_t check,
+  void HandDataRecord(std::string_view providerName, const IDataProvider::Item& item, uint8_t check,
                       ItemOperation operation);
   void HandItem(const std::string& providerName, const std::string& check,
                 const std::string& dataType, const IDataProvider::Item& item,

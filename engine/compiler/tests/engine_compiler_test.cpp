@@ -590,25 +590,27 @@ TEST(EngineCompilerTest, AWholeSetLoadsIntoAWorkingEngine) {
 }
 
 TEST(EngineCompilerTest, ARecordThatFailsEndsTheLoad) {
+  // What the settings took before the failure goes away with the compiler.
   struct Case {
     Json::Value item;
-    const char* error;
+    std::string error;
+    bool wholeText;  // else the start of the text
   };
   const Case cases[] = {
-      {Item("(unclosed", 1), nullptr},  // the pattern compiler's own text
-      {Item(std::string(65535, 'k'), 2), "Key is too long."},
-      {Item("abc", 4), "Incorrect data check type: 4"},
+      {Item("(unclosed", 1), "Regex error: ", false},
+      {Item(std::string(65535, 'k'), 2), "Key is too long.", true},
+      {Item("abc", 4), "Incorrect data check type: 4", true},
   };
   for (const Case& c : cases) {
     Json::Value description = WholeSet();
     description["providers"].append(Provider("late", {Item("first", 2), c.item, Item("last", 2)}));
     EngineCompiler compiler(nullptr);
     const std::string error = ErrorOf([&] { Load(description, compiler); });
-    if (c.error != nullptr) {
-      EXPECT_EQ(c.error, error);
-    } else {
-      EXPECT_NE("no error", error);
-    }
+    EXPECT_EQ(c.error, c.wholeText ? error : error.substr(0, c.error.size()));
+    // The load stopped at the failing record.
+    const EngineParts parts = compiler.TakeEngineParts();
+    EXPECT_THAT(Found(parts, "late", "include", "first"), ElementsAre("first"));
+    EXPECT_TRUE(Found(parts, "late", "include", "last").empty());
   }
 }
 
