@@ -135,6 +135,19 @@ TEST_P(HandOverTest, VerifyAndInitMakeTheOlderInstanceForward) {
   older.reset();
 }
 
+// Clearing the forwarding lets go of the newer instance: it goes with the host's last reference.
+TEST_P(HandOverTest, ClearingAfterHandOverReleasesTheNewer) {
+  ASSERT_EQ(newerState->Verify(older.get()), tova::sOk);
+  ASSERT_EQ(newerState->Init(older.get()), tova::sOk);
+  ASSERT_EQ(NextOf(older.get()).get(), newer.get());
+  EXPECT_EQ(Query<AntiPhishingSenderRedirector>(older.get())->SetNextInstance(nullptr), tova::sOk);
+  EXPECT_FALSE(NextOf(older.get()));
+  const uint32_t alive = tova::ModuleObjectCounter::Value();
+  newerState.reset();
+  newer.reset();
+  EXPECT_EQ(tova::ModuleObjectCounter::Value(), alive - 1);
+}
+
 TEST_P(HandOverTest, HandOverToAnInstanceOfAnotherModule) {
   EXPECT_EQ(newerState->Verify(previous.AsPrimary()), tova::sOk);
   EXPECT_EQ(newerState->Init(previous.AsPrimary()), tova::sOk);
