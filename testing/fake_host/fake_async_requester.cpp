@@ -39,8 +39,12 @@ tova::result_code_t FakeAsyncRequester::MakeAsyncRequest(uint32_t reserved0, uin
   m_entries.push_back(Entry{std::make_unique<FakeOperationController>(this, m_entries.size()),
                             callback, m_answers.For(check)});
   Entry& entry = m_entries.back();
-  entry.controller->AddRef();
-  *controller = entry.controller.get();
+  if (m_noController) {
+    *controller = nullptr;
+  } else {
+    entry.controller->AddRef();
+    *controller = entry.controller.get();
+  }
   if (m_mode == Completion::kInline) CompleteLocked(entry);
   return 0;
 }
@@ -130,6 +134,11 @@ void FakeAsyncRequester::FailWaitNumber(size_t n, tova::result_code_t code) {
   m_failWaitCode = code;
 }
 
+void FakeAsyncRequester::GiveNoController(bool none) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_noController = none;
+}
+
 void FakeAsyncRequester::CompleteKept() {
   std::lock_guard<std::mutex> lock(m_mutex);
   CompleteAllLocked(false);
@@ -191,7 +200,7 @@ tova::result_code_t FakeAsyncRequesterFactory::CreateAsyncRequester(
     *requester = m_left;
     return m_failure;
   }
-  m_requester->AddRef();
+  if (m_requester != nullptr) m_requester->AddRef();
   *requester = m_requester;
   return 0;
 }

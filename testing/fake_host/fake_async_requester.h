@@ -76,6 +76,8 @@ class FakeAsyncRequester : public FakeObject<qarn::IAsyncRequester> {
   void FailMakeNumber(size_t n, tova::result_code_t code);
   void FailSendNumber(size_t n, tova::result_code_t code);
   void FailWaitNumber(size_t n, tova::result_code_t code);
+  // MakeAsyncRequest answers 0 and keeps the callback but gives no controller (a faulty host).
+  void GiveNoController(bool none);
 
   // Completes every kept, uncompleted check and releases its callback.
   void CompleteKept();
@@ -112,6 +114,7 @@ class FakeAsyncRequester : public FakeObject<qarn::IAsyncRequester> {
   uint32_t m_disabled = 0;
   Completion m_mode = Completion::kAtSend;
   std::chrono::microseconds m_latency{0};
+  bool m_noController = false;
   size_t m_failMake = 0, m_failSend = 0, m_failWait = 0;
   tova::result_code_t m_failMakeCode = 0, m_failSendCode = 0, m_failWaitCode = 0;
   std::vector<Call> m_calls;
@@ -128,6 +131,7 @@ class FakeAsyncRequesterFactory : public FakeObject<qarn::IAsyncRequesterFactory
     const void* reserved;
   };
 
+  // A null requester makes every call answer 0 with a null out pointer (a faulty host).
   explicit FakeAsyncRequesterFactory(FakeAsyncRequester* requester) : m_requester(requester) {}
 
   tova::result_code_t CreateAsyncRequester(const tova::string8_t* name, uint32_t version,

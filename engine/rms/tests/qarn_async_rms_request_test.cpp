@@ -182,6 +182,18 @@ TEST_F(QarnAsyncRmsRequestTest, HostFailuresCostOnlyTheChecksTheyConcern) {
   }
 }
 
+TEST_F(QarnAsyncRmsRequestTest, ASuccessWithoutAControllerLeavesTheCheckUnqueued) {
+  requester.GiveNoController(true);
+  request->AddCheck("r0");
+  request->Send(&handler);
+  EXPECT_TRUE(handler.calls.empty());
+  EXPECT_EQ(requester.WaitCalls(), 0u);
+  EXPECT_EQ(SendLines(tracer),
+            (std::vector<std::string>{"800 Send",
+                                      "500 IAsyncRequester::MakeAsyncRequest " + ByName("r0") +
+                                          " failed with error 0x80000040 (Unexpected)"}));
+}
+
 TEST_F(QarnAsyncRmsRequestTest, AnAnswerOfUnknownBitsMakesNoCall) {
   requester.Answers().ByName("r1", ActionsAnswer(0x18));
   AddThree();

@@ -158,6 +158,18 @@ TEST_F(RecordManagementServicesTest, EachAsyncRequestGetsItsOwnRequesterOrAStub)
   service.reset();
 }
 
+TEST_F(RecordManagementServicesTest, ASuccessWithoutARequesterGivesAStub) {
+  FakeAsyncRequesterFactory faulty(nullptr);
+  auto service = MakeAsyncRecordManagementService(&serializer, &faulty, &tracer);
+  auto request = service->CreateRequest();
+  EXPECT_EQ(dynamic_cast<QarnAsyncRmsRequest*>(request.get()), nullptr);
+  EXPECT_EQ(SendLines(tracer),
+            std::vector<std::string>{
+                "500 Creation qarn::IAsyncRequester failed with error 0x80000040 (Unexpected)"});
+  service.reset();
+  EXPECT_EQ(faulty.RefCount(), 0);
+}
+
 TEST_F(RecordManagementServicesTest, CachedRequestsAreMadeWithoutAHostCall) {
   auto service = MakeCacheRecordManagementService(&serializer, &facade, &tracer);
   for (int i = 0; i < 3; ++i) {
