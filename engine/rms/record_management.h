@@ -38,6 +38,8 @@ class IRecordManagementService {
 
 // A service whose requests keep nothing and never answer (every AddCheck returns 0).
 std::shared_ptr<IRecordManagementService> MakeRecordManagementServiceStub();
+// One such request, for a service that cannot make a real one.
+std::shared_ptr<IRequest> MakeRequestStub();
 
 }  // namespace rms
 }  // namespace phishing

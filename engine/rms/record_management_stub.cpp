@@ -13,10 +13,12 @@ class RmsRequestStub final : public IRequest {
 
 class RecordManagementServiceStub final : public IRecordManagementService {
  public:
-  std::shared_ptr<IRequest> CreateRequest() override { return std::make_shared<RmsRequestStub>(); }
+  std::shared_ptr<IRequest> CreateRequest() override { return MakeRequestStub(); }
 };
 
 }  // namespace
+
+std::shared_ptr<IRequest> MakeRequestStub() { return std::make_shared<RmsRequestStub>(); }
 
 std::shared_ptr<IRecordManagementService> MakeRecordManagementServiceStub() {
   return std::make_shared<RecordManagementServiceStub>();

@@ -37,10 +37,11 @@ class RmsRequestBase : public phishing::rms::IRequest, private tova::TracerProvi
   const qarn::change_verdict::VerdictChangeRequest& GetCheck(size_t index) const {
     return m_checks.at(index);
   }
+  // The host tracer of the service that made the request; null traces nothing.
+  using tova::TracerProvider::GetTracer;
 
  protected:
   tova::IBinarySerializer2* GetSerializer() const noexcept { return m_serializer.get(); }
-  using tova::TracerProvider::GetTracer;
 
  private:
   uint32_t Append(qarn::change_verdict::VerdictChangeRequest&& check);

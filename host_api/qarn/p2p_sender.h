@@ -6,16 +6,11 @@
 
 #include <cstdint>
 
+#include "host_api/qarn/byte_range.h"
 #include "host_api/tova/iio.h"
 #include "host_api/tova/iobject.h"
 
 namespace qarn {
-
-// A byte range: [begin, end).
-struct ByteRange {
-  const uint8_t* begin;
-  const uint8_t* end;
-};
 
 class IP2PSenderCallback : public tova::IObject {
  public:

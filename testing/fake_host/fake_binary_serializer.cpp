@@ -174,6 +174,9 @@ tova::result_code_t FakeBinarySerializer::Enter(Slot slot, tova::SerObjRef* ref,
     m_leftObject->AddRef();
     ref->holder = m_leftObject;
   }
+  if (m_failAt[Index(slot)] != 0 && m_calls[Index(slot)] == m_failAt[Index(slot)]) {
+    return m_oneOffFailures[Index(slot)];
+  }
   return m_failures[Index(slot)];
 }
 
@@ -230,6 +233,12 @@ tova::result_code_t FakeBinarySerializer::Deserialize(tova::SerObjRef* ref, uint
 void FakeBinarySerializer::FailWith(Slot slot, tova::result_code_t code) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_failures[Index(slot)] = code;
+}
+
+void FakeBinarySerializer::FailCallNumber(Slot slot, size_t n, tova::result_code_t code) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failAt[Index(slot)] = n == 0 ? 0 : m_calls[Index(slot)] + n;
+  m_oneOffFailures[Index(slot)] = code;
 }
 
 void FakeBinarySerializer::LeaveObject(tova::IObject* object) {

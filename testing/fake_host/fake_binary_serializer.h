@@ -70,6 +70,8 @@ class FakeBinarySerializer : public FakeObject<tova::IBinarySerializer2> {
 
   // Calls of `slot` fail with `code` before doing anything; 0 lifts the failure.
   void FailWith(Slot slot, tova::result_code_t code);
+  // Only the n-th call of `slot` from now on (1 = the next) fails with `code`.
+  void FailCallNumber(Slot slot, size_t n, tova::result_code_t code);
   // Every call that finds the reference's slot empty puts `object` there with one reference
   // (null stops it).
   void LeaveObject(tova::IObject* object);
@@ -98,6 +100,8 @@ class FakeBinarySerializer : public FakeObject<tova::IBinarySerializer2> {
 
   mutable std::mutex m_mutex;
   std::array<tova::result_code_t, 3> m_failures{};
+  std::array<size_t, 3> m_failAt{};  // call count at which the one-off failure hits
+  std::array<tova::result_code_t, 3> m_oneOffFailures{};
   std::array<size_t, 3> m_calls{};
   size_t m_badArguments = 0;
   tova::IObject* m_leftObject = nullptr;
