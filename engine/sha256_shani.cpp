@@ -1,5 +1,6 @@
 // SHA-256 compression with the x86 SHA extensions. This file alone is compiled with -msha -msse4.1;
-// it includes no standard header with inline code, so nothing built for those flags leaks elsewhere.
+// it includes no standard header with inline code, so nothing built for those flags leaks
+// elsewhere.
 #include "engine/sha256_transforms.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -39,7 +39,8 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
   size_t start = 0;
   for (;;) {
     size_t found = trimmed.find(separator, start);
-    std::string_view piece = space.Trim(trimmed.substr(start, found == std::string_view::npos ? std::string_view::npos : found - start));
+    std::string_view piece = space.Trim(trimmed.substr(
+        start, found == std::string_view::npos ? std::string_view::npos : found - start));
     if (!piece.empty()) pieces.emplace_back(piece);
     if (found == std::string_view::npos) break;
     start = found + separator.size();

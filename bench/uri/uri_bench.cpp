@@ -16,9 +16,12 @@ namespace {
 
 std::vector<std::string> MakeUrls(size_t count) {
   const char* schemes[] = {"https://", "http://", "", "HTTPS://"};
-  const char* hosts[] = {"www.example.com", "login.secure-bank.co.uk", "a.b.c.d.example.org", "localhost:8080",
-                         "user:pw@mail.example.net:8443", "[2001:db8::1]:443", "cdn.static.example.com"};
-  const char* paths[] = {"/", "/index.html", "/a/b/c?x=1&y=2", "/login?next=%2Fhome#top", "", "/p#f?q=1"};
+  const char* hosts[] = {
+      "www.example.com",       "login.secure-bank.co.uk",       "a.b.c.d.example.org",
+      "localhost:8080",        "user:pw@mail.example.net:8443", "[2001:db8::1]:443",
+      "cdn.static.example.com"};
+  const char* paths[] = {"/", "/index.html", "/a/b/c?x=1&y=2", "/login?next=%2Fhome#top",
+                         "",  "/p#f?q=1"};
   std::mt19937 random(7);
   std::vector<std::string> urls;
   urls.reserve(count);

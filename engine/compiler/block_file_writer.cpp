@@ -25,7 +25,9 @@ void CheckValueCount(const ExtraFieldValues& field, const extra_fields::Mapping&
   throw std::runtime_error(message.TakeText());
 }
 
-uint32_t StringPayloadSize(const std::string& text) { return static_cast<uint32_t>(text.size() + 2); }
+uint32_t StringPayloadSize(const std::string& text) {
+  return static_cast<uint32_t>(text.size() + 2);
+}
 
 const std::string* FirstAttackType(const ExtraFieldList& fields) {
   auto it = fields.find(ExtraFieldID::attack_type);
@@ -54,7 +56,8 @@ void WriteBlockString(FileOutput& output, std::string_view text) {
   output.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-void WriteExtraFieldBlocks(FileOutput& output, const ExtraFieldList& fields, uint32_t highestVersion) {
+void WriteExtraFieldBlocks(FileOutput& output, const ExtraFieldList& fields,
+                           uint32_t highestVersion) {
   for (const ExtraFieldValues& field : fields) {
     const extra_fields::Mapping& mapping = extra_fields::GetMappingById(field.first);
     if (mapping.dbVersion > highestVersion) continue;
@@ -149,7 +152,8 @@ void DataFileWriter::WriteProvider(std::string_view name, const std::vector<Data
   }
 }
 
-void DataFileWriter::WriteAttackTypeProvider(std::string_view name, const std::vector<DataItem>& items) {
+void DataFileWriter::WriteAttackTypeProvider(std::string_view name,
+                                             const std::vector<DataItem>& items) {
   WriteUInt8(*m_output, kProviderName);
   WriteBlockString(*m_output, name);
   bool first = true;

@@ -38,8 +38,10 @@ void WriteUInt8(FileOutput& output, uint8_t value);
 void WriteUInt32(FileOutput& output, uint32_t value);
 // Throws std::runtime_error "String too long: <length>" above 65535 bytes.
 void WriteBlockString(FileOutput& output, std::string_view text);
-// Unsized extra-field blocks of the fields whose first database version is at most `highestVersion`.
-void WriteExtraFieldBlocks(FileOutput& output, const ExtraFieldList& fields, uint32_t highestVersion);
+// Unsized extra-field blocks of the fields whose first database version is at most
+// `highestVersion`.
+void WriteExtraFieldBlocks(FileOutput& output, const ExtraFieldList& fields,
+                           uint32_t highestVersion);
 // Sized extra-field blocks of every field.
 void WriteExtraFieldBlocksSized(FileOutput& output, const ExtraFieldList& fields);
 

@@ -76,7 +76,8 @@ class DatabaseReader {
   void ReadRecordFields(FileInput& input, uint32_t version, HashRecord& record);
   // The next data record with the current provider name (valid until the next block 0); none at
   // block 6.
-  std::optional<std::pair<std::string_view, DataRecord>> ReadDataRecord(FileInput& input, uint32_t version);
+  std::optional<std::pair<std::string_view, DataRecord>> ReadDataRecord(FileInput& input,
+                                                                        uint32_t version);
   // False when `type` is no extra-field block.
   bool ReadExtraFieldBlock(FileInput& input, uint8_t type, ExtraFieldList& fields);
   static std::string ReadString(FileInput& input);

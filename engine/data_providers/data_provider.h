@@ -19,8 +19,8 @@ class IDataProvider {
  public:
   // One stored or found entry.
   struct Item {
-    std::string value;      // for a found item: the stored value that matched
-    bool silent = false;    // a silent entry never makes a builtin match positive
+    std::string value;    // for a found item: the stored value that matched
+    bool silent = false;  // a silent entry never makes a builtin match positive
     ExtraFieldList extraFields;
   };
 

@@ -15,7 +15,9 @@ bool Inside(tova::network::TextRange r, tova::network::TextRange outer) {
   return r.begin <= r.end && r.begin >= outer.begin && r.end <= outer.end;
 }
 
-bool Untouched(tova::network::TextRange r) { return r.begin == kSentinel && r.end == kSentinel + 1; }
+bool Untouched(tova::network::TextRange r) {
+  return r.begin == kSentinel && r.end == kSentinel + 1;
+}
 
 }  // namespace
 

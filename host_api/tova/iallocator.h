@@ -10,9 +10,10 @@ namespace tova {
 class IAllocator : public IObject {
  public:
   static constexpr iid_t IID = 0x9cca5603;
-  virtual void* Alloc(size_t size) = 0;                    // slot 3: memory or null
-  virtual void* Realloc(void* pointer, size_t size) = 0;   // slot 4: not called by the module (slot chosen here)
-  virtual void Free(void* pointer) = 0;                    // slot 5
+  virtual void* Alloc(size_t size) = 0;  // slot 3: memory or null
+  virtual void* Realloc(void* pointer,
+                        size_t size) = 0;  // slot 4: not called by the module (slot chosen here)
+  virtual void Free(void* pointer) = 0;    // slot 5
 };
 
 }  // namespace tova

@@ -15,8 +15,8 @@ class IServiceLocator;
 class IObject {
  public:
   static constexpr iid_t IID = 0;
-  virtual uint32_t AddRef() = 0;                                 // slot 0: the new count
-  virtual uint32_t Release() = 0;                                // slot 1: the new count
+  virtual uint32_t AddRef() = 0;                                    // slot 0: the new count
+  virtual uint32_t Release() = 0;                                   // slot 1: the new count
   virtual result_code_t QueryInterface(iid_t iid, void** out) = 0;  // slot 2
 };
 

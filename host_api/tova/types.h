@@ -16,8 +16,10 @@ using iid_t = uint32_t;
 using clsid_t = uint32_t;
 
 namespace types {
-template <typename CharT> class basic_string_t;
-template <typename T> class vector_t;
+template <typename CharT>
+class basic_string_t;
+template <typename T>
+class vector_t;
 }  // namespace types
 
 using string8_t = types::basic_string_t<char>;

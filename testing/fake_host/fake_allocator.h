@@ -30,9 +30,9 @@ class FakeAllocator : public FakeObject<tova::IAllocator> {
 
   size_t LiveBlocks() const;
   size_t LiveBytes() const;
-  size_t AllocCount() const;   // successful and failed Alloc calls so far
+  size_t AllocCount() const;  // successful and failed Alloc calls so far
   size_t FreeCount() const;
-  size_t BadFrees() const;     // unknown pointers and double frees
+  size_t BadFrees() const;  // unknown pointers and double frees
 
  private:
   bool ShouldFail();

@@ -44,8 +44,8 @@ class FakeTracer : public FakeObject<tova::ITracer, tova::trace::ITraceLevelSour
   std::vector<TraceLine> Lines() const;
   std::vector<std::string> Texts() const;
   bool Contains(const std::string& fragment) const;  // any committed line holds it
-  size_t AllocCalls() const;          // new-record requests
-  size_t GrowCalls() const;           // enlargements
+  size_t AllocCalls() const;                         // new-record requests
+  size_t GrowCalls() const;                          // enlargements
   std::vector<size_t> GrowSizes() const;
   size_t OutstandingRecords() const;  // handed out and not committed
   size_t BadCommits() const;          // unknown buffers or lengths beyond the buffer

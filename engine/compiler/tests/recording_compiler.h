@@ -23,9 +23,15 @@ class RecordingCompiler : public Compiler {
   void AddHashRecord(const HashRecord& record) override { Hash(HashRecord(record)); }
   void AddHashRecord(HashRecord&& record) override { Hash(std::move(record)); }
   void UpdateHashRecord(const HashRecord&) override { events.push_back("update-hash"); }
-  void AddDataRecord(std::string_view name, const DataRecord& record) override { Data(name, DataRecord(record)); }
-  void AddDataRecord(std::string_view name, DataRecord&& record) override { Data(name, std::move(record)); }
-  void UpdateDataRecord(std::string_view, const DataRecord&) override { events.push_back("update-data"); }
+  void AddDataRecord(std::string_view name, const DataRecord& record) override {
+    Data(name, DataRecord(record));
+  }
+  void AddDataRecord(std::string_view name, DataRecord&& record) override {
+    Data(name, std::move(record));
+  }
+  void UpdateDataRecord(std::string_view, const DataRecord&) override {
+    events.push_back("update-data");
+  }
   void AddTemplate(const TemplateInfo& info) override { Template(TemplateInfo(info)); }
   void AddTemplate(TemplateInfo&& info) override { Template(std::move(info)); }
   void AddRule(const RuleRecord& rule) override { Rule(RuleRecord(rule)); }

@@ -79,7 +79,8 @@ TEST(FakeTracer, GrowModes) {
 TEST(FakeTracer, LevelSourceIsOptionalAndLive) {
   FakeTracer tracer(900);
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(tracer.QueryInterface(tova::trace::ITraceLevelSource::IID, &out), kInterfaceNotSupported);
+  EXPECT_EQ(tracer.QueryInterface(tova::trace::ITraceLevelSource::IID, &out),
+            kInterfaceNotSupported);
   EXPECT_EQ(out, nullptr);
   tracer.OfferLevelSource(true);
   ASSERT_EQ(tracer.QueryInterface(tova::trace::ITraceLevelSource::IID, &out), 0);

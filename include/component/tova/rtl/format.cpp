@@ -97,8 +97,8 @@ void WriteFormatted(detail::SmallString& target, const FormatSpec& spec, const c
   WritePadded(target, spec, text, textLength, prefix, prefixLength);
 }
 
-void WriteFormatted(string8_t& target, const FormatSpec& spec, const char* text,
-                    size_t textLength, const char* prefix, size_t prefixLength) {
+void WriteFormatted(string8_t& target, const FormatSpec& spec, const char* text, size_t textLength,
+                    const char* prefix, size_t prefixLength) {
   WritePadded(target, spec, text, textLength, prefix, prefixLength);
 }
 
@@ -120,8 +120,8 @@ void WriteInteger(string16_t& target, const FormatSpec& spec, uint32_t value, ui
 void WriteCString(detail::SmallString& target, const FormatSpec& spec, const char* text) {
   size_t length = 0;
   if (text != nullptr) {
-    length = spec.precision < 0 ? std::strlen(text)
-                                : strnlen(text, static_cast<size_t>(spec.precision));
+    length =
+        spec.precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(spec.precision));
   }
   WritePadded(target, spec, text, length, static_cast<const char*>(nullptr), 0);
 }

@@ -34,8 +34,8 @@ struct FormatSpec {
 // in the current locale drops the padding. Throws what the target's growth throws.
 void WriteFormatted(detail::SmallString& target, const FormatSpec& spec, const char* text,
                     size_t textLength, const char* prefix, size_t prefixLength);
-void WriteFormatted(string8_t& target, const FormatSpec& spec, const char* text,
-                    size_t textLength, const char* prefix, size_t prefixLength);
+void WriteFormatted(string8_t& target, const FormatSpec& spec, const char* text, size_t textLength,
+                    const char* prefix, size_t prefixLength);
 
 // Appends `value` in `base` (lower-case digits) after the caller's prefix, or the showBase
 // prefix when the caller gives none. A base outside 2..36 throws std::invalid_argument.

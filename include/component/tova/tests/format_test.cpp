@@ -155,9 +155,9 @@ TEST(WriteCStringTest, PrecisionAndNullPointer) {
     const char* text;
     const char* expected;
   } const cases[] = {
-      {Spec(3, U'*', 1), 0, "abc", "***"},   {Spec(3, U'*', -1), -1, nullptr, "***"},
-      {Spec(0, U'*', 1), 2, "abc", "ab"},    {Spec(4, U'*', 0), 2, "abc", "**ab"},
-      {Spec(0, U'*', 1), 10, "abc", "abc"},  {Spec(5, U'*', -1), -1, "abc", "abc**"},
+      {Spec(3, U'*', 1), 0, "abc", "***"},  {Spec(3, U'*', -1), -1, nullptr, "***"},
+      {Spec(0, U'*', 1), 2, "abc", "ab"},   {Spec(4, U'*', 0), 2, "abc", "**ab"},
+      {Spec(0, U'*', 1), 10, "abc", "abc"}, {Spec(5, U'*', -1), -1, "abc", "abc**"},
       {Spec(0, U'*', 1), -1, "", ""},
   };
   for (const auto& c : cases) {

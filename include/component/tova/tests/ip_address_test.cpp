@@ -88,10 +88,11 @@ TEST(ParseIPv4AddressTest, ValueAndPosition) {
     const char* text;
     uint32_t address;
     size_t consumed;
-  } const cases[] = {{"1.2.3.4", 0x01020304, 7},      {"255.255.255.255", 0xffffffff, 15},
-                     {"0xff.0377.0.0", 0xffff0000, 13}, {"0.0.0.0:80", 0, 7},
-                     {"1.2.3.4.5", 0x01020304, 7},    {"1.2.3.08", 0x01020300, 7},
-                     {"1.2.3.0x", 0x01020300, 7},     {"0000000000000000000000001.0.0.1", 0x01000001, 31}};
+  } const cases[] = {
+      {"1.2.3.4", 0x01020304, 7},        {"255.255.255.255", 0xffffffff, 15},
+      {"0xff.0377.0.0", 0xffff0000, 13}, {"0.0.0.0:80", 0, 7},
+      {"1.2.3.4.5", 0x01020304, 7},      {"1.2.3.08", 0x01020300, 7},
+      {"1.2.3.0x", 0x01020300, 7},       {"0000000000000000000000001.0.0.1", 0x01000001, 31}};
   for (const auto& c : cases) {
     const Text text(c.text);
     const char* pos = text.begin();
@@ -100,8 +101,8 @@ TEST(ParseIPv4AddressTest, ValueAndPosition) {
     EXPECT_EQ(address, c.address) << c.text;
     EXPECT_EQ(static_cast<size_t>(pos - text.begin()), c.consumed) << c.text;
   }
-  for (const char* bad : {"", "1.2.3", "1.2.3.", ".1.2.3", "256.0.0.1", "a.b.c.d",
-                          "1..2.3", "0x000000000000000ff1.0.0.1", "99999999999999999999.0.0.1"}) {
+  for (const char* bad : {"", "1.2.3", "1.2.3.", ".1.2.3", "256.0.0.1", "a.b.c.d", "1..2.3",
+                          "0x000000000000000ff1.0.0.1", "99999999999999999999.0.0.1"}) {
     const Text text(bad);
     const char* pos = text.begin();
     uint32_t address = 7;
@@ -115,9 +116,14 @@ TEST(ParsePortTest, OptionalPortUpTo65535) {
     bool ok;
     int port;  // -1: none
     size_t consumed;
-  } const cases[] = {{"", true, -1, 0},         {"/x", true, -1, 0},       {":0", true, 0, 2},
-                     {":65535/", true, 65535, 6}, {":00080", true, 80, 6},   {":", false, -1, 0},
-                     {":x", false, -1, 0},       {":65536", false, -1, 0},
+  } const cases[] = {{"", true, -1, 0},
+                     {"/x", true, -1, 0},
+                     {":0", true, 0, 2},
+                     {":65535/", true, 65535, 6},
+                     {":00080", true, 80, 6},
+                     {":", false, -1, 0},
+                     {":x", false, -1, 0},
+                     {":65536", false, -1, 0},
                      {":000000000000000000065535", true, 65535, 25},
                      {":18446744073709551617", false, -1, 0}};
   for (const auto& c : cases) {

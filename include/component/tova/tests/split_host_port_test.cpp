@@ -11,10 +11,12 @@ namespace tova {
 namespace network {
 namespace {
 
-constexpr const char* kUnclosed = "Host name is specified the IPv6 address, which is not closed by ']'";
+constexpr const char* kUnclosed =
+    "Host name is specified the IPv6 address, which is not closed by ']'";
 constexpr const char* kNoPort =
     "If URL without scheme contains a colon after host it must contain a port after colon";
-constexpr const char* kPortNoHost = "URL string can not contain port without a host name or address";
+constexpr const char* kPortNoHost =
+    "URL string can not contain port without a host name or address";
 
 // The authority in an exact-size heap block, so that a read past its end is caught.
 class Authority {
@@ -69,25 +71,22 @@ TEST_P(SplitHostPortTest, WritesExactlyTheFieldsOfTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitHostPortTest,
-    ::testing::Values(Case{"ab:8080", false, "ab", "8080", nullptr},
-                      Case{"ab", false, "ab", std::nullopt, nullptr},
-                      Case{"[::1]:443", false, "[::1]", "443", nullptr},
-                      Case{"[::1]", false, "[::1]", std::nullopt, nullptr},
-                      Case{"[::1]x", false, "[::1]", std::nullopt, nullptr},
-                      Case{"[::1]x:80", true, "[::1]", std::nullopt, nullptr},
-                      Case{"[::1", true, std::nullopt, std::nullopt, kUnclosed},
-                      Case{"[", false, std::nullopt, std::nullopt, kUnclosed},
-                      Case{"ab:", true, "ab", "", nullptr},
-                      Case{"ab:", false, "ab", std::nullopt, kNoPort},
-                      Case{"[::1]:", false, "[::1]", std::nullopt, kNoPort},
-                      Case{":8080", true, "", "8080", kPortNoHost},
-                      Case{":8080", false, "", "8080", kPortNoHost},
-                      Case{":", true, "", "", nullptr},
-                      Case{":", false, "", std::nullopt, kNoPort},
-                      Case{"a:b:c", false, "a", "b:c", nullptr},
-                      Case{"[]", false, "[]", std::nullopt, nullptr},
-                      Case{"", false, std::nullopt, std::nullopt, nullptr},
-                      Case{"", true, std::nullopt, std::nullopt, nullptr}));
+    ::testing::Values(
+        Case{"ab:8080", false, "ab", "8080", nullptr},
+        Case{"ab", false, "ab", std::nullopt, nullptr},
+        Case{"[::1]:443", false, "[::1]", "443", nullptr},
+        Case{"[::1]", false, "[::1]", std::nullopt, nullptr},
+        Case{"[::1]x", false, "[::1]", std::nullopt, nullptr},
+        Case{"[::1]x:80", true, "[::1]", std::nullopt, nullptr},
+        Case{"[::1", true, std::nullopt, std::nullopt, kUnclosed},
+        Case{"[", false, std::nullopt, std::nullopt, kUnclosed},
+        Case{"ab:", true, "ab", "", nullptr}, Case{"ab:", false, "ab", std::nullopt, kNoPort},
+        Case{"[::1]:", false, "[::1]", std::nullopt, kNoPort},
+        Case{":8080", true, "", "8080", kPortNoHost}, Case{":8080", false, "", "8080", kPortNoHost},
+        Case{":", true, "", "", nullptr}, Case{":", false, "", std::nullopt, kNoPort},
+        Case{"a:b:c", false, "a", "b:c", nullptr}, Case{"[]", false, "[]", std::nullopt, nullptr},
+        Case{"", false, std::nullopt, std::nullopt, nullptr},
+        Case{"", true, std::nullopt, std::nullopt, nullptr}));
 
 TEST(SplitHostPortRecordTest, ReadsTheSchemeOfTheRecord) {
   const std::string url = "http://ab:";

@@ -129,8 +129,8 @@ TEST(SubjectAltNamesTest, TextOfEveryKind) {
                                    {"1.2.840.113549.1.9.1", der::Tlv(0x16, "a@b")}})),
        4, "/1.2.3.4=x/DC=com/emailAddress=a@b"},
       {"directoryName: a type given as a string is written as valid UTF-8",
-       der::Explicit(4, der::Sequence({der::Tlv(
-                            0x31, der::Sequence({der::PrintableString("\xFF"), der::Utf8String("x")}))})),
+       der::Explicit(4, der::Sequence({der::Tlv(0x31, der::Sequence({der::PrintableString("\xFF"),
+                                                                     der::Utf8String("x")}))})),
        4, "/\xEF\xBF\xBD=x"},
       {"directoryName: values not of universal class are left out",
        der::Explicit(4, der::Name({{der::kCommonName, der::Tlv(0x80, "hidden")},

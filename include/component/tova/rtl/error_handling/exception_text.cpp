@@ -15,7 +15,8 @@ string16_t ResultCodeException::GetDescription() const {
   const result_code_t code = GetExceptionResult(*this);
   const basic_string_view name = GetResultName(code);
   char digits[16];
-  const int length = std::snprintf(digits, sizeof(digits), "0x%08" PRIx32 " (", static_cast<uint32_t>(code));
+  const int length =
+      std::snprintf(digits, sizeof(digits), "0x%08" PRIx32 " (", static_cast<uint32_t>(code));
   const size_t digitCount = length > 0 ? static_cast<size_t>(length) : 0;
 
   // One buffer for the whole text: "<description>: 0x........ (<name>)".
