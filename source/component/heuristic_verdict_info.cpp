@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "source/component/statistics.h"
 #include "tova/object/object_impl.h"
 #include "tova/object/object_ptr.h"
-#include "tova/rtl/error_handling/check_exceptions.h"
 #include "tova/rtl/error_handling/manage_exception.h"
 #include "tova/rtl/result_codes.h"
 #include "tova/trace/trace_check.h"
@@ -14,16 +14,6 @@ namespace mardel {
 namespace {
 
 constexpr char kSourceFile[] = "source/component/heuristic_verdict_info";
-
-// Name of a subject alternative name kind.
-tova::string8_t SanKindToString(uint32_t kind) {
-  static const char* const kNames[] = {"other",     "email", "dns", "x400", "directory",
-                                       "edi_party", "uri",   "ip",  "rid"};
-  if (kind >= sizeof(kNames) / sizeof(kNames[0])) {
-    throw tova::CheckFailedException({kSourceFile, __LINE__}, "Unknown SAN type");
-  }
-  return tova::string8_t(kNames[kind]);
-}
 
 // Replaces *out with a copy of `value`; a failed copy leaves *out as it was.
 template <typename T>
@@ -271,7 +261,7 @@ tova::result_code_t HeuristicVerdictInfo::GetLeafCertificateSan(
     entries.reserve(groups.size());
     for (const uf_heuristic::SanGroup& group : groups) {
       uf_heuristic::SanEntry& entry = entries.emplace_back();
-      entry.type = SanKindToString(group.type);
+      entry.type = tova::string8_t(statistics::SanKindToString(group.type));
       entry.values = group.values;
       entry.total = group.total;
     }
