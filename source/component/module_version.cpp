@@ -55,15 +55,6 @@ void FormatNumbers(const uint16_t (&numbers)[4], tova::string8_t& out) {
   out.assign(buffer, static_cast<size_t>(n));
 }
 
-tova::string8_t MakeModuleVersion() {
-  tova::string8_t text;
-  if (ReadProductVersion(tovaModuleVersion, text) != 0) return tova::string8_t("0.0.0.0");
-  const std::string_view view = text.view();
-  const size_t dash = view.find('-');
-  if (dash != std::string_view::npos) text.assign(view.data(), dash);
-  return text;
-}
-
 }  // namespace
 
 int ReadProductVersion(const tova::ModuleVersionRecord& record, tova::string8_t& out) noexcept {
@@ -84,8 +75,17 @@ int ReadProductVersion(const tova::ModuleVersionRecord& record, tova::string8_t&
   }
 }
 
+tova::string8_t MakeModuleVersion(const tova::ModuleVersionRecord& record) {
+  tova::string8_t text;
+  if (ReadProductVersion(record, text) != 0) return tova::string8_t("0.0.0.0");
+  const std::string_view view = text.view();
+  const size_t dash = view.find('-');
+  if (dash != std::string_view::npos) text.assign(view.data(), dash);
+  return text;
+}
+
 tova::string8_t GetModuleVersion() {
-  static const tova::string8_t version = MakeModuleVersion();
+  static const tova::string8_t version = MakeModuleVersion(tovaModuleVersion);
   return version;
 }
 

@@ -16,8 +16,11 @@ namespace mardel {
 // by " $". Returns 0, or 12 when memory for the text runs out (`out` is then left empty).
 int ReadProductVersion(const tova::ModuleVersionRecord& record, tova::string8_t& out) noexcept;
 
-// The product version of tovaModuleVersion up to its first '-', made on the first call;
-// "0.0.0.0" when it could not be read. Throws std::bad_alloc when the copy cannot be made.
+// The record's product version up to its first '-'; "0.0.0.0" when it could not be read.
+tova::string8_t MakeModuleVersion(const tova::ModuleVersionRecord& record);
+
+// MakeModuleVersion of tovaModuleVersion, made on the first call and kept. Throws
+// std::bad_alloc when the copy cannot be made.
 tova::string8_t GetModuleVersion();
 
 }  // namespace mardel
