@@ -1,6 +1,7 @@
 // The verdict details of one checked page, handed out by the module's sessions. Each method
-// replaces the caller's record (written only on success). The host uses one provider from one
-// thread at a time; reference counting is atomic.
+// replaces the caller's record (written only on success). Reference counting is atomic. Slots 3
+// to 6 may run on any thread; slots 7 and 8 read the page's web data, which has no lock, so the
+// host must not call them while another thread uses the same page's session or providers.
 #ifndef HOST_API_UF_VERDICT_INFO_PROVIDER_H_
 #define HOST_API_UF_VERDICT_INFO_PROVIDER_H_
 

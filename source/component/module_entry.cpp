@@ -2,8 +2,8 @@
 // The host may call them from any thread.
 #include "host_api/tova/iobject.h"
 #include "host_api/tova/iservice_locator.h"
+#include "source/component/module_version.h"
 #include "source/component/object_factories.h"
-#include "tova/rtl/module_version.h"
 
 #define MARDEL_EXPORT __attribute__((visibility("default")))
 
@@ -21,18 +21,4 @@ MARDEL_EXPORT tova::result_code_t tovaCanUnloadModule() {
 
 }  // extern "C"
 
-namespace {
-constexpr char kVersionText[] =
-    "$Company: Ostrel $\n"
-    "$FileDescription: Mardel anti-phishing engine $\n"
-    "$FileVersion: 1.0.0.1 $\n"
-    "$LegalCopyright: Ostrel $\n"
-    "$LegalTrademarks: Ostrel $\n"
-    "$ProductName: Mardel $\n"
-    "$ProductVersion: 1.0.0.1 $\n"
-    "$InternalName: libmardel.so $\n"
-    "$OriginalFilename: libmardel.so $\n";
-}  // namespace
-
-extern "C" MARDEL_EXPORT const tova::ModuleVersionRecord tovaModuleVersion = {
-    1, {1, 0, 0, 1}, {1, 0, 0, 1}, 0, kVersionText, kVersionText + sizeof(kVersionText) - 1};
+// tovaModuleVersion is defined with the version reader (module_version.cpp).
