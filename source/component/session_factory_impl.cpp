@@ -7,10 +7,12 @@
 #include "engine/builtin_match.h"
 #include "engine/url_mask.h"
 #include "host_api/qarn/p2p_sender.h"
+#include "source/component/html_session.h"
 #include "source/component/p2p/sender_async.h"
 #include "source/component/record_management_choice.h"
 #include "source/component/service/trace_line.h"
 #include "source/component/trace_adapter.h"
+#include "tova/object/object_impl.h"
 #include "tova/object/object_ptr.h"
 #include "tova/rtl/error_handling/get_interface_exception.h"
 #include "tova/rtl/error_handling/manage_exception.h"
@@ -62,18 +64,6 @@ std::shared_ptr<phishing::p2p::IP2PSender> MakeP2PSender(tova::IServiceLocator* 
   auto sender =
       tova::ObjectPtr<qarn::IP2PSenderAsync>::Adopt(static_cast<qarn::IP2PSenderAsync*>(service));
   return phishing::p2p::MakeP2PSenderAsync(sender.get(), tracer);
-}
-
-// The HTML session of one page over its engine session. Stands in until the HTML session
-// class exists: the engine session is made (and dropped) and the call answers eNotImplemented.
-tova::result_code_t MakeHtmlSession(const char* /*url*/,
-                                    std::unique_ptr<phishing::IMardelSession> /*session*/,
-                                    const phishing::DatabaseInfo& /*info*/,
-                                    uf_heuristic::IHttpMessageHeader* /*messageHeader*/,
-                                    uf_heuristic::IServerCertificateChain* /*certificateChain*/,
-                                    bool /*auditMode*/, tova::ITracer* /*tracer*/,
-                                    IHtmlSession** /*out*/) {
-  return tova::eNotImplemented;
 }
 
 }  // namespace
@@ -157,12 +147,13 @@ tova::result_code_t SessionFactory::CreateSessionImpl(
     TraceLine(GetTracer(), kLevelError) << "Factory was not created!";
     return tova::eUnexpected;
   }
-  if (url == nullptr) throw std::logic_error("CreateSession: url is null");
   const phishing::DatabaseInfo info = factory->GetDatabaseInfo();
   std::unique_ptr<phishing::IMardelSession> engineSession =
       factory->CreateSession(SenderFor(isTraffic));
-  return MakeHtmlSession(url, std::move(engineSession), info, messageHeader, certificateChain,
-                         m_auditMode, GetTracer(), session);
+  *session = tova::MakeObject<HtmlSession>(url, std::move(engineSession), info, messageHeader,
+                                           certificateChain, m_auditMode, GetTracer())
+                 ->Primary();
+  return tova::sOk;
 }
 
 // Whitelist questions.

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "source/component/html_session.h"
 #include "source/component/object_factories.h"
 #include "source/component/service/create_session_factory.h"
 #include "source/component/session_factory_impl.h"
 #include "source/component/tests/service_test_support.h"
 #include "source/component/tests/session_factory_test_support.h"
 #include "testing/fake_host/fake_binary_serializer.h"
+#include "testing/fake_host/fake_http_message_header.h"
 #include "testing/fake_host/fake_object.h"
 #include "testing/fake_host/fake_p2p_channel.h"
 #include "tova/object/object_ptr.h"
@@ -448,13 +450,22 @@ TEST(SessionFactoryTest, BadFilesFailWithTheirCodeAndKeepTheEngines) {
   }
 }
 
+// An engine session that finds nothing.
+class CleanEngineSession : public phishing::IMardelSession {
+ public:
+  phishing::CheckResult Check(const std::shared_ptr<web_analysis::WebDataExtractor>&,
+                              uint32_t) override {
+    return phishing::CheckResult();
+  }
+};
+
 // An engine that records what it is asked.
 class RecordingEngine : public phishing::IMardelSessionFactory {
  public:
   std::unique_ptr<phishing::IMardelSession> CreateSession(
       const std::shared_ptr<phishing::p2p::IP2PSender>& sender) override {
     senders.push_back(sender);
-    return nullptr;
+    return std::make_unique<CleanEngineSession>();
   }
   const phishing::DatabaseInfo& GetDatabaseInfo() const override { return info; }
   bool MatchBuiltin(const std::string& name,
@@ -516,13 +527,24 @@ TEST(SessionFactoryTest, OnlyTrafficSessionsGetTheSharedSender) {
   SessionFactory* impl = SessionFactoryTestPeer::Impl(factory.get());
   auto engine = std::make_shared<RecordingEngine>();
   SessionFactoryTestPeer::SetCurrent(impl, engine);
-  IHtmlSession* session = nullptr;
-  Query<ISessionFactory>(factory)->CreateSession("https://a.example/", &session);
-  Query<ISessionFactory2>(factory)->CreateSession("https://a.example/", nullptr, nullptr, &session);
-  factory->CreateSession("https://a.example/", nullptr, nullptr, false, &session);
-  factory->CreateSession("https://a.example/", nullptr, nullptr, true, &session);
-  factory->CreateSession("https://a.example/", nullptr, nullptr, true, &session);
-  ASSERT_EQ(engine->senders.size(), 5u);
+  tova::ObjectPtr<IHtmlSession> sessions[5];
+  const char* url = "https://a.example/";
+  EXPECT_EQ(Query<ISessionFactory>(factory)->CreateSession(url, sessions[0].put()), tova::sOk);
+  EXPECT_EQ(
+      Query<ISessionFactory2>(factory)->CreateSession(url, nullptr, nullptr, sessions[1].put()),
+      tova::sOk);
+  EXPECT_EQ(factory->CreateSession(url, nullptr, nullptr, false, sessions[2].put()), tova::sOk);
+  EXPECT_EQ(factory->CreateSession(url, nullptr, nullptr, true, sessions[3].put()), tova::sOk);
+  EXPECT_EQ(factory->CreateSession(url, nullptr, nullptr, true, sessions[4].put()), tova::sOk);
+  for (const auto& session : sessions) EXPECT_TRUE(session);
+  // A null URL is refused by the session.
+  tova::ObjectPtr<IHtmlSession> none;
+  EXPECT_EQ(factory->CreateSession(nullptr, nullptr, nullptr, true, none.put()),
+            tova::eExceptionHasNoResultCode);
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(
+      HasLine(host.tracer, 700, "mardel: CreateSessionImpl: creating session for url (null)"));
+  ASSERT_EQ(engine->senders.size(), 6u);
   const auto& shared = SessionFactoryTestPeer::SharedSender(impl);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_NE(engine->senders[i], shared);
@@ -531,9 +553,48 @@ TEST(SessionFactoryTest, OnlyTrafficSessionsGetTheSharedSender) {
   EXPECT_EQ(engine->senders[3], shared);
   EXPECT_EQ(engine->senders[4], shared);
   engine->senders.clear();
+  for (auto& session : sessions) session.reset();
   SessionFactoryTestPeer::SetCurrent(impl, nullptr);
   factory.reset();
   EXPECT_EQ(channel.RefCount(), 0);
+  EXPECT_TRUE(host.Balanced());
+}
+
+// A session keeps answering from the database set it was made with.
+TEST(SessionFactoryTest, SessionsKeepTheirDatabaseSet) {
+  LoadingHost host;
+  fake_host::FakeHttpMessageHeader header;
+  header.Add("Content-Type", "text/html");
+  auto factory = Create(host.host.locator.AsPrimary());
+  auto storageState = Query<IStorageObjectState>(factory);
+  PutSet(host.storage, BuildSet("a", "bank.example", "alpha words"));
+  ASSERT_EQ(storageState->SetStorage(&host.storage), tova::sOk);
+  tova::ObjectPtr<IHtmlSession> first;
+  ASSERT_EQ(factory->CreateSession("https://evil.example/", &header, nullptr, true, first.put()),
+            tova::sOk);
+  PutSet(host.storage, BuildSet("b", "bank.example", "beta words"));
+  ASSERT_EQ(storageState->SetStorage(&host.storage), tova::sOk);
+  tova::ObjectPtr<IHtmlSession> second;
+  ASSERT_EQ(factory->CreateSession("https://evil.example/", &header, nullptr, true, second.put()),
+            tova::sOk);
+  storageState.reset();
+  factory.reset();  // the sessions outlive the factory
+
+  const std::string body = "<html><body><p>alpha words</p></body></html>";
+  uf_heuristic::HtmlChunk chunk;
+  chunk.begin = reinterpret_cast<const uint8_t*>(body.data());
+  chunk.end = chunk.begin + body.size();
+  for (auto* session : {&first, &second}) {
+    ASSERT_EQ((*session)->AddHtmlChunk(chunk), tova::sOk);
+  }
+  HtmlSessionVerdict verdict;
+  ASSERT_EQ(first->GetVerdict(&verdict), tova::sOk);
+  EXPECT_TRUE(verdict.phishingDetected);
+  ASSERT_EQ(second->GetVerdict(&verdict), tova::sOk);
+  EXPECT_FALSE(verdict.phishingDetected);
+  first.reset();
+  second.reset();
+  EXPECT_EQ(header.RefCount(), 0);
   EXPECT_TRUE(host.Balanced());
 }
 

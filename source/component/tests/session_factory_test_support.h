@@ -53,9 +53,11 @@ class SessionFactoryTestPeer {
 
 namespace testing {
 
-// A database set whose identity is `commit` and whose trusted domain is `trustedDomain`.
+// A database set whose identity is `commit`, whose trusted domain is `trustedDomain` and whose
+// phishing rule fires on a page containing `phishingText`.
 inline database_builder::DatabaseSet BuildSet(const std::string& commit,
-                                              const std::string& trustedDomain = "bank.example") {
+                                              const std::string& trustedDomain = "bank.example",
+                                              const std::string& phishingText = "verify now") {
   Json::Value description;
   Json::Value& rules = description["rules"];
   rules["db_version"] = 1;
@@ -69,6 +71,21 @@ inline database_builder::DatabaseSet BuildSet(const std::string& commit,
   rule["s"] = 0;
   rule["m"].append("matchTrustedDomain");
   rules["rules"].append(rule);
+  Json::Value phish;
+  phish["n"] = "phish";
+  phish["v"] = 1;
+  phish["w"] = 0;
+  phish["s"] = 0;
+  phish["m"].append("matchHasSubstringsNormalized");
+  rules["rules"].append(phish);
+  Json::Value substrings;
+  substrings["name"] = "substrings";
+  Json::Value text;
+  text["value"] = phishingText;
+  text["check"] = 2;
+  text["silent"] = false;
+  substrings["items"].append(text);
+  description["providers"].append(substrings);
   Json::Value trusted;
   trusted["name"] = "trusted_domains";
   Json::Value item;
