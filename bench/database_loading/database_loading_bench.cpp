@@ -21,6 +21,7 @@
 #include "engine/rms/record_management.h"
 #include "engine/roulette.h"
 #include "host_api/app_core/journal_info.h"
+#include "host_api/ostrel/html_session.h"
 #include "host_api/app_core/object_state.h"
 #include "source/component/service/create_session_factory.h"
 #include "testing/fake_host/fake_host.h"

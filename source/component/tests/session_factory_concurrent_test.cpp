@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_api/app_core/journal_info.h"
+#include "host_api/ostrel/html_session.h"
 #include "source/component/service/create_session_factory.h"
 #include "source/component/tests/session_factory_test_support.h"
 #include "tova/object/object_ptr.h"
