@@ -10,13 +10,12 @@
 #include "source/component/html_session.h"
 #include "source/component/p2p/sender_async.h"
 #include "source/component/record_management_choice.h"
+#include "source/component/require_service.h"
 #include "source/component/service/trace_line.h"
 #include "source/component/trace_adapter.h"
 #include "tova/object/object_impl.h"
 #include "tova/object/object_ptr.h"
-#include "tova/rtl/error_handling/get_interface_exception.h"
 #include "tova/rtl/error_handling/manage_exception.h"
-#include "tova/rtl/objclient.h"
 #include "tova/rtl/result_codes.h"
 #include "tova/trace/prefix_tracer.h"
 #include "tova/trace/trace_check.h"
@@ -37,15 +36,6 @@ using tova::trace::kLevelError;
 
 constexpr char kSourceFile[] = "source/component/session_factory_impl";
 constexpr char kPrefix[] = "mardel: ";
-
-// The service `I` of the locator; its absence throws tova::GetInterfaceException.
-template <typename I>
-void RequireService(tova::IServiceLocator* locator) {
-  I* service = tova::GetInterface<I>(locator);
-  // Absent for the object root's lookup a moment ago, present now: still unusable.
-  service->Release();
-  throw tova::GetInterfaceException({kSourceFile, __LINE__}, I::IID, 0, tova::eUnexpected);
-}
 
 // The engine's tracer: "mardel: " in front of every line, over the host tracer.
 std::shared_ptr<ml::ITracer2> MakeEngineTracer(tova::ITracer* hostTracer) {
@@ -73,8 +63,8 @@ std::shared_ptr<phishing::p2p::IP2PSender> MakeP2PSender(tova::IServiceLocator* 
 
 SessionFactory::SessionFactory(tova::IServiceLocator* locator, bool auditMode)
     : tova::ObjectRootEx<tova::LocatorServiceStrategy>(locator) {
-  if (GetAllocator() == nullptr) RequireService<tova::IAllocator>(locator);
-  if (GetTracer() == nullptr) RequireService<tova::ITracer>(locator);
+  if (GetAllocator() == nullptr) RequireService<tova::IAllocator>(locator, kSourceFile);
+  if (GetTracer() == nullptr) RequireService<tova::ITracer>(locator, kSourceFile);
   m_engineTracer = MakeEngineTracer(GetTracer());
   m_roulette = auditMode ? phishing::MakeAlwaysWinRoulette() : phishing::MakeRoulette();
   m_rmsService = rms::MakeRecordManagementService(locator, GetTracer());

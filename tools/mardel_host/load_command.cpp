@@ -11,6 +11,7 @@
 #include "host_api/uf/heuristic_verdict_info.h"
 #include "host_api/uf/http_message_header.h"
 #include "tools/mardel_host/commands.h"
+#include "tools/mardel_host/host_report.h"
 #include "tools/mardel_host/host_services.h"
 #include "tools/mardel_host/loaded_module.h"
 #include "tova/rtl/result_codes.h"
@@ -22,18 +23,6 @@ namespace heuristic = uf::services::anti_phishing::heuristic;
 
 constexpr tova::clsid_t kSessionFactoryClassId = 0xc8de99fc;
 constexpr char kIdentityPage[] = "<html><body></body></html>";
-
-std::string Describe(tova::result_code_t code) {
-  char text[11];
-  std::snprintf(text, sizeof(text), "0x%08" PRIx32, static_cast<uint32_t>(code));
-  return std::string(text) + " (" + std::string(tova::GetResultName(code)) + ")";
-}
-
-template <typename I>
-void Release(I*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
 
 // A response header that says the page is HTML.
 class HtmlHeader : public heuristic::IHttpMessageHeader {

@@ -16,14 +16,7 @@ namespace testing {
 namespace {
 
 using app_core::service_manager::IStorageUpdateDelegate;
-using app_core::service_manager::JournalEntry;
 using app_core::service_manager::JournalInfo;
-
-JournalInfo Journal(const char16_t* name) {
-  JournalInfo journal;
-  journal.entries.push_back(JournalEntry{name, 1});
-  return journal;
-}
 
 TEST(AntiPhishingServiceLoadingTest, StorageAndUpdatesLoadDatabaseSets) {
   LoadingHost host;
@@ -37,7 +30,7 @@ TEST(AntiPhishingServiceLoadingTest, StorageAndUpdatesLoadDatabaseSets) {
 
   auto update = service.As<IStorageUpdateDelegate>();
   PutSet(host.storage, BuildSet("second"));
-  JournalInfo journal = Journal(u"mardel_rule.dat");
+  JournalInfo journal = Journal({u"mardel_rule.dat"});
   EXPECT_EQ(update->VerifyUpdate(&host.storage, &journal), tova::sOk);
   EXPECT_EQ(host.storage.OpenLog().size(), 12u);
   EXPECT_EQ(update->HandleUpdate(&host.storage, &journal), tova::sOk);
@@ -69,7 +62,7 @@ TEST(AntiPhishingServiceLoadingTest, AStorageWithoutTheFilesKeepsTheFactory) {
                            "TOVA_SUCCEEDED(_result)"));
   // The factory stays; an update then brings the files.
   PutSet(host.storage, BuildSet("late"));
-  JournalInfo journal = Journal(u"mardel_data.dat");
+  JournalInfo journal = Journal({u"mardel_data.dat"});
   auto update = service.As<IStorageUpdateDelegate>();
   EXPECT_EQ(update->VerifyUpdate(&host.storage, &journal), tova::sOk);
   EXPECT_EQ(update->HandleUpdate(&host.storage, &journal), tova::sOk);

@@ -19,7 +19,6 @@ namespace {
 
 using app_core::service_manager::IStorageObjectState;
 using app_core::service_manager::IStorageUpdateDelegate;
-using app_core::service_manager::JournalEntry;
 using app_core::service_manager::JournalInfo;
 
 TEST(SessionFactoryConcurrentTest, SessionsWhileTheEngineIsReplaced) {
@@ -58,8 +57,7 @@ TEST(SessionFactoryConcurrentTest, SessionsWhileTheEngineIsReplaced) {
       }
     });
   }
-  JournalInfo journal;
-  journal.entries.push_back(JournalEntry{u"mardel_data.dat", 0});
+  JournalInfo journal = Journal({u"mardel_data.dat"});
   for (int round = 0; round < 6; ++round) {
     PutSet(host.storage, sets[(round + 1) % 2]);
     if (round % 2 == 0) {

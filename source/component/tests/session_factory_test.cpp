@@ -26,7 +26,6 @@ namespace {
 
 using app_core::service_manager::IStorageObjectState;
 using app_core::service_manager::IStorageUpdateDelegate;
-using app_core::service_manager::JournalEntry;
 using app_core::service_manager::JournalInfo;
 
 constexpr char kSourceFile[] = "source/component/session_factory_impl";
@@ -57,12 +56,6 @@ tova::ObjectPtr<I> Query(const tova::ObjectPtr<ISessionFactory3>& factory) {
   tova::ObjectPtr<I> out;
   EXPECT_EQ(factory->QueryInterface(I::IID, out.put_void()), tova::sOk);
   return out;
-}
-
-JournalInfo Journal(std::initializer_list<const char16_t*> names) {
-  JournalInfo journal;
-  for (const char16_t* name : names) journal.entries.push_back(JournalEntry{name, 0});
-  return journal;
 }
 
 std::vector<std::string> LevelLines(const fake_host::FakeTracer& tracer, uint32_t level) {

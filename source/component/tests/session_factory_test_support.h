@@ -5,10 +5,12 @@
 
 #include <json/value.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "host_api/app_core/journal_info.h"
 #include "source/component/session_factory_impl.h"
 #include "testing/fake_host/fake_host.h"
 #include "testing/fake_host/fake_storage.h"
@@ -95,6 +97,16 @@ inline database_builder::DatabaseSet BuildSet(const std::string& commit,
   trusted["items"].append(item);
   description["providers"].append(trusted);
   return database_builder::BuildDatabaseSet(description);
+}
+
+// An update journal naming `names`.
+inline app_core::service_manager::JournalInfo Journal(
+    std::initializer_list<const char16_t*> names) {
+  app_core::service_manager::JournalInfo journal;
+  for (const char16_t* name : names) {
+    journal.entries.push_back(app_core::service_manager::JournalEntry{name, 0});
+  }
+  return journal;
 }
 
 inline void PutSet(fake_host::FakeStorage& storage, const database_builder::DatabaseSet& set) {
