@@ -3,10 +3,8 @@
 #include "source/component/sender_factory.h"
 #include "source/component/service/anti_phishing_service_impl.h"
 #include "source/component/session_factory_impl.h"
-#include "tova/object/ifaces.h"
 #include "tova/object/module_object_counter.h"
 #include "tova/object/object_factory.h"
-#include "tova/object/object_root.h"
 #include "tova/rtl/error_handling/manage_exception.h"
 #include "tova/rtl/result_codes.h"
 
