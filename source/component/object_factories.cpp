@@ -2,10 +2,9 @@
 
 #include "source/component/sender_factory.h"
 #include "source/component/service/anti_phishing_service_impl.h"
-#include "tova/object/ifaces.h"
+#include "source/component/session_factory_impl.h"
 #include "tova/object/module_object_counter.h"
 #include "tova/object/object_factory.h"
-#include "tova/object/object_root.h"
 #include "tova/rtl/error_handling/manage_exception.h"
 #include "tova/rtl/result_codes.h"
 
@@ -14,24 +13,6 @@ namespace mardel {
 
 namespace {
 
-// Factory of a class that is not built yet: every CreateInstance answers eNotImplemented.
-class PendingClassFactory : public tova::ObjectRootEx<tova::NoServiceStrategy>,
-                            public tova::object::Ifaces<tova::IObjectFactory> {
- public:
-  tova::result_code_t CreateInstance(tova::IServiceLocator* /*locator*/, tova::iid_t /*iid*/,
-                                     void** out) override {
-    if (out == nullptr) return tova::eInvalidArgument;
-    *out = nullptr;
-    return tova::eNotImplemented;
-  }
-};
-
-tova::result_code_t MakePendingClassFactory(tova::IServiceLocator* locator,
-                                            tova::IObjectFactory** out) noexcept {
-  return tova::MakeFactoryObject<PendingClassFactory>(locator, tova::IObjectFactory::IID,
-                                                      reinterpret_cast<void**>(out));
-}
-
 using FactoryMaker = tova::result_code_t (*)(tova::IServiceLocator*, tova::IObjectFactory**);
 
 struct ClassEntry {
@@ -39,11 +20,10 @@ struct ClassEntry {
   FactoryMaker make;
 };
 
-// A built class T enters as &tova::MakeObjectFactory<T>.
 constexpr ClassEntry kClasses[] = {
-    {kSessionFactoryClassId, &MakePendingClassFactory},
+    {kSessionFactoryClassId, &tova::MakeObjectFactory<SessionFactory>},
     {kAntiPhishingServiceClassId, &tova::MakeObjectFactory<AntiPhishingService>},
-    {kSessionFactoryAuditModeClassId, &MakePendingClassFactory},
+    {kSessionFactoryAuditModeClassId, &tova::MakeObjectFactory<detail::SessionFactoryAuditMode>},
 };
 
 }  // namespace

@@ -34,6 +34,11 @@ int RunInfo(const CommonOptions& options, const std::vector<std::string>& args, 
 int RunService(const CommonOptions& options, const std::vector<std::string>& args,
                std::ostream& out, std::ostream& trace_out);
 
+// The session factory given a storage over a directory of database files (SetStorage); prints
+// the loaded set's identity.
+int RunLoad(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
+            std::ostream& trace_out);
+
 // Page scan (URL, HTML file, optional certificate, database set): not built yet.
 int RunScan(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& trace_out);

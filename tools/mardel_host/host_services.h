@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <mutex>
 #include <ostream>
+#include <string>
 #include <vector>
 
+#include "host_api/app_core/storage.h"
 #include "host_api/tova/iallocator.h"
 #include "host_api/tova/iservice_locator.h"
 #include "host_api/tova/itracer.h"
@@ -83,11 +85,44 @@ struct ServiceLookup {
   tova::result_code_t result;
 };
 
-// Answers IAllocator and ITracer (service key 0); anything else is eNotFound.
+// A database storage over one directory: ListItems names its regular files, OpenItem gives an
+// item for one of them, OpenIO a stream over the file's bytes (read whole at open). Items and
+// streams are made per open and delete themselves on their last Release; the storage itself
+// never does.
+class DirectoryStorage : public app_core::service_manager::IStorage,
+                         public app_core::service_manager::IStorageIoFactory {
+ public:
+  explicit DirectoryStorage(std::string directory) : m_directory(std::move(directory)) {}
+
+  uint32_t AddRef() override { return m_refs.AddRefImpl(); }
+  uint32_t Release() override { return m_refs.ReleaseImpl(); }
+  tova::result_code_t QueryInterface(tova::iid_t iid, void** out) override;
+  tova::result_code_t OpenItem(const tova::string16_t& name, uint32_t reserved,
+                               tova::IObject** item) override;
+  tova::result_code_t ListItems(const tova::string16_t& path,
+                                tova::types::vector_t<tova::string16_t>& names) override;
+  tova::result_code_t OpenIO(tova::IObject* item, tova::IIO** io) override;
+
+  // References on the storage plus items and streams alive.
+  uint32_t Refs() const { return m_refs.Refs() + static_cast<uint32_t>(m_live.load()); }
+  std::atomic<int64_t>& LiveObjects() { return m_live; }
+
+ private:
+  std::string m_directory;
+  RefCounted m_refs;
+  std::atomic<int64_t> m_live{0};
+};
+
+// Answers IAllocator and ITracer (service key 0), and the storage's stream factory once one is
+// set; anything else is eNotFound.
 class HostLocator : public tova::IServiceLocator {
  public:
   HostLocator(HostAllocator& allocator, HostTracer& tracer)
       : m_allocator(allocator), m_tracer(tracer) {}
+
+  void SetStorageIoFactory(app_core::service_manager::IStorageIoFactory* factory) {
+    m_storage_io_factory = factory;
+  }
 
   uint32_t AddRef() override { return m_refs.AddRefImpl(); }
   uint32_t Release() override { return m_refs.ReleaseImpl(); }
@@ -100,6 +135,7 @@ class HostLocator : public tova::IServiceLocator {
  private:
   HostAllocator& m_allocator;
   HostTracer& m_tracer;
+  app_core::service_manager::IStorageIoFactory* m_storage_io_factory = nullptr;
   RefCounted m_refs;
   mutable std::mutex m_mutex;
   std::vector<ServiceLookup> m_lookups;

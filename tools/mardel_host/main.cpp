@@ -23,6 +23,7 @@ constexpr char kUsage[] =
     "commands:\n"
     "  info               (default) exports, version record, class factories, unload answer\n"
     "  service            hand-over of two service instances, a mail session and its answers\n"
+    "  load DIR           the session factory loads the database set of DIR, prints its identity\n"
     "  scan URL HTML [--certificate DER] [--databases DIR]\n"
     "                     check one page (not built yet)\n";
 
@@ -35,6 +36,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", mardel_host::RunInfo},
     {"service", mardel_host::RunService},
+    {"load", mardel_host::RunLoad},
     {"scan", mardel_host::RunScan},
 };
 

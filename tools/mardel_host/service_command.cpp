@@ -8,6 +8,7 @@
 #include "host_api/app_core/object_state.h"
 #include "host_api/uf/anti_phishing.h"
 #include "tools/mardel_host/commands.h"
+#include "tools/mardel_host/host_report.h"
 #include "tools/mardel_host/host_services.h"
 #include "tools/mardel_host/loaded_module.h"
 #include "tova/rtl/result_codes.h"
@@ -18,18 +19,6 @@ namespace {
 namespace heuristic = uf::services::anti_phishing::heuristic;
 
 constexpr tova::clsid_t kServiceClassId = 0x0b301cbf;
-
-std::string Describe(tova::result_code_t code) {
-  char text[11];
-  std::snprintf(text, sizeof(text), "0x%08" PRIx32, static_cast<uint32_t>(code));
-  return std::string(text) + " (" + std::string(tova::GetResultName(code)) + ")";
-}
-
-template <typename I>
-void Release(I*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
 
 // One service instance as its IObjectState, or null (the failure is printed).
 app_core::service_manager::IObjectState* CreateService(const LoadedModule& module,

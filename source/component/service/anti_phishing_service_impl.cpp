@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "source/component/require_service.h"
 #include "source/component/service/create_session_factory.h"
 #include "source/component/service/nop_sessions.h"
 #include "source/component/service/trace_line.h"
@@ -68,15 +69,6 @@ bool NamesDatabaseFile(const JournalEntry& entry) {
   return false;
 }
 
-// The service `I` of the locator; its absence throws tova::GetInterfaceException.
-template <typename I>
-void RequireService(tova::IServiceLocator* locator) {
-  I* service = tova::GetInterface<I>(locator);
-  // Absent for the object's own lookup a moment ago, present now: still unusable.
-  service->Release();
-  throw tova::GetInterfaceException({kSourceFile, __LINE__}, I::IID, 0, tova::eUnexpected);
-}
-
 }  // namespace
 
 // One failed-check line on the service's tracer, at the line of the check.
@@ -88,8 +80,8 @@ void RequireService(tova::IServiceLocator* locator) {
 
 AntiPhishingService::AntiPhishingService(tova::IServiceLocator* locator)
     : tova::ObjectRootEx<tova::LocatorServiceStrategy>(locator) {
-  if (GetAllocator() == nullptr) RequireService<tova::IAllocator>(locator);
-  if (GetTracer() == nullptr) RequireService<tova::ITracer>(locator);
+  if (GetAllocator() == nullptr) RequireService<tova::IAllocator>(locator, kSourceFile);
+  if (GetTracer() == nullptr) RequireService<tova::ITracer>(locator, kSourceFile);
   TraceLine(GetTracer(), kLevelDetail) << "AntiPhishingService";
 }
 

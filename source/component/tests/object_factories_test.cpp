@@ -75,13 +75,12 @@ TEST(ObjectFactoriesTest, SenderClassIdsGiveTheSenderFactories) {
   EXPECT_TRUE(host.Balanced());
 }
 
-TEST(ObjectFactoriesTest, ClassesNotBuiltYetAnswerNotImplemented) {
+TEST(ObjectFactoriesTest, EveryOwnClassIsCreated) {
   fake_host::FakeHost host;
-  // The service is built; the session factory classes are not yet.
   const std::pair<tova::clsid_t, tova::result_code_t> expected[] = {
       {ostrel::mardel::kAntiPhishingServiceClassId, tova::sOk},
-      {ostrel::mardel::kSessionFactoryClassId, tova::eNotImplemented},
-      {ostrel::mardel::kSessionFactoryAuditModeClassId, tova::eNotImplemented}};
+      {ostrel::mardel::kSessionFactoryClassId, tova::sOk},
+      {ostrel::mardel::kSessionFactoryAuditModeClassId, tova::sOk}};
   for (auto [clsid, code] : expected) {
     SCOPED_TRACE(clsid);
     tova::IObjectFactory* factory = nullptr;
@@ -103,9 +102,9 @@ TEST(ObjectFactoriesTest, ClassesNotBuiltYetAnswerNotImplemented) {
   EXPECT_TRUE(host.Balanced());
 }
 
-// Until the session factory is built, the service's SetStorage fails; its trace names the
+// A storage that cannot list its items fails the service's SetStorage; the trace names the
 // source by its project path, never by the path it was built at.
-TEST(ObjectFactoriesTest, PendingSessionFactoryTracesItsProjectPath) {
+TEST(ObjectFactoriesTest, FailedLoadTracesItsProjectPath) {
   fake_host::FakeHost host;
   tova::IObjectFactory* factory = nullptr;
   ASSERT_EQ(GetObjectFactory(host.locator.AsPrimary(), ostrel::mardel::kAntiPhishingServiceClassId,
@@ -118,13 +117,13 @@ TEST(ObjectFactoriesTest, PendingSessionFactoryTracesItsProjectPath) {
   factory->Release();
   auto* service = static_cast<app_core::service_manager::IStorageObjectState*>(out);
   ostrel::mardel::testing::FakeStorage storage;
-  EXPECT_EQ(service->SetStorage(&storage), tova::eNotImplemented);
+  EXPECT_EQ(service->SetStorage(&storage), tova::eNotFound);
   service->Release();
   bool named = false;
   for (const std::string& text : host.tracer.Texts()) {
     SCOPED_TRACE(text);
     EXPECT_EQ(text.find(".cpp"), std::string::npos);
-    named = named || text.find(" At source/component/service/create_session_factory_pending(") !=
+    named = named || text.find(" At source/component/database_loading(") !=
                          std::string::npos;
   }
   EXPECT_TRUE(named);

@@ -1,10 +1,15 @@
 // mardel_host run as the run command runs it: its report and exit codes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tools/database_builder/database_builder.h"
 
 namespace {
 
@@ -76,6 +81,39 @@ TEST(MardelHostRunTest, ServiceHandOverAndMailSession) {
        }) {
     EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
   }
+}
+
+TEST(MardelHostRunTest, LoadPrintsTheDatabaseIdentity) {
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("mardel_host_load_" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory / "empty");
+  const database_builder::DatabaseSet set = database_builder::BuildDatabaseSetFromText(R"({
+      "rules": {"db_version": 3, "db_timestamp": 1700000001, "db_commit": "host-test",
+                "templates": [], "rules": []}})");
+  const std::pair<const char*, const std::string*> files[] = {{"mardel_rule.dat", &set.rule},
+                                                              {"mardel_hash.dat", &set.hash},
+                                                              {"mardel_data.dat", &set.data}};
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(directory / name, std::ios::binary) << *bytes;
+  }
+  HostRun run = RunHost(Module() + " load '" + directory.string() + "'");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  for (const char* expected : {
+           "session factory: 0x00000000 (No error)\n",
+           "record management and page samples use the module's stubs\n",
+           "): 0x00000000 (No error)\n",
+           "database: commit host-test, timestamp 1700000001",
+           "host references: balanced\n",
+       }) {
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+  }
+  run = RunHost(Module() + " load '" + (directory / "empty").string() + "'");
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("): 0x80000069 (Bases corrupted)\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("host references: balanced\n"), std::string::npos) << run.out;
+  run = RunHost(Module() + " load");
+  EXPECT_EQ(run.exit_code, 2) << run.out;
+  std::filesystem::remove_all(directory);
 }
 
 TEST(MardelHostRunTest, NeverPretends) {

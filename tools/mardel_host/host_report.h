@@ -1,0 +1,31 @@
+// Helpers of the host's command reports: a result code as the report prints it, and the
+// release of a module object the command holds. Main thread only.
+#ifndef TOOLS_MARDEL_HOST_HOST_REPORT_H_
+#define TOOLS_MARDEL_HOST_HOST_REPORT_H_
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "host_api/tova/iobject.h"
+#include "tova/rtl/result_codes.h"
+
+namespace mardel_host {
+
+// "0x" and eight hexadecimal digits, then the code's name in parentheses.
+inline std::string Describe(tova::result_code_t code) {
+  char text[11];
+  std::snprintf(text, sizeof(text), "0x%08" PRIx32, static_cast<uint32_t>(code));
+  return std::string(text) + " (" + std::string(tova::GetResultName(code)) + ")";
+}
+
+// Releases `object` when it is set and clears it.
+template <typename I>
+void Release(I*& object) {
+  if (object != nullptr) object->Release();
+  object = nullptr;
+}
+
+}  // namespace mardel_host
+
+#endif  // TOOLS_MARDEL_HOST_HOST_REPORT_H_
