@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/fake_host/fake_object.h"
@@ -385,6 +386,28 @@ TEST_F(HeuristicVerdictInfoTest, NullOutParametersAndUnknownInterfaces) {
   ASSERT_EQ(snapshot->QueryInterface(IHeuristicVerdictInfo::IID, &out), tova::sOk);
   EXPECT_EQ(out, snapshot.get());
   snapshot->Release();
+}
+
+// Read-only after Create: getters and references from several threads at once.
+TEST_F(HeuristicVerdictInfoTest, ConcurrentGettersOnOneSnapshot) {
+  FillPhishingPage(provider);
+  provider.codes[kHtml] = tova::eNotFound;
+  auto snapshot = Snapshot();
+  const std::vector<Getter> getters = AllGetters();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&snapshot, &getters] {
+      for (int round = 0; round < 50; ++round) {
+        tova::ObjectPtr<IHeuristicVerdictInfo> held(snapshot.get());
+        for (const Getter& getter : getters) {
+          bool untouched = false;
+          const tova::result_code_t code = getter.call(*held.get(), &untouched);
+          EXPECT_EQ(code, getter.part == kHtml ? tova::eNotFound : tova::sOk);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace
