@@ -13,6 +13,7 @@
 #include "engine/compiler/json_writer.h"
 #include "fuzz/check.h"
 #include "source/component/statistics.h"
+#include "testing/fake_host/fake_verdict_info_provider.h"
 #include "tova/rtl/error_handling/check_exceptions.h"
 #include "tova/rtl/result_codes.h"
 #include "utils/utf.h"
@@ -63,7 +64,8 @@ tova::types::vector_t<tova::string8_t> TextList(Input& input,
   return list;
 }
 
-class RecordProvider : public heuristic::IHeuristicVerdictInfoProvider {
+// Records from the input; an absent HTML part answers eNotFound, an absent certificate sFalse.
+class RecordProvider : public fake_host::FakeVerdictInfoProvider {
  public:
   explicit RecordProvider(Input& input) {
     info.verdict = Keep(input.Text());
@@ -82,13 +84,17 @@ class RecordProvider : public heuristic::IHeuristicVerdictInfoProvider {
     meta.phishkits = TextList(input);
     meta.targetedOrganizations = TextList(input);
     meta.stolenDataTypes = TextList(input);
+    htmlCode = tova::eNotFound;
     if ((input.Byte() & 1) != 0) {
+      htmlCode = tova::sOk;
       heuristic::HtmlInfo& value = html.emplace();
       value.htmlHash = input.Hash();
       value.pageLanguage = Keep(input.Text());
       value.sashimiFullLength = input.Byte();
     }
+    leafCode = tova::sFalse;
     if ((input.Byte() & 1) != 0) {
+      leafCode = tova::sOk;
       heuristic::LeafCertificateInfo& value = leaf.emplace();
       value.hash = input.Hash();
       value.issuerCn = Keep(input.Text(), g_leafTexts);
@@ -104,44 +110,6 @@ class RecordProvider : public heuristic::IHeuristicVerdictInfoProvider {
     }
   }
 
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  tova::result_code_t QueryInterface(tova::iid_t, void** out) override {
-    *out = nullptr;
-    return tova::eInterfaceNotSupported;
-  }
-  tova::result_code_t GetPhishingDetected(bool* detected) override {
-    *detected = true;
-    return tova::sOk;
-  }
-  tova::result_code_t GetHeuristicVerdictInfo(heuristic::VerdictInfo* out) override {
-    *out = info;
-    return tova::sOk;
-  }
-  tova::result_code_t GetTriggeredItems(heuristic::TriggeredItems* out) override {
-    *out = items;
-    return tova::sOk;
-  }
-  tova::result_code_t GetTriggeredItemsMeta(heuristic::TriggeredItemsMeta* out) override {
-    *out = meta;
-    return tova::sOk;
-  }
-  tova::result_code_t GetHtmlInfo(heuristic::OptionalHtmlInfo* out) override {
-    if (!html.has_value()) return tova::eNotFound;
-    *out = html;
-    return tova::sOk;
-  }
-  tova::result_code_t GetLeafCertInfo(heuristic::OptionalLeafCertificateInfo* out) override {
-    if (!leaf.has_value()) return tova::sFalse;
-    *out = leaf;
-    return tova::sOk;
-  }
-
-  heuristic::VerdictInfo info;
-  heuristic::TriggeredItems items;
-  heuristic::TriggeredItemsMeta meta;
-  heuristic::OptionalHtmlInfo html;
-  heuristic::OptionalLeafCertificateInfo leaf;
   bool badKind = false;
 };
 

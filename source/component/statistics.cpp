@@ -14,7 +14,7 @@ namespace statistics {
 namespace {
 
 constexpr char kSourceFile[] = "source/component/statistics";
-constexpr size_t kHashPrefixLength = 8;
+constexpr size_t kHashPrefixBytes = 4;  // 8 hexadecimal digits
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // The length of the well-formed UTF-8 sequence at the start of `text`, or 0 with `bad` set to
@@ -221,7 +221,7 @@ void WriteHashPrefixList(Json::Value& object, const char* key,
                          const tova::types::vector_t<uf_heuristic::Hash>& hashes) {
   Json::Value array(Json::arrayValue);
   for (const auto& hash : hashes) {
-    array.append(utils::ToHex(hash.data(), hash.size()).substr(0, kHashPrefixLength));
+    array.append(utils::ToHex(hash.data(), kHashPrefixBytes));
   }
   object[key] = std::move(array);
 }

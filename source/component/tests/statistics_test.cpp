@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "source/component/heuristic_verdict_info_provider.h"
+#include "testing/fake_host/fake_verdict_info_provider.h"
 #include "testing/web_analysis/extractor_builder.h"
 #include "tova/object/object_impl.h"
 #include "tova/object/object_ptr.h"
@@ -23,62 +24,14 @@ namespace {
 
 using uf_heuristic::Hash;
 
-// Answers chosen records and codes; a record is written only with sOk, as the module's do.
-class StubProvider : public uf_heuristic::IHeuristicVerdictInfoProvider {
- public:
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  tova::result_code_t QueryInterface(tova::iid_t, void** out) override {
-    *out = nullptr;
-    return tova::eInterfaceNotSupported;
-  }
-  tova::result_code_t GetPhishingDetected(bool* detected) override {
-    *detected = false;
-    return tova::sOk;
-  }
-  tova::result_code_t GetHeuristicVerdictInfo(uf_heuristic::VerdictInfo* out) override {
-    return Answer(infoCode, info, out);
-  }
-  tova::result_code_t GetTriggeredItems(uf_heuristic::TriggeredItems* out) override {
-    return Answer(itemsCode, items, out);
-  }
-  tova::result_code_t GetTriggeredItemsMeta(uf_heuristic::TriggeredItemsMeta* out) override {
-    return Answer(metaCode, meta, out);
-  }
-  tova::result_code_t GetHtmlInfo(uf_heuristic::OptionalHtmlInfo* out) override {
-    return Answer(htmlCode, html, out);
-  }
-  tova::result_code_t GetLeafCertInfo(uf_heuristic::OptionalLeafCertificateInfo* out) override {
-    return Answer(leafCode, leaf, out);
-  }
-
-  tova::result_code_t infoCode = tova::sOk;
-  tova::result_code_t itemsCode = tova::sOk;
-  tova::result_code_t metaCode = tova::sOk;
-  tova::result_code_t htmlCode = tova::sOk;
-  tova::result_code_t leafCode = tova::sOk;
-  uf_heuristic::VerdictInfo info;
-  uf_heuristic::TriggeredItems items;
-  uf_heuristic::TriggeredItemsMeta meta;
-  uf_heuristic::OptionalHtmlInfo html;
-  uf_heuristic::OptionalLeafCertificateInfo leaf;
-
- private:
-  template <typename T>
-  static tova::result_code_t Answer(tova::result_code_t code, const T& value, T* out) {
-    if (code == tova::sOk) *out = value;
-    return code;
-  }
-};
+using StubProvider = fake_host::FakeVerdictInfoProvider;
 
 // A clean verdict: commit "c", timestamp 1, module version "1.2.3.4", nothing else.
-StubProvider CleanProvider() {
-  StubProvider provider;
+void MakeClean(StubProvider& provider) {
   provider.info.verdict = tova::string8_t("CLEAN");
   provider.info.dbCommit = tova::string8_t("c");
   provider.info.dbTimestamp = 1;
   provider.info.moduleVersion = tova::string8_t("1.2.3.4");
-  return provider;
 }
 
 Hash Filled(uint8_t byte) {
@@ -88,8 +41,8 @@ Hash Filled(uint8_t byte) {
 }
 
 // Everything filled, for the full detailed form.
-StubProvider FullProvider() {
-  StubProvider provider = CleanProvider();
+void MakeFull(StubProvider& provider) {
+  MakeClean(provider);
   provider.info.verdict = tova::string8_t("PHISHING");
   provider.items.rules.emplace_back(uf_heuristic::TriggeredRule{true, true, tova::string8_t("r")});
   Hash prefix{};
@@ -121,7 +74,6 @@ StubProvider FullProvider() {
   group.type = 2;
   group.values.emplace_back("h.example");
   group.total = 25;
-  return provider;
 }
 
 std::string Text(const tova::string8_t& text) { return std::string(text.data(), text.size()); }
@@ -152,7 +104,8 @@ const char kClean[] =
     "\"verdict\":\"CLEAN\"}";
 
 TEST(StatisticsJsonTest, ACleanVerdictHasExactlyTheTwelveMembers) {
-  StubProvider provider = CleanProvider();
+  StubProvider provider;
+  MakeClean(provider);
   for (tova::result_code_t absent : {tova::eNotFound, tova::sFalse, tova::sOk}) {
     provider.htmlCode = absent;  // sOk without a record
     provider.leafCode = absent;
@@ -162,7 +115,8 @@ TEST(StatisticsJsonTest, ACleanVerdictHasExactlyTheTwelveMembers) {
 }
 
 TEST(StatisticsJsonTest, TheFullDetailedFormListsEveryMemberSorted) {
-  StubProvider provider = FullProvider();
+  StubProvider provider;
+  MakeFull(provider);
   const Json::Value detail = Parse(BuildDetailJson(&provider));
   EXPECT_EQ(detail.getMemberNames(), (std::vector<std::string>{"attack_types",
                                                                "db_commit",
@@ -214,7 +168,8 @@ TEST(StatisticsJsonTest, TheFullDetailedFormListsEveryMemberSorted) {
 }
 
 TEST(StatisticsJsonTest, OptionalMembersAreLeftOutWhenEmpty) {
-  StubProvider provider = FullProvider();
+  StubProvider provider;
+  MakeFull(provider);
   provider.html->pageLanguage = tova::string8_t();
   provider.leaf->issuerCn = tova::string8_t();
   provider.leaf->subjectCn = tova::string8_t();
@@ -250,7 +205,8 @@ TEST(StatisticsJsonTest, FailingSlotsFailTheText) {
       {&StubProvider::leafCode, tova::eNotFound, tova::sOk, tova::sOk},
   };
   for (const Case& c : cases) {
-    StubProvider provider = FullProvider();
+    StubProvider provider;
+    MakeFull(provider);
     provider.*c.code = c.answer;
     EXPECT_EQ(CodeOf([&] { BuildVerdictJson(&provider); }), c.verdictForm) << c.answer;
     EXPECT_EQ(CodeOf([&] { BuildDetailJson(&provider); }), c.detailForm) << c.answer;
@@ -264,7 +220,8 @@ TEST(StatisticsJsonTest, AlternativeNameKinds) {
   for (uint32_t kind : {9u, 0xffffffffu}) {
     EXPECT_THROW(SanKindToString(kind), tova::CheckFailedException);
   }
-  StubProvider provider = FullProvider();
+  StubProvider provider;
+  MakeFull(provider);
   provider.leaf->subjectAltNames[0].type = 9;
   EXPECT_EQ(CodeOf([&] { BuildDetailJson(&provider); }), tova::eExceptionHasNoResultCode);
   EXPECT_EQ(CodeOf([&] { BuildVerdictJson(&provider); }), tova::sOk);
@@ -291,7 +248,8 @@ TEST(StatisticsJsonTest, TextsKeepTheirBytesAndIllFormedUtf8IsReplaced) {
     const Json::Value value = StringToJson(tova::string8_t(c.text.data(), c.text.size()));
     EXPECT_EQ(value.asString(), c.expected);
 
-    StubProvider provider = CleanProvider();
+    StubProvider provider;
+    MakeClean(provider);
     provider.info.dbCommit = tova::string8_t(c.text.data(), c.text.size());
     EXPECT_EQ(Parse(BuildVerdictJson(&provider))["db_commit"].asString(), c.expected);
   }
