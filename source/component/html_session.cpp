@@ -227,19 +227,35 @@ tova::result_code_t HtmlSession::GetHeuristicVerdictInfoProvider(
   }
 }
 
+HtmlSession::ProviderPtr HtmlSession::AskVerdictProvider() {
+  ProviderPtr provider;
+  const tova::result_code_t code =
+      As<IHtmlSession3>()->GetHeuristicVerdictInfoProvider(provider.put());
+  if (code < 0) throw tova::CheckResultFailedException({kSourceFile, __LINE__}, code);
+  return provider;
+}
+
+HtmlSessionVerdict2 HtmlSession::ReadVerdict(uf_heuristic::IHeuristicVerdictInfoProvider* provider,
+                                             bool withSilentFlag, StatisticsForm form) {
+  HtmlSessionVerdict2 verdict;
+  RequireOk(provider->GetPhishingDetected(&verdict.phishingDetected), __LINE__);
+  if (withSilentFlag) {
+    uf_heuristic::VerdictInfo info;
+    RequireOk(provider->GetHeuristicVerdictInfo(&info), __LINE__);
+    verdict.silentVerdict = info.silentVerdict;
+  }
+  verdict.statistics = form(provider);
+  return verdict;
+}
+
 tova::result_code_t HtmlSession::GetVerdict(HtmlSessionVerdict* verdict) {
   TraceLine(GetTracer(), kLevelCall) << "GetVerdict";
   if (verdict == nullptr) return tova::eInvalidArgument;
   try {
-    ProviderPtr provider;
-    const tova::result_code_t code =
-        As<IHtmlSession3>()->GetHeuristicVerdictInfoProvider(provider.put());
-    if (code < 0) throw tova::CheckResultFailedException({kSourceFile, __LINE__}, code);
-    bool detected = false;
-    RequireOk(provider->GetPhishingDetected(&detected), __LINE__);
-    tova::string8_t json = statistics::BuildVerdictJson(provider.get());
-    verdict->phishingDetected = detected;
-    verdict->statistics = std::move(json);
+    HtmlSessionVerdict2 read =
+        ReadVerdict(AskVerdictProvider().get(), false, statistics::BuildVerdictJson);
+    verdict->phishingDetected = read.phishingDetected;
+    verdict->statistics = std::move(read.statistics);
     return tova::sOk;
   } catch (...) {
     return tova::ManageException(GetTracer(), nullptr);
@@ -250,18 +266,7 @@ tova::result_code_t HtmlSession::GetVerdict2(HtmlSessionVerdict2* verdict) {
   TraceLine(GetTracer(), kLevelCall) << "GetVerdict2";
   if (verdict == nullptr) return tova::eInvalidArgument;
   try {
-    ProviderPtr provider;
-    const tova::result_code_t code =
-        As<IHtmlSession3>()->GetHeuristicVerdictInfoProvider(provider.put());
-    if (code < 0) throw tova::CheckResultFailedException({kSourceFile, __LINE__}, code);
-    bool detected = false;
-    RequireOk(provider->GetPhishingDetected(&detected), __LINE__);
-    uf_heuristic::VerdictInfo info;
-    RequireOk(provider->GetHeuristicVerdictInfo(&info), __LINE__);
-    tova::string8_t json = statistics::BuildVerdictJson(provider.get());
-    verdict->phishingDetected = detected;
-    verdict->statistics = std::move(json);
-    verdict->silentVerdict = info.silentVerdict;
+    *verdict = ReadVerdict(AskVerdictProvider().get(), true, statistics::BuildVerdictJson);
     return tova::sOk;
   } catch (...) {
     return tova::ManageException(GetTracer(), nullptr);
@@ -275,14 +280,7 @@ tova::result_code_t HtmlSession::GetVerdictDetail(HtmlSessionVerdict2* verdict) 
     if (!m_detailProvider) {
       m_detailProvider = CalculateVerdict(m_auditMode ? phishing::Detailed : phishing::Normal);
     }
-    bool detected = false;
-    RequireOk(m_detailProvider->GetPhishingDetected(&detected), __LINE__);
-    uf_heuristic::VerdictInfo info;
-    RequireOk(m_detailProvider->GetHeuristicVerdictInfo(&info), __LINE__);
-    tova::string8_t json = statistics::BuildDetailJson(m_detailProvider.get());
-    verdict->phishingDetected = detected;
-    verdict->statistics = std::move(json);
-    verdict->silentVerdict = info.silentVerdict;
+    *verdict = ReadVerdict(m_detailProvider.get(), true, statistics::BuildDetailJson);
     return tova::sOk;
   } catch (...) {
     return tova::ManageException(GetTracer(), nullptr);
@@ -294,11 +292,7 @@ tova::result_code_t HtmlSession::GetHeuristicVerdictInfo(
   TraceLine(GetTracer(), kLevelCall) << "GetHeuristicVerdictInfo";
   if (info == nullptr) return tova::eInvalidArgument;
   try {
-    ProviderPtr provider;
-    const tova::result_code_t code =
-        As<IHtmlSession3>()->GetHeuristicVerdictInfoProvider(provider.put());
-    if (code < 0) throw tova::CheckResultFailedException({kSourceFile, __LINE__}, code);
-    *info = HeuristicVerdictInfo::Create(provider.get(), GetTracer());
+    *info = HeuristicVerdictInfo::Create(AskVerdictProvider().get(), GetTracer());
     return tova::sOk;
   } catch (...) {
     return tova::ManageException(GetTracer(), nullptr);

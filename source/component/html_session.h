@@ -78,6 +78,14 @@ class HtmlSession
   ProviderPtr CalculateVerdict(uint32_t mode);
   // The mode-1 provider, calculated when there is none.
   const ProviderPtr& VerdictProvider();
+  // The same asked through the session's own IHtmlSession3, as the host would ask it; a
+  // failure is thrown with its code.
+  ProviderPtr AskVerdictProvider();
+  // The phishing flag, the statistics in `form` and, when asked for, the silent flag of
+  // `provider`; a provider answer other than sOk is thrown with its code.
+  using StatisticsForm = tova::string8_t (*)(uf_heuristic::IHeuristicVerdictInfoProvider*);
+  static HtmlSessionVerdict2 ReadVerdict(uf_heuristic::IHeuristicVerdictInfoProvider* provider,
+                                         bool withSilentFlag, StatisticsForm form);
   // The level-700 statistics line and the level-800 Sashimi lines; their failures are traced
   // and go no further.
   void TraceStatistics(uf_heuristic::IHeuristicVerdictInfoProvider* provider);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "testing/fake_host/fake_object.h"
 #include "testing/fake_host/fake_tracer.h"
+#include "testing/fake_host/fake_verdict_info_provider.h"
 #include "tova/object/module_object_counter.h"
 #include "tova/object/object_ptr.h"
 #include "tova/rtl/result_codes.h"
@@ -56,53 +58,57 @@ TextList List(std::initializer_list<const char*> texts) {
 
 std::string Text(const tova::string8_t& text) { return std::string(text.data(), text.size()); }
 
-// A provider that answers given records with given codes, as often as asked.
-class ScriptedProvider : public fake_host::FakeObject<uf_heuristic::IHeuristicVerdictInfoProvider> {
+// The fake provider, also recording which questions it was asked in which order.
+class ScriptedProvider : public fake_host::FakeVerdictInfoProvider {
  public:
-  ScriptedProvider() { codes.fill(tova::sOk); }
+  void SetCode(Part part, tova::result_code_t code) { *CodeOf(part) = code; }
+  void SetAllCodes(tova::result_code_t code) {
+    for (int part = 0; part < kPartCount; ++part) SetCode(static_cast<Part>(part), code);
+  }
 
   tova::result_code_t GetPhishingDetected(bool* out) override {
-    return Answer(kDetected, detected, out);
+    Record(kDetected);
+    return FakeVerdictInfoProvider::GetPhishingDetected(out);
   }
   tova::result_code_t GetHeuristicVerdictInfo(uf_heuristic::VerdictInfo* out) override {
-    return Answer(kVerdictInfo, info, out);
+    Record(kVerdictInfo);
+    return FakeVerdictInfoProvider::GetHeuristicVerdictInfo(out);
   }
   tova::result_code_t GetTriggeredItems(uf_heuristic::TriggeredItems* out) override {
-    return Answer(kItems, items, out);
+    Record(kItems);
+    return FakeVerdictInfoProvider::GetTriggeredItems(out);
   }
   tova::result_code_t GetTriggeredItemsMeta(uf_heuristic::TriggeredItemsMeta* out) override {
-    return Answer(kMeta, meta, out);
+    Record(kMeta);
+    return FakeVerdictInfoProvider::GetTriggeredItemsMeta(out);
   }
   tova::result_code_t GetHtmlInfo(uf_heuristic::OptionalHtmlInfo* out) override {
-    return Answer(kHtml, html, out);
+    Record(kHtml);
+    return FakeVerdictInfoProvider::GetHtmlInfo(out);
   }
   tova::result_code_t GetLeafCertInfo(uf_heuristic::OptionalLeafCertificateInfo* out) override {
-    return Answer(kLeaf, leaf, out);
+    Record(kLeaf);
+    return FakeVerdictInfoProvider::GetLeafCertInfo(out);
   }
 
-  std::array<tova::result_code_t, kPartCount> codes;
   std::array<int, kPartCount> calls{};
   std::vector<Part> order;
-  bool detected = true;
-  uf_heuristic::VerdictInfo info;
-  uf_heuristic::TriggeredItems items;
-  uf_heuristic::TriggeredItemsMeta meta;
-  uf_heuristic::OptionalHtmlInfo html;
-  uf_heuristic::OptionalLeafCertificateInfo leaf;
 
  private:
-  // Writes the record only for sOk, as the module's providers do.
-  template <typename T>
-  tova::result_code_t Answer(Part part, const T& value, T* out) {
+  tova::result_code_t* CodeOf(Part part) {
+    tova::result_code_t* const codes[] = {&detectedCode, &infoCode, &itemsCode,
+                                          &metaCode,     &htmlCode, &leafCode};
+    return codes[part];
+  }
+  void Record(Part part) {
     ++calls[part];
     order.push_back(part);
-    if (codes[part] == tova::sOk) *out = value;
-    return codes[part];
   }
 };
 
 // Every record filled with values that are not the defaults.
 void FillPhishingPage(ScriptedProvider& provider) {
+  provider.detected = true;
   provider.info.silentVerdict = true;
   provider.info.confidence = 2;
   provider.info.weight = 0.5;
@@ -230,7 +236,7 @@ class HeuristicVerdictInfoTest : public ::testing::Test {
 
 TEST_F(HeuristicVerdictInfoTest, AsksEachQuestionOnceInSlotOrderAndKeepsItsAnswers) {
   FillPhishingPage(provider);
-  provider.codes[kHtml] = tova::eNotFound;  // a failing part does not stop the others
+  provider.SetCode(kHtml, tova::eNotFound);  // a failing part does not stop the others
   auto snapshot = Snapshot();
   EXPECT_EQ(provider.order,
             (std::vector<Part>{kDetected, kVerdictInfo, kItems, kMeta, kHtml, kLeaf}));
@@ -238,7 +244,7 @@ TEST_F(HeuristicVerdictInfoTest, AsksEachQuestionOnceInSlotOrderAndKeepsItsAnswe
   // The provider changing afterwards changes nothing.
   provider.detected = false;
   provider.info.verdict = tova::string8_t("CLEAN");
-  provider.codes.fill(tova::eUnexpected);
+  provider.SetAllCodes(tova::eUnexpected);
   for (int round = 0; round < 2; ++round) {
     bool detected = false;
     EXPECT_EQ(snapshot->GetPhishingDetected(&detected), tova::sOk);
@@ -301,7 +307,7 @@ TEST_F(HeuristicVerdictInfoTest, UnansweredPartsFailTheirGettersWithTheirCode) {
     SCOPED_TRACE(std::string(kPartNames[part]) + " " + std::to_string(code));
     ScriptedProvider scripted;
     FillPhishingPage(scripted);
-    scripted.codes[part] = code;
+    scripted.SetCode(part, code);
     tracer.Clear();
     auto snapshot = tova::ObjectPtr<IHeuristicVerdictInfo>::Adopt(
         HeuristicVerdictInfo::Create(scripted.AsPrimary(), tracer.AsPrimary()));
@@ -385,6 +391,28 @@ TEST_F(HeuristicVerdictInfoTest, NullOutParametersAndUnknownInterfaces) {
   ASSERT_EQ(snapshot->QueryInterface(IHeuristicVerdictInfo::IID, &out), tova::sOk);
   EXPECT_EQ(out, snapshot.get());
   snapshot->Release();
+}
+
+// Read-only after Create: getters and references from several threads at once.
+TEST_F(HeuristicVerdictInfoTest, ConcurrentGettersOnOneSnapshot) {
+  FillPhishingPage(provider);
+  provider.SetCode(kHtml, tova::eNotFound);
+  auto snapshot = Snapshot();
+  const std::vector<Getter> getters = AllGetters();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&snapshot, &getters] {
+      for (int round = 0; round < 50; ++round) {
+        tova::ObjectPtr<IHeuristicVerdictInfo> held(snapshot.get());
+        for (const Getter& getter : getters) {
+          bool untouched = false;
+          const tova::result_code_t code = getter.call(*held.get(), &untouched);
+          EXPECT_EQ(code, getter.part == kHtml ? tova::eNotFound : tova::sOk);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace

@@ -358,6 +358,33 @@ TEST_F(HtmlSessionTest, CleanPageSnapshotHasNoWebDataButTheDetailHas) {
   EXPECT_EQ(Text(detail.statistics).find("leaf_certificate"), std::string::npos);
 }
 
+TEST_F(HtmlSessionTest, JavaScriptPhishingPageHasNoHtmlPart) {
+  header.Add("Content-Type", "application/javascript");
+  Open(Answer(phishing::PHISHING), false, true);
+  Add("var steal = 1;");
+  tova::ObjectPtr<IHeuristicVerdictInfo> info;
+  ASSERT_EQ(As<IHtmlSession2>()->GetHeuristicVerdictInfo(info.put()), tova::sOk);
+  tracer.Clear();
+  uf_heuristic::Hash hash{};
+  uint64_t length = 0;
+  tova::string8_t text;
+  EXPECT_EQ(info->GetHtmlHash(&hash), tova::sFalse);
+  EXPECT_EQ(info->GetHtmlNormalizedHash(&hash), tova::sFalse);
+  EXPECT_EQ(info->GetPageLanguage(&text), tova::sFalse);
+  EXPECT_EQ(info->GetSashimiFullHash(&hash), tova::sFalse);
+  EXPECT_EQ(info->GetSashimiFullLength(&length), tova::sFalse);
+  EXPECT_EQ(info->GetSashimiLiteHash(&hash), tova::sFalse);
+  EXPECT_EQ(info->GetSashimiLiteLength(&length), tova::sFalse);
+  const std::vector<fake_host::TraceLine> lines = tracer.Lines();
+  ASSERT_EQ(lines.size(), 7u);
+  for (const auto& line : lines) {
+    EXPECT_NE(line.text.find("(m_impl->htmlInfo.resultCode),(((tova::sOk) == _result)) failed: "
+                             "result = 0x00000001 (False)"),
+              std::string::npos)
+        << line.text;
+  }
+}
+
 TEST_F(HtmlSessionTest, FailedCheckAnswersUnknown) {
   Open(Answer(phishing::UNKNOWN));
   Add(kPage);
