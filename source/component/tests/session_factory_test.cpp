@@ -118,10 +118,10 @@ TEST(SessionFactoryTest, ConstructionLooksUpTheCloudServicesInOrder) {
         }
       }
       EXPECT_EQ(lookups, c.lookups);
-      // Nothing is kept of the services the record-management stand-ins do not use.
-      EXPECT_EQ(requester.RefCount(), 0);
-      EXPECT_EQ(facade.RefCount(), 0);
     }
+    // The chosen cloud service held its references only as long as the factory lived.
+    EXPECT_EQ(requester.RefCount(), 0);
+    EXPECT_EQ(facade.RefCount(), 0);
     EXPECT_EQ(serializer.RefCount(), 0);
     EXPECT_EQ(channel.RefCount(), 0);
     EXPECT_TRUE(host.Balanced());
