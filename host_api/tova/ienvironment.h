@@ -9,7 +9,8 @@ namespace tova {
 class IEnvironment : public IObject {
  public:
   static constexpr iid_t IID = 0x6dd4bcbb;
-  // slot 3: expands %NAME% references in `text` into `out`.
+  // slot 3: expands the %NAME% references of the NUL-terminated `text` into `out`; a negative
+  // result means failure, and `out` is then not to be read.
   virtual result_code_t ExpandEnvironmentVars(const char16_t* text, string16_t& out) = 0;
 };
 

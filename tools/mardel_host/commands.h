@@ -23,8 +23,9 @@ struct CommonOptions {
   uint32_t trace_level = 500;
 };
 
-// Loads the module, reports its exports, version record, the answer for every class id and
-// whether it may be unloaded.
+// Loads the module, reports its exports, version record, the answer for every class id (for
+// the feedback senders also the interfaces a created object answers) and whether it may be
+// unloaded.
 int RunInfo(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& trace_out);
 

@@ -1,5 +1,7 @@
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -11,17 +13,34 @@
 namespace mardel_host {
 namespace {
 
+struct KnownInterface {
+  tova::iid_t iid;
+  const char* name;
+};
+
+// What a user-feedback sender is asked for once it is created.
+constexpr KnownInterface kSenderInterfaces[] = {
+    {0x80eef636, "ostrel::anti_phishing::IAntiPhishingSender2"},
+    {0xe469685b, "ostrel::ILogicRedirector<IAntiPhishingSender2, 3832113243>"},
+    {0xa04e6db0, "app_core::service_manager::IObjectState"},
+};
+
 struct KnownClass {
   tova::clsid_t clsid;
   const char* name;
+  // Interfaces to ask a created object for (none: the object is only created).
+  const KnownInterface* interfaces = nullptr;
+  size_t interfaceCount = 0;
 };
 
 constexpr KnownClass kClasses[] = {
     {0x0b301cbf, "ostrel::mardel::AntiPhishingService"},
     {0xc8de99fc, "ostrel::mardel::SessionFactory"},
     {0x3ec85b27, "ostrel::mardel::detail::SessionFactoryAuditMode"},
-    {0x0854c37d, "user-feedback sender"},
-    {0x1b622bd4, "user-feedback sender"},
+    {0x0854c37d, "user-feedback sender ostrel::anti_phishing::AntiPhishingSender2<139772797>",
+     kSenderInterfaces, std::size(kSenderInterfaces)},
+    {0x1b622bd4, "user-feedback sender ostrel::anti_phishing::AntiPhishingSender2<459418580>",
+     kSenderInterfaces, std::size(kSenderInterfaces)},
 };
 
 // A version text block larger than this is not believed.
@@ -90,6 +109,22 @@ bool ReportVersion(const tova::ModuleVersionRecord* record, std::ostream& out) {
   return true;
 }
 
+// One line per interface of `known`: whether `object` answers it.
+void ReportInterfaces(const KnownClass& known, tova::IObject* object, std::ostream& out) {
+  for (size_t i = 0; i < known.interfaceCount; ++i) {
+    const KnownInterface& iface = known.interfaces[i];
+    void* answered = nullptr;
+    const tova::result_code_t result = object->QueryInterface(iface.iid, &answered);
+    out << "\n    " << Hex8(iface.iid) << " " << iface.name << ": ";
+    if (TOVA_SUCCEEDED(result) && answered != nullptr) {
+      out << "answered";
+      static_cast<tova::IObject*>(answered)->Release();
+    } else {
+      out << Describe(result);
+    }
+  }
+}
+
 bool ReportClasses(const LoadedModule& module, HostServices& host, std::ostream& out) {
   out << "classes:\n";
   if (module.get_object_factory() == nullptr) {
@@ -108,6 +143,7 @@ bool ReportClasses(const LoadedModule& module, HostServices& host, std::ostream&
       const tova::result_code_t created = factory->CreateInstance(&host.locator, 0, &instance);
       out << ": factory available; CreateInstance: " << Describe(created);
       if (TOVA_SUCCEEDED(created) && instance != nullptr) {
+        ReportInterfaces(known, static_cast<tova::IObject*>(instance), out);
         static_cast<tova::IObject*>(instance)->Release();
       }
     } else if (TOVA_SUCCEEDED(result)) {

@@ -85,11 +85,11 @@ TEST_F(ModuleTest, UnknownClassIdsAndNullOutPointer) {
     tova::IObjectFactory* factory = reinterpret_cast<tova::IObjectFactory*>(&host);
     tova::result_code_t result = getFactory(host.locator.AsPrimary(), clsid, &factory);
     if (clsid == 0x0854c37du || clsid == 0x1b622bd4u) {
-      // The feedback sender classes answer for themselves once built.
-      if (result == tova::sOk) {
-        factory->Release();
-        continue;
-      }
+      // The feedback sender classes.
+      EXPECT_EQ(result, tova::sOk) << clsid;
+      ASSERT_NE(factory, nullptr);
+      factory->Release();
+      continue;
     }
     EXPECT_EQ(result, tova::eNotImplemented) << clsid;
     EXPECT_EQ(factory, nullptr);

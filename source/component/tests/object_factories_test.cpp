@@ -43,9 +43,7 @@ TEST(ObjectFactoriesTest, EachCallMakesItsOwnFactoryAndUnloadWaitsForAll) {
 
 TEST(ObjectFactoriesTest, OtherClassIdsGiveNotImplementedAndNull) {
   fake_host::FakeHost host;
-  for (tova::clsid_t clsid :
-       {0u, 1u, 0x12345678u, 0xffffffffu, ostrel::anti_phishing::kSenderClassId,
-        ostrel::anti_phishing::kSenderClassId2}) {
+  for (tova::clsid_t clsid : {0u, 1u, 0x12345678u, 0xffffffffu, 0x1b622bd5u}) {
     SCOPED_TRACE(clsid);
     tova::IObjectFactory* factory = reinterpret_cast<tova::IObjectFactory*>(&host);
     EXPECT_EQ(GetObjectFactory(host.locator.AsPrimary(), clsid, &factory), tova::eNotImplemented);
@@ -53,6 +51,26 @@ TEST(ObjectFactoriesTest, OtherClassIdsGiveNotImplementedAndNull) {
   }
   EXPECT_EQ(GetObjectFactory(host.locator.AsPrimary(), kOwnClasses[0], nullptr),
             tova::eInvalidArgument);
+  EXPECT_EQ(CanUnloadModule(), tova::sOk);
+  EXPECT_TRUE(host.Balanced());
+}
+
+// The feedback-sender class ids reach the sender's own factory function.
+TEST(ObjectFactoriesTest, SenderClassIdsGiveTheSenderFactories) {
+  fake_host::FakeHost host;
+  for (tova::clsid_t clsid :
+       {ostrel::anti_phishing::kSenderClassId, ostrel::anti_phishing::kSenderClassId2}) {
+    SCOPED_TRACE(clsid);
+    tova::IObjectFactory* factory = nullptr;
+    ASSERT_EQ(GetObjectFactory(host.locator.AsPrimary(), clsid, &factory), tova::sOk);
+    ASSERT_NE(factory, nullptr);
+    void* sender = nullptr;
+    EXPECT_EQ(factory->CreateInstance(host.locator.AsPrimary(), 0x80eef636, &sender), tova::sOk);
+    ASSERT_NE(sender, nullptr);
+    EXPECT_EQ(CanUnloadModule(), tova::sFalse);
+    static_cast<tova::IObject*>(sender)->Release();
+    factory->Release();
+  }
   EXPECT_EQ(CanUnloadModule(), tova::sOk);
   EXPECT_TRUE(host.Balanced());
 }

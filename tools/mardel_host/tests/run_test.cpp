@@ -43,8 +43,16 @@ TEST(MardelHostRunTest, InfoReportsExportsVersionEveryClassAndUnload) {
              "  0x0b301cbf ostrel::mardel::AntiPhishingService: 0x",
              "  0xc8de99fc ostrel::mardel::SessionFactory: 0x",
              "  0x3ec85b27 ostrel::mardel::detail::SessionFactoryAuditMode: 0x",
-             "  0x0854c37d user-feedback sender: 0x",
-             "  0x1b622bd4 user-feedback sender: 0x",
+             "  0x0854c37d user-feedback sender "
+             "ostrel::anti_phishing::AntiPhishingSender2<139772797>: "
+             "0x00000000 (No error): factory available; CreateInstance: 0x00000000 (No error)\n"
+             "    0x80eef636 ostrel::anti_phishing::IAntiPhishingSender2: answered\n"
+             "    0xe469685b ostrel::ILogicRedirector<IAntiPhishingSender2, 3832113243>: answered\n"
+             "    0xa04e6db0 app_core::service_manager::IObjectState: answered\n",
+             "  0x1b622bd4 user-feedback sender "
+             "ostrel::anti_phishing::AntiPhishingSender2<459418580>: "
+             "0x00000000 (No error): factory available; CreateInstance: 0x00000000 (No error)\n"
+             "    0x80eef636 ostrel::anti_phishing::IAntiPhishingSender2: answered\n",
              "can unload: 0x00000000 (No error)\n",
              "host references: balanced\n",
          }) {
