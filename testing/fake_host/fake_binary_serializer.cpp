@@ -5,6 +5,8 @@
 
 #include "tova/rtl/basic_string.h"
 #include "tova/rtl/ser_obj_descriptor_helper.h"
+#include "tova/rtl/ser_vector_helper.h"
+#include "tova/rtl/vector.h"
 
 namespace fake_host {
 
@@ -76,10 +78,27 @@ size_t ValueAlignment(uint32_t type) {
   return type == tova::kSerTypeUInt32 ? alignof(uint32_t) : alignof(uint64_t);
 }
 
+bool IsTextVector(const tova::SerObjFieldRecord& field) {
+  return field.type == tova::kSerTypeString8 && field.flags == FakeField::kVectorFlag;
+}
+
+size_t FieldSize(const tova::SerObjFieldRecord& field) {
+  return IsTextVector(field) ? sizeof(tova::types::vector_t<tova::string8_t>)
+                             : ValueSize(field.type);
+}
+
+const tova::SerVectorHelper* ElementHelper(const tova::SerObjFieldRecord& field) {
+  return static_cast<const tova::SerVectorHelper*>(field.elementHelper);
+}
+
 // Whether the entry describes a value the fake can read and write inside the record.
 tova::result_code_t CheckField(const tova::SerObjFieldRecord& field, uint64_t recordSize) {
-  if (field.flags != 0 || ValueSize(field.type) == 0) return kNotSupported;
-  if (field.name == nullptr || field.size != ValueSize(field.type) ||
+  // A vector is read only through its element helper.
+  if ((field.flags != 0 && !IsTextVector(field)) || ValueSize(field.type) == 0 ||
+      (IsTextVector(field) && field.elementHelper == nullptr)) {
+    return kNotSupported;
+  }
+  if (field.name == nullptr || field.size != FieldSize(field) ||
       field.offset % ValueAlignment(field.type) != 0 ||
       uint64_t{field.offset} + field.size > recordSize) {
     return kInvalidArgument;
@@ -101,6 +120,39 @@ tova::result_code_t FieldsOf(const tova::SerObjDescriptor& descriptor,
   return 0;
 }
 
+// The texts of a vector field, element by element through its helper.
+tova::result_code_t ReadTexts(const tova::SerObjFieldRecord& entry, void* vector,
+                              std::vector<std::string>& texts) {
+  const tova::SerVectorHelper* helper = ElementHelper(entry);
+  uint32_t size = 0;
+  uint32_t elementSize = 0;
+  tova::result_code_t result = helper->GetElementSize(&elementSize);
+  if (result < 0) return result;
+  if (elementSize != sizeof(tova::string8_t)) return kInvalidArgument;
+  if ((result = helper->GetSize(vector, &size)) < 0) return result;
+  for (uint32_t i = 0; i < size; ++i) {
+    void* element = nullptr;
+    if ((result = helper->GetElement(vector, i, &element)) < 0) return result;
+    const auto* text = static_cast<const tova::string8_t*>(element);
+    texts.emplace_back(text->data(), text->size());
+  }
+  return 0;
+}
+
+// Replaces the vector field's elements with `texts` through its helper.
+tova::result_code_t WriteTexts(const tova::SerObjFieldRecord& entry, void* vector,
+                               const std::vector<std::string>& texts) {
+  const tova::SerVectorHelper* helper = ElementHelper(entry);
+  tova::result_code_t result = helper->Resize(vector, static_cast<uint32_t>(texts.size()));
+  for (size_t i = 0; result >= 0 && i < texts.size(); ++i) {
+    void* element = nullptr;
+    result = helper->GetElement(vector, static_cast<uint32_t>(i), &element);
+    if (result >= 0)
+      static_cast<tova::string8_t*>(element)->assign(texts[i].data(), texts[i].size());
+  }
+  return result;
+}
+
 tova::result_code_t ReadRecord(const tova::SerObjRef& ref, FakeRecord& record) {
   std::vector<const tova::SerObjFieldRecord*> fields;
   const tova::result_code_t result = FieldsOf(*ref.descriptor, fields);
@@ -113,8 +165,12 @@ tova::result_code_t ReadRecord(const tova::SerObjRef& ref, FakeRecord& record) {
     FakeField field;
     field.name = entry->name;
     field.type = entry->type;
+    field.flags = entry->flags;
     const uint8_t* at = base + entry->offset;
-    if (entry->type == tova::kSerTypeString8) {
+    if (IsTextVector(*entry)) {
+      const tova::result_code_t read = ReadTexts(*entry, const_cast<uint8_t*>(at), field.texts);
+      if (read < 0) return read;
+    } else if (entry->type == tova::kSerTypeString8) {
       const auto* text = reinterpret_cast<const tova::string8_t*>(at);
       field.text.assign(text->data(), text->size());
     } else {
@@ -135,14 +191,18 @@ tova::result_code_t WriteRecord(const FakeRecord& record, const tova::SerObjRef&
     return FakeBinarySerializer::kMalformedInput;
   }
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (record.fields[i].name != fields[i]->name || record.fields[i].type != fields[i]->type) {
+    if (record.fields[i].name != fields[i]->name || record.fields[i].type != fields[i]->type ||
+        record.fields[i].flags != fields[i]->flags) {
       return FakeBinarySerializer::kMalformedInput;
     }
   }
   auto* base = static_cast<uint8_t*>(ref.object);
   for (size_t i = 0; i < fields.size(); ++i) {
     uint8_t* at = base + fields[i]->offset;
-    if (fields[i]->type == tova::kSerTypeString8) {
+    if (IsTextVector(*fields[i])) {
+      const tova::result_code_t written = WriteTexts(*fields[i], at, record.fields[i].texts);
+      if (written < 0) return written;
+    } else if (fields[i]->type == tova::kSerTypeString8) {
       const std::string& text = record.fields[i].text;
       reinterpret_cast<tova::string8_t*>(at)->assign(text.data(), text.size());
     } else {
@@ -159,6 +219,11 @@ const FakeField& FakeRecord::Field(const std::string& name) const {
     if (field.name == name) return field;
   }
   throw std::out_of_range("fake record has no field " + name);
+}
+
+tova::result_code_t FakeBinarySerializer::Read(const tova::SerObjRef& ref, FakeRecord& record) {
+  if (ref.object == nullptr || ref.descriptor == nullptr) return kInvalidArgument;
+  return ReadRecord(ref, record);
 }
 
 tova::result_code_t FakeBinarySerializer::Enter(Slot slot, tova::SerObjRef* ref,
@@ -270,7 +335,11 @@ std::vector<uint8_t> FakeBinarySerializer::Encode(const FakeRecord& record) {
   for (const FakeField& field : record.fields) {
     PutText(out, field.name);
     PutNumber(out, field.type, 4);
-    if (field.type == tova::kSerTypeString8) {
+    PutNumber(out, field.flags, 4);
+    if (field.flags == FakeField::kVectorFlag) {
+      PutNumber(out, field.texts.size(), 4);
+      for (const std::string& text : field.texts) PutText(out, text);
+    } else if (field.type == tova::kSerTypeString8) {
       PutText(out, field.text);
     } else {
       PutNumber(out, field.number, field.type == tova::kSerTypeUInt32 ? 4 : 8);
@@ -291,7 +360,13 @@ FakeRecord FakeBinarySerializer::Decode(const uint8_t* data, size_t size) {
     FakeField field;
     field.name = reader.Text();
     field.type = static_cast<uint32_t>(reader.Number(4));
-    if (field.type == tova::kSerTypeString8) {
+    field.flags = static_cast<uint32_t>(reader.Number(4));
+    if (field.flags == FakeField::kVectorFlag && field.type == tova::kSerTypeString8) {
+      const uint64_t texts = reader.Number(4);
+      for (uint64_t t = 0; t < texts; ++t) field.texts.push_back(reader.Text());
+    } else if (field.flags != 0) {
+      throw std::runtime_error("fake serializer: unknown field flags");
+    } else if (field.type == tova::kSerTypeString8) {
       field.text = reader.Text();
     } else if (field.type == tova::kSerTypeUInt32 || field.type == tova::kSerTypeUInt64) {
       field.number = reader.Number(field.type == tova::kSerTypeUInt32 ? 4 : 8);

@@ -1,5 +1,6 @@
 // Fake host binary serializer: walks the descriptor it is handed (type id, name, size, field
-// table with type codes 18, 19 and 33) and reads or writes the record only at the field
+// table with type codes 18, 19 and 33, and 33 with flag 0x2000 for a framework vector of texts
+// reached through the entry's element helper) and reads or writes the record only at the field
 // offsets, so a record whose layout disagrees with its descriptor fails. Its encoding is its
 // own: little-endian numbers and length-prefixed texts. Any slot can fail with a chosen code,
 // and each call can leave a counted object in the reference's slot. Tests decode what it
@@ -21,10 +22,14 @@ namespace fake_host {
 
 // A record as the fake encodes it.
 struct FakeField {
+  static constexpr uint32_t kVectorFlag = 0x2000;
+
   std::string name;
-  uint32_t type = 0;    // 18 uint32, 19 uint64, 33 narrow framework string
-  uint64_t number = 0;  // types 18 and 19
-  std::string text;     // type 33
+  uint32_t type = 0;                 // 18 uint32, 19 uint64, 33 narrow framework string
+  uint64_t number = 0;               // types 18 and 19
+  std::string text;                  // type 33
+  uint32_t flags = 0;                // 0, or kVectorFlag with type 33
+  std::vector<std::string> texts{};  // type 33 with kVectorFlag, in vector order
 };
 
 struct FakeRecord {
@@ -80,6 +85,10 @@ class FakeBinarySerializer : public FakeObject<tova::IBinarySerializer2> {
   size_t BadArguments() const;
   // The input range of the last Deserialize, as passed.
   tova::SerConstByteRange LastInput() const;
+
+  // Reads the record of `ref` through its descriptor, as Serialize does; the walker's answer
+  // (eInvalidArgument, eNotSupported, or a failing element helper's code).
+  static tova::result_code_t Read(const tova::SerObjRef& ref, FakeRecord& record);
 
   static std::vector<uint8_t> Encode(const FakeRecord& record);
   // Throws std::runtime_error for bytes that are not one whole record.

@@ -28,9 +28,9 @@ tova::result_code_t FakeP2PChannel::Send(uint32_t reserved0, uint32_t kind,
   std::lock_guard<std::mutex> lock(m_mutex);
   m_calls.push_back(std::move(call));
   if (m_answer >= 0) {
+    m_kept.push_back({payload, callback});  // first: a failing push takes no references
     if (payload) payload->AddRef();
     if (callback) callback->AddRef();
-    m_kept.push_back({payload, callback});
   }
   return m_answer;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "source/component/p2p/sender_callback.h"
 #include "source/component/service/trace_line.h"
 #include "tova/memory_io/memory_io.h"
 #include "tova/object/ifaces.h"
@@ -72,33 +73,6 @@ class HtmlIo : public tova::object::Ifaces<tova::IIO> {
   // Declared first, destroyed last: the inner stream reads the extractor's body.
   std::shared_ptr<web_analysis::WebDataExtractor> m_page;
   tova::ObjectPtr<tova::IIO> m_inner;
-};
-
-// Traces how the host's send of one sample ended; reads only its own fields.
-class P2PSenderCallback : public tova::object::Ifaces<qarn::IP2PSenderCallback>,
-                          private tova::TracerProvider {
- public:
-  P2PSenderCallback(tova::ITracer* tracer, std::string messageId)
-      : tova::TracerProvider(tracer), m_messageId(std::move(messageId)) {}
-
-  tova::result_code_t OnRequestCompleted(int32_t result) override {
-    const std::string_view id(m_messageId);
-    if (result == 0) {
-      TraceLine(GetTracer(), kLevelInfo)
-          << "OnRequestCompleted '" << id << "' was successfully sent to infrastructure";
-    } else if (result == 1) {
-      TraceLine(GetTracer(), kLevelInfo)
-          << "OnRequestCompleted '" << id << "' is not required by infrastructure";
-    } else {
-      TraceLine(GetTracer(), kLevelError)
-          << "OnRequestCompleted '" << id << "' failed to send: "
-          << ostrel::mardel::Result{static_cast<tova::result_code_t>(result)};
-    }
-    return tova::sOk;
-  }
-
- private:
-  std::string m_messageId;
 };
 
 class P2PSenderAsync final : public IP2PSender, private tova::TracerProvider {

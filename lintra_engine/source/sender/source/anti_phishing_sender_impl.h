@@ -40,6 +40,9 @@ class SenderServices : public tova::AllocatorProvider,
   explicit SenderServices(tova::IServiceLocator* locator);
 };
 
+// The narrow exception message as UTF-16, one unit per character.
+tova::string16_t WidenMessage(const char* message);
+
 template <uint32_t ClassId>
 class AntiPhishingSender2
     : public tova::ObjectRootEx<SenderServices>,
@@ -54,7 +57,11 @@ class AntiPhishingSender2
   AntiPhishingSender2(const AntiPhishingSender2&) = delete;
   AntiPhishingSender2& operator=(const AntiPhishingSender2&) = delete;
 
-  // IAntiPhishingSender2: not built yet, eNotImplemented.
+  // IAntiPhishingSender2: forwards to the newer instance when there is one and returns its
+  // result. Otherwise sends the URL and the redirect chain as a statistics record when the
+  // host's statistics gate allows it, then the payload peer-to-peer when this object may, and
+  // returns sOk; the outcomes of both sends are traced. Without a statistics gate nothing is
+  // sent and the lookup's code is returned.
   tova::result_code_t Send(const tova::string8_t& url,
                            const tova::types::vector_t<tova::string8_t>& redirectUrls,
                            const tova::types::vector_t<unsigned char>& payload) override;
@@ -82,6 +89,10 @@ class AntiPhishingSender2
   bool IsThisObject(tova::IObject* object);
   // RegisterInstance with this object on the host's instance registry, when there is one.
   void RegisterWithHost();
+  // Send without forwarding. Throws when the statistics gate is missing or memory runs out.
+  void SendHere(const tova::string8_t& url,
+                const tova::types::vector_t<tova::string8_t>& redirectUrls,
+                const tova::types::vector_t<unsigned char>& payload);
 
   // Declared in the order the object is taken down backwards: the peer-to-peer side first,
   // then the previous redirector, the next instance, the mutex, and last the services.

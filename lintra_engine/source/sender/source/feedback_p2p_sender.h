@@ -7,11 +7,18 @@
 
 #include "host_api/qarn/p2p_sender.h"
 #include "host_api/tova/itracer.h"
+#include "source/component/p2p/sender_callback.h"
 #include "tova/object/noncopyable.h"
 #include "tova/object/object_ptr.h"
+#include "tova/rtl/vector.h"
 
 namespace ostrel {
 namespace anti_phishing {
+
+namespace detail {
+// The callback of a feedback send: the page-sample sender's, with this sender's tracer.
+using P2PSenderCallback = phishing::p2p::P2PSenderCallback;
+}  // namespace detail
 
 class FeedbackP2PSender : private tova::NonCopyable {
  public:
@@ -27,6 +34,12 @@ class FeedbackP2PSender : private tova::NonCopyable {
   tova::ObjectPtr<tova::ITracer> m_tracer;
   tova::ObjectPtr<qarn::IP2PSenderAsync> m_channel;
 };
+
+// Sends a copy of `payload` on the stream "QV:UserFeedback", identified by its SHA-256, and
+// traces whether the host took it; the outcome arrives later through the callback. Throws
+// std::bad_alloc when the copy or its stream cannot be made (nothing is sent then).
+void SendFeedbackP2P(const FeedbackP2PSender& sender,
+                     const tova::types::vector_t<unsigned char>& payload);
 
 }  // namespace anti_phishing
 }  // namespace ostrel

@@ -1,4 +1,5 @@
-// SetNextInstance racing with readers of the next instance (run under ThreadSanitizer too).
+// SetNextInstance racing with readers of the next instance and with Send (run under
+// ThreadSanitizer too).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +8,9 @@
 
 #include "lintra_engine/source/sender/source/tests/sender_test_support.h"
 #include "testing/fake_host/fake_feedback_sender.h"
+#include "testing/fake_host/fake_statistics.h"
+#include "tova/rtl/basic_string.h"
+#include "tova/rtl/vector.h"
 
 namespace ostrel {
 namespace anti_phishing {
@@ -58,6 +62,56 @@ TEST(AntiPhishingSenderConcurrentTest, SetNextInstanceRacesWithReaders) {
   EXPECT_EQ(first.RefCount() + second.RefCount(), 0);
   redirector.reset();
   sender.reset();
+  EXPECT_TRUE(host.Balanced());
+}
+
+// Eight threads send while another switches the forwarding between a newer instance and none.
+TEST(AntiPhishingSenderConcurrentTest, SendRacesWithSetNextInstance) {
+  SenderHost host;
+  host.host.tracer.SetMaxLevel(700);
+  fake_host::FakeStatisticsGate gate;
+  fake_host::FakeStatisticsSender statistics;
+  host.host.locator.Register(qarn::statistics::IStatisticsSendChecker::IID, gate.AsPrimary());
+  gate.SetAnswer(0, statistics.AsPrimary());
+  tova::ObjectPtr<IAntiPhishingSender2> sender = NewSender(host.locator(), kSenderClassId2);
+  ASSERT_TRUE(sender);
+  auto redirector = Query<AntiPhishingSenderRedirector>(sender.get());
+  fake_host::FakeFeedbackSender newer;
+
+  constexpr int kSends = 200;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; !done.load(); ++i) {
+      EXPECT_EQ(redirector->SetNextInstance(i % 2 == 0 ? newer.AsPrimary() : nullptr), tova::sOk);
+    }
+  });
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 8; ++t) {
+    senders.emplace_back([&] {
+      const tova::string8_t url("http://page/");
+      tova::types::vector_t<tova::string8_t> redirects;
+      redirects.emplace_back("http://a/");
+      tova::types::vector_t<unsigned char> payload;
+      payload.push_back('x');
+      for (int i = 0; i < kSends; ++i) {
+        EXPECT_EQ(sender->Send(url, redirects, payload), tova::sOk);
+      }
+    });
+  }
+  for (std::thread& t : senders) t.join();
+  done.store(true);
+  writer.join();
+
+  // Each call went either to the newer instance or through the gate and the channel.
+  EXPECT_EQ(newer.SendCalls().size() + statistics.Records().size(), 8u * kSends);
+  EXPECT_EQ(statistics.Records().size(), host.channel.Calls().size());
+  EXPECT_EQ(redirector->SetNextInstance(nullptr), tova::sOk);
+  host.channel.DropAll();
+  redirector.reset();
+  sender.reset();
+  EXPECT_EQ(newer.RefCount(), 0);
+  EXPECT_EQ(gate.RefCount(), 0);
+  EXPECT_EQ(statistics.RefCount(), 0);
   EXPECT_TRUE(host.Balanced());
 }
 
