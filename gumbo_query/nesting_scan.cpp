@@ -286,10 +286,10 @@ void Scanner::Push(const Tag& tag, Space space) {
       }
     }
   } else if (tag.tag == GUMBO_TAG_SELECT) {
-    int64_t table =
-        Find([](const Entry& e) { return e.tag == GUMBO_TAG_TABLE; },
-             [](const Entry& e) { return e.space == Space::kHtml && e.tag == GUMBO_TAG_TEMPLATE; });
-    entry.select_in_table = table >= 0;
+    // gumbo finds table markup around a select by tag alone, of any namespace.
+    int64_t context = TableContext();
+    entry.select_in_table =
+        context >= 0 && stack_[static_cast<size_t>(context)].tag != GUMBO_TAG_TEMPLATE;
   }
   stack_.push_back(entry);
   Account();

@@ -123,6 +123,8 @@ TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
       {"script double-escaped", Repeat("<div><script><!--<script></script></div></script>", 100000),
        false},
       {"cdata in svg", "<svg>" + Repeat("<g><![CDATA[></g>]]>", 5000), false},
+      {"a tag of 1000 attributes", "<p" + Repeat(" a", 1000) + ">", true},
+      {"a tag of 1001 attributes", "<p" + Repeat(" a", 1001) + ">", false},
   });
 }
 
@@ -156,10 +158,13 @@ TEST(DocumentTest, FindByTagAndFindComments) {
   EXPECT_THROW(document.FindByTag(nullptr), std::bad_function_call);
 }
 
-// Counts the blocks that gumbo holds through the options' allocator.
+// Counts the blocks that gumbo holds through the options' allocator, and fails the allocation
+// numbered `fail_at` (from 1) when it is set.
 struct CountingAllocator {
   static void* Allocate(void* self, size_t size) {
-    ++static_cast<CountingAllocator*>(self)->live;
+    auto* allocator = static_cast<CountingAllocator*>(self);
+    if (++allocator->calls == allocator->fail_at) return nullptr;
+    ++allocator->live;
     return std::malloc(size);
   }
   static void Deallocate(void* self, void* block) {
@@ -174,6 +179,8 @@ struct CountingAllocator {
     return options;
   }
   long live = 0;
+  long calls = 0;
+  long fail_at = 0;
 };
 
 // Pages that stop the installed gumbo on one of its assertions (the first four reach
@@ -212,35 +219,11 @@ TEST(DocumentTest, PagesThatStopGumboAreRefusedAndLeakNothing) {
   }
 }
 
-// Fails one chosen allocation of a parse.
-struct FailingAllocator {
-  static void* Allocate(void* self, size_t size) {
-    auto* allocator = static_cast<FailingAllocator*>(self);
-    if (++allocator->calls == allocator->fail_at) return nullptr;
-    ++allocator->live;
-    return std::malloc(size);
-  }
-  static void Deallocate(void* self, void* block) {
-    if (block != nullptr) --static_cast<FailingAllocator*>(self)->live;
-    std::free(block);
-  }
-  GumboOptions Options() {
-    GumboOptions options = kGumboDefaultOptions;
-    options.allocator = &Allocate;
-    options.deallocator = &Deallocate;
-    options.userdata = this;
-    return options;
-  }
-  long calls = 0;
-  long fail_at = 0;
-  long live = 0;
-};
-
 TEST(DocumentTest, EachFailedAllocationOfAParseEndsInOutOfMemory) {
   const std::string page =
       "<!DOCTYPE html><title>t</title><table><tr><td><b>x<p>y</b><i a=1 b=2>z"
       "<svg><g/></svg><!--c--><select><option>o</select>";
-  FailingAllocator counter;
+  CountingAllocator counter;
   {
     CDocument document(counter.Options());
     document.Parse(page);
@@ -249,7 +232,7 @@ TEST(DocumentTest, EachFailedAllocationOfAParseEndsInOutOfMemory) {
   ASSERT_GT(allocations, 20);
   for (long n = 1; n <= allocations; ++n) {
     SCOPED_TRACE(n);
-    FailingAllocator failing;
+    CountingAllocator failing;
     failing.fail_at = n;
     CDocument document(failing.Options());
     EXPECT_EQ(ErrorOf([&] { document.Parse(page); }), "HTML parsing failed (OOM)");

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "gumbo_query/document.h"
+#include "gumbo_query/parser.h"
 #include "gumbo_query/selection.h"
 #include "gumbo_query/tests/test_support.h"
 
@@ -226,6 +228,56 @@ TEST(SelectionTest, DeepTreesAreWalkedWithoutRecursion) {
   EXPECT_EQ(document.Find(*has_p).NodeCount(), 1002u);  // html, body and the sections
   auto contains = Make(new CTextSelector("x", CTextSelector::kContains));
   EXPECT_EQ(document.Root().Find(*contains).NodeCount(), 1004u);
+}
+
+// A search walks the tree once; its answers must be those of Match on each node, in document
+// order, from the root, from a node inside the tree and from several nodes.
+TEST(SelectionTest, OnePassSearchesAgreeWithMatchOnEachNode) {
+  const char* pages[] = {
+      "<div id=a><p>x<b>y</b></p><div><a>zz</a>t<i>ZZ</i></div></div><a></a><!--c--><i>q</i>",
+      "<section><div><div><p><div>one</div></p></div></div><b></b> <a>two</a></section>",
+      "<ul><li><a>1</a><li><b>2</b><i>3</i><li>4<!--x--><a>5</a></ul><table><td>zz<td>z</table>",
+  };
+  const char* selectors[] = {"div a",          "div > a",       "b + a",
+                             "b ~ i",          "div ~ a",       ":has(a)",
+                             "li:haschild(b)", ":contains(zz)", "div :contains(z)",
+                             ":not(div) a",    "p div div",     "a:has(b) ~ i",
+                             "div, td a",      "* > *",         ":not(:has(b)) + *",
+                             "li + li a"};
+  for (const char* page : pages) {
+    CDocument document;
+    document.Parse(page);
+    CSelection all = document.Find(*Make(new CSelector()));
+    CSelection inner = document.Find("body > *");
+    for (const char* text : selectors) {
+      SCOPED_TRACE(std::string(page) + " / " + text);
+      SelectorPtr selector(CParser::Create(text));
+      for (const CSelection* from : {&all, &inner}) {
+        for (bool root_only : {true, false}) {
+          CSelection searched = root_only ? CSelection(from->NodeAt(0).RawNode()) : *from;
+          CSelection found = searched.Find(*selector);
+          std::vector<GumboNode*> got;
+          for (uint64_t i = 0; i < found.NodeCount(); ++i) got.push_back(found.NodeAt(i).RawNode());
+          // Each start node's matches in document order, less those already found.
+          std::vector<GumboNode*> expected;
+          for (uint64_t r = 0; r < searched.NodeCount(); ++r) {
+            for (uint64_t i = 0; i < all.NodeCount(); ++i) {
+              GumboNode* node = all.NodeAt(i).RawNode();
+              bool inside = false;
+              for (GumboNode* up = node; up != nullptr && !inside; up = up->parent) {
+                inside = up == searched.NodeAt(r).RawNode();
+              }
+              if (inside && selector->Match(node) &&
+                  std::find(expected.begin(), expected.end(), node) == expected.end()) {
+                expected.push_back(node);
+              }
+            }
+          }
+          EXPECT_EQ(got, expected);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// Selector searches over pages nested as deep as the pre-scan lets through: divs just below the
+// depth cap, then flat rows (or text) to the page's size. The search is linear when the bytes per
+// second stay level from 64 KB to 4 MB. BM_EachNode is the former way, Match called on every node
+// (its cost grows with nodes x depth), on the smallest page.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "gumbo_query/document.h"
+#include "gumbo_query/parser.h"
+#include "gumbo_query/selector.h"
+
+namespace {
+
+using GumboQuery::CDocument;
+using GumboQuery::CSelection;
+using GumboQuery::SelectorPtr;
+
+constexpr int kDepth = static_cast<int>(CDocument::kMaxNestingDepth) - 24;
+
+// `filler` repeated to `size` bytes inside kDepth nested divs.
+const CDocument& Page(const std::string& filler, size_t size) {
+  static std::map<std::pair<std::string, size_t>, CDocument> pages;
+  CDocument& document = pages[{filler, size}];
+  if (document.Source().empty()) {
+    std::string html = "<body><p>";
+    for (int i = 0; i < kDepth; ++i) html += "<div>";
+    while (html.size() < size) html += filler;
+    document.Parse(html);
+  }
+  return document;
+}
+
+const char kRows[] = "<div class=r><a href=/x>link</a> text</div>";
+const char kText[] = "some text of the page, no match here. ";
+
+void Search(benchmark::State& state, const char* selector_text, const char* filler) {
+  SelectorPtr selector(GumboQuery::CParser::Create(selector_text));
+  const CDocument& document = Page(filler, static_cast<size_t>(state.range(0)) << 10);
+  uint64_t found = 0;
+  for (auto _ : state) found = document.Find(*selector).NodeCount();
+  state.counters["found"] = static_cast<double>(found);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.Source().size()));
+}
+
+void BM_DescendantChain(benchmark::State& state) { Search(state, "p div div", kRows); }
+void BM_ContainsBelowDiv(benchmark::State& state) { Search(state, "div :contains(zz)", kText); }
+void BM_HasDescendant(benchmark::State& state) { Search(state, "div:has(a)", kRows); }
+
+void BM_EachNode(benchmark::State& state, const char* selector_text, const char* filler) {
+  SelectorPtr selector(GumboQuery::CParser::Create(selector_text));
+  const CDocument& document = Page(filler, 64 << 10);
+  SelectorPtr any(new GumboQuery::CSelector());
+  CSelection all = document.Find(*any);
+  uint64_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (uint64_t i = 0; i < all.NodeCount(); ++i)
+      found += selector->Match(all.NodeAt(i).RawNode());
+  }
+  state.counters["found"] = static_cast<double>(found);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.Source().size()));
+}
+
+BENCHMARK(BM_DescendantChain)->RangeMultiplier(4)->Range(64, 4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContainsBelowDiv)->RangeMultiplier(4)->Range(64, 4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HasDescendant)->RangeMultiplier(4)->Range(64, 4096)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EachNode, descendant_chain_64KB, "p div div", kRows)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EachNode, contains_below_div_64KB, "div :contains(zz)", kText)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
