@@ -201,6 +201,9 @@ class Scanner {
   bool PopToInScope(GumboTag tag, Scope scope);
   int64_t OpenSelect() const;
   int64_t TableContext() const;
+  // Whether gumbo's insertion mode is one of the table's, which makes a select "in table".
+  void ResetMode();
+  void CloseSelect(size_t index);
   void Reconstruct();
 
   // Tree construction, one token at a time.
@@ -226,6 +229,7 @@ class Scanner {
   size_t pos_ = 0;
   std::vector<Entry> stack_;
   std::vector<Entry> detached_;
+  bool table_mode_ = false;
   NestingEstimate estimate_;
 };
 
@@ -286,10 +290,10 @@ void Scanner::Push(const Tag& tag, Space space) {
       }
     }
   } else if (tag.tag == GUMBO_TAG_SELECT) {
-    // gumbo finds table markup around a select by tag alone, of any namespace.
-    int64_t context = TableContext();
-    entry.select_in_table =
-        context >= 0 && stack_[static_cast<size_t>(context)].tag != GUMBO_TAG_TEMPLATE;
+    entry.select_in_table = table_mode_;
+  }
+  if (space == Space::kHtml && ((tag.flags & kTablePart) || tag.tag == GUMBO_TAG_TABLE)) {
+    table_mode_ = true;
   }
   stack_.push_back(entry);
   Account();
@@ -376,6 +380,17 @@ int64_t Scanner::TableContext() const {
   return -1;
 }
 
+// gumbo works out its insertion mode again from the open elements, by tag alone.
+void Scanner::ResetMode() {
+  int64_t context = TableContext();
+  table_mode_ = context >= 0 && stack_[static_cast<size_t>(context)].tag != GUMBO_TAG_TEMPLATE;
+}
+
+void Scanner::CloseSelect(size_t index) {
+  PopTo(index);
+  ResetMode();
+}
+
 int64_t Scanner::OpenSelect() const {
   return Find([](const Entry& e) { return e.tag == GUMBO_TAG_SELECT; },
               [](const Entry& e) {
@@ -435,7 +450,7 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
     bool table_markup = (flags & kTablePart) || t == GUMBO_TAG_TABLE;
     if (t == GUMBO_TAG_SELECT || t == GUMBO_TAG_INPUT || t == GUMBO_TAG_KEYGEN ||
         t == GUMBO_TAG_TEXTAREA || (table_markup && stack_[select].select_in_table)) {
-      PopTo(static_cast<size_t>(select));
+      CloseSelect(static_cast<size_t>(select));
       if (t == GUMBO_TAG_SELECT) return false;
     } else if (t != GUMBO_TAG_SCRIPT && t != GUMBO_TAG_TEMPLATE) {
       return false;
@@ -588,21 +603,21 @@ void Scanner::HtmlEndTag(const Tag& tag) {
     } else if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) {
       PopIf(t);
     } else if (t == GUMBO_TAG_SELECT) {
-      PopTo(static_cast<size_t>(select));
+      CloseSelect(static_cast<size_t>(select));
     } else if (((flags & kTablePart) || t == GUMBO_TAG_TABLE) && t != GUMBO_TAG_COL &&
                t != GUMBO_TAG_COLGROUP && stack_[select].select_in_table &&
                FindInScope(t, Scope::kTable) >= 0) {
-      PopTo(static_cast<size_t>(select));
+      CloseSelect(static_cast<size_t>(select));
       HtmlEndTag(tag);
     }
     return;
   }
   if (t == GUMBO_TAG_TEMPLATE) {
-    PopToInScope(t, Scope::kNone);
+    if (PopToInScope(t, Scope::kNone)) ResetMode();
   } else if (t == GUMBO_TAG_COLGROUP) {
     PopIf(t);
   } else if ((flags & kTablePart) || t == GUMBO_TAG_TABLE) {
-    PopToInScope(t, Scope::kTable);
+    if (PopToInScope(t, Scope::kTable)) ResetMode();
   } else if (t == GUMBO_TAG_FORM) {
     // gumbo takes the form out of its stack but not out of the tree: the depth stays.
   } else if (t == GUMBO_TAG_P) {
