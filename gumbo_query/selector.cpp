@@ -92,6 +92,13 @@ bool CSelector::MatchNth(const GumboNode* node) const {
 }
 
 std::vector<GumboNode*> CSelector::MatchAll(const CSelector& selector, GumboNode* node) {
+  if (!SubtreeMatch::NeedsPass(selector)) {
+    std::vector<GumboNode*> matches;
+    for (GumboNode* current = node; current != nullptr; current = tree_walk::Next(current, node)) {
+      if (selector.Match(current)) matches.push_back(current);
+    }
+    return matches;
+  }
   return SubtreeMatch(node).MatchAll(selector);
 }
 

@@ -33,6 +33,13 @@ SubtreeMatch::SubtreeMatch(GumboNode* root) {
   for (size_t index : open) end_[index] = nodes_.size();
 }
 
+bool SubtreeMatch::NeedsPass(const CSelector& selector) {
+  const auto* text = dynamic_cast<const CTextSelector*>(&selector);
+  return dynamic_cast<const CBinarySelector*>(&selector) != nullptr ||
+         dynamic_cast<const CUnarySelector*>(&selector) != nullptr ||
+         (text != nullptr && text->Operation() == CTextSelector::kContains);
+}
+
 std::vector<GumboNode*> SubtreeMatch::MatchAll(const CSelector& selector) {
   const Values& values = Evaluate(selector);
   std::vector<GumboNode*> matches;
@@ -46,15 +53,14 @@ const SubtreeMatch::Values& SubtreeMatch::Evaluate(const CSelector& selector) {
   auto found = values_.find(&selector);
   if (found != values_.end()) return found->second;
   Values values;
-  const auto* text = dynamic_cast<const CTextSelector*>(&selector);
-  if (const auto* binary = dynamic_cast<const CBinarySelector*>(&selector)) {
+  if (!NeedsPass(selector)) {
+    values = EvaluateEach(selector);
+  } else if (const auto* binary = dynamic_cast<const CBinarySelector*>(&selector)) {
     values = EvaluateBinary(*binary);
   } else if (const auto* unary = dynamic_cast<const CUnarySelector*>(&selector)) {
     values = EvaluateUnary(*unary);
-  } else if (text != nullptr && text->Operation() == CTextSelector::kContains) {
-    values = EvaluateContains(*text);
   } else {
-    values = EvaluateEach(selector);
+    values = EvaluateContains(static_cast<const CTextSelector&>(selector));
   }
   return values_[&selector] = std::move(values);
 }

@@ -26,6 +26,10 @@ class SubtreeMatch {
   // The nodes of the subtree that `selector` accepts, in document order.
   std::vector<GumboNode*> MatchAll(const CSelector& selector);
 
+  // Whether `selector` looks beyond the node it tests (combinators, :has, :contains); the others
+  // cost no more when Match is called on each node.
+  static bool NeedsPass(const CSelector& selector);
+
   // Every node of the subtree, in document order.
   const std::vector<GumboNode*>& Nodes() const { return nodes_; }
 

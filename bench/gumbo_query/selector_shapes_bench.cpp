@@ -28,6 +28,7 @@ const CDocument& Page(const std::string& filler, size_t size) {
     std::string html = "<body><p>";
     for (int i = 0; i < kDepth; ++i) html += "<div>";
     while (html.size() < size) html += filler;
+    for (int i = 0; i < kDepth; ++i) html += "</div>";  // else each open div is a parse error
     document.Parse(html);
   }
   return document;
@@ -64,9 +65,10 @@ void BM_EachNode(benchmark::State& state, const char* selector_text, const char*
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.Source().size()));
 }
 
-BENCHMARK(BM_DescendantChain)->RangeMultiplier(4)->Range(64, 4096)->Unit(benchmark::kMillisecond);
+// Rows at this depth past 1 MB pass the pre-scan's total-work cap, so those pages stop there.
+BENCHMARK(BM_DescendantChain)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContainsBelowDiv)->RangeMultiplier(4)->Range(64, 4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HasDescendant)->RangeMultiplier(4)->Range(64, 4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HasDescendant)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EachNode, descendant_chain_64KB, "p div div", kRows)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EachNode, contains_below_div_64KB, "div :contains(zz)", kText)
