@@ -230,6 +230,7 @@ class Scanner {
   std::vector<Entry> stack_;
   std::vector<Entry> detached_;
   bool table_mode_ = false;
+  bool foreign_context_ = false;
   NestingEstimate estimate_;
 };
 
@@ -294,6 +295,7 @@ void Scanner::Push(const Tag& tag, Space space) {
   }
   if (space == Space::kHtml && ((tag.flags & kTablePart) || tag.tag == GUMBO_TAG_TABLE)) {
     table_mode_ = true;
+    foreign_context_ = false;
   }
   stack_.push_back(entry);
   Account();
@@ -368,12 +370,14 @@ void Scanner::Reconstruct() {
   Account();
 }
 
-// The nearest open table, section, row, cell, caption, column group or template, of any
-// namespace.
+// The nearest open table, section, row, cell, caption, column group or template: html ones,
+// or of any namespace after gumbo last worked out its insertion mode by tag alone.
 int64_t Scanner::TableContext() const {
   for (size_t i = stack_.size(); i > 0; --i) {
-    GumboTag tag = stack_[i - 1].tag;
-    if ((Flags()[tag] & kTablePart) || tag == GUMBO_TAG_TABLE || tag == GUMBO_TAG_TEMPLATE) {
+    const Entry& entry = stack_[i - 1];
+    if (entry.space != Space::kHtml && !foreign_context_) continue;
+    if ((Flags()[entry.tag] & kTablePart) || entry.tag == GUMBO_TAG_TABLE ||
+        entry.tag == GUMBO_TAG_TEMPLATE) {
       return static_cast<int64_t>(i - 1);
     }
   }
@@ -382,8 +386,10 @@ int64_t Scanner::TableContext() const {
 
 // gumbo works out its insertion mode again from the open elements, by tag alone.
 void Scanner::ResetMode() {
+  foreign_context_ = true;
   int64_t context = TableContext();
   table_mode_ = context >= 0 && stack_[static_cast<size_t>(context)].tag != GUMBO_TAG_TEMPLATE;
+  foreign_context_ = context >= 0 && stack_[static_cast<size_t>(context)].space != Space::kHtml;
 }
 
 void Scanner::CloseSelect(size_t index) {
