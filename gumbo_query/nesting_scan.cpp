@@ -558,6 +558,7 @@ void Scanner::TableStartTag(const Tag& tag) {
     }
     if (t == GUMBO_TAG_TABLE) {  // closes the open table, then opens a new one
       if (!PopToInScope(GUMBO_TAG_TABLE, Scope::kTable)) return;
+      ResetMode();
       continue;
     }
     int level = context == GUMBO_TAG_TR ? 2 : context == GUMBO_TAG_TABLE ? 0 : 1;
