@@ -231,6 +231,7 @@ class Scanner {
   std::vector<Entry> detached_;
   bool table_mode_ = false;
   bool foreign_context_ = false;
+  bool adopted_ = false;  // a formatting end tag met a special element above its element
   NestingEstimate estimate_;
 };
 
@@ -504,7 +505,9 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
       }
     }
   }
-  if (t == GUMBO_TAG_A) FormattingEnd(GUMBO_TAG_A);
+  // An a start tag closes an open a as its end tag would, until the page has gone through the
+  // part of gumbo's adoption agency the estimate does not follow; then an open a stays open.
+  if (t == GUMBO_TAG_A && !adopted_) FormattingEnd(GUMBO_TAG_A);
   if (!(flags & kSpecial) || (flags & kReopens)) Reconstruct();
   if (t == GUMBO_TAG_SVG || t == GUMBO_TAG_MATH) {
     if (tag.self_closing) {
@@ -649,7 +652,10 @@ void Scanner::HtmlEndTag(const Tag& tag) {
 void Scanner::FormattingEnd(GumboTag t) {
   if (PopToInScope(t, Scope::kFormatting)) return;
   for (const Entry& entry : stack_) {
-    if (entry.space == Space::kHtml && entry.tag == t) return;
+    if (entry.space == Space::kHtml && entry.tag == t) {
+      adopted_ = true;
+      return;
+    }
   }
   size_t floor = stack_.empty() ? 0 : stack_.back().floor;
   for (size_t i = detached_.size(); i > floor; --i) {

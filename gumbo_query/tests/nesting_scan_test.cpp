@@ -179,6 +179,7 @@ TEST(NestingScanTest, OrdinaryMarkupStaysShallow) {
       {"svg paths", "<svg>" + Repeat("<path d='M0 0'/>", 10000) + "</svg>"},
       {"void elements", Repeat("<br><img src=x><input>", 5000)},
       {"headings", Repeat("<h2>a<h3>b", 5000)},
+      {"links without end tags", "<div>" + Repeat("<a href=x>link ", 5000)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
