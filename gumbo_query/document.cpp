@@ -4,12 +4,14 @@
 #include <stdexcept>
 #include <utility>
 
+#include "gumbo_query/gumbo_trap.h"
 #include "gumbo_query/nesting_scan.h"
 
 namespace GumboQuery {
 namespace {
 
 constexpr char kMaxErrorsReached[] = "HTML parsing failed (max errors reached)";
+constexpr char kOutOfMemory[] = "HTML parsing failed (OOM)";
 
 }  // namespace
 
@@ -66,15 +68,27 @@ void CDocument::Parse(const char* html, size_t length) {
   Reset();
   source_ = std::move(source);
   source_size_ = length;
-  NestingEstimate nesting = EstimateNesting(Source(), kMaxNestingDepth, kMaxNestingWork);
+  NestingLimits limits;
+  limits.max_depth = kMaxNestingDepth;
+  limits.max_work = kMaxNestingWork;
+  limits.max_attributes = kMaxAttributes;
+  NestingEstimate nesting = EstimateNesting(Source(), limits);
   if (nesting.max_depth > kMaxNestingDepth || nesting.work > kMaxNestingWork ||
-      nesting.breaks_parser) {
+      nesting.max_attributes > kMaxAttributes) {
     throw std::runtime_error(kMaxErrorsReached);
   }
   GumboOptions options = arena_.Wrap(options_);
-  tree_ = gumbo_parse_with_options(&options, source_.get(), source_size_);
+  arena_.Arm(GumboArena::BudgetFor(source_size_));
+  GumboOutput* tree = nullptr;
+  ParseFailure failure = TrappedParse(options, source_.get(), source_size_, &tree);
+  if (failure != ParseFailure::kNone) {
+    arena_.FreeAll();  // gumbo's half-built state, all of it from the arena
+    throw std::runtime_error(failure == ParseFailure::kOutOfMemory ? kOutOfMemory
+                                                                   : kMaxErrorsReached);
+  }
+  tree_ = tree;
   if (tree_ == nullptr || tree_->document == nullptr || tree_->root == nullptr) {
-    throw std::runtime_error("HTML parsing failed (OOM)");
+    throw std::runtime_error(kOutOfMemory);
   }
   if (tree_->errors.length > kMaxParseErrors) throw std::runtime_error(kMaxErrorsReached);
 }
@@ -98,8 +112,6 @@ CSelection CDocument::FindByTag(std::function<bool(std::string_view)> predicate)
   return CSelection(Checked().root).FindByTag(std::move(predicate));
 }
 
-CSelection CDocument::FindComments() const {
-  return CSelection(Checked().root).FindComments();
-}
+CSelection CDocument::FindComments() const { return CSelection(Checked().root).FindComments(); }
 
 }  // namespace GumboQuery

@@ -26,9 +26,12 @@ class CSelector;
 class CDocument : public CObject {
  public:
   // Pages nesting deeper than this, or whose nesting costs gumbo more scope-check steps than
-  // kMaxNestingWork, are refused before parsing (gumbo's tree building is quadratic in depth).
-  static constexpr uint64_t kMaxNestingDepth = 4096;
+  // kMaxNestingWork, are refused before parsing (gumbo's tree building is quadratic in depth),
+  // and so are pages with a tag of more than kMaxAttributes attributes (gumbo's check for
+  // duplicates is quadratic in them).
+  static constexpr uint64_t kMaxNestingDepth = 1024;
   static constexpr uint64_t kMaxNestingWork = uint64_t{1} << 28;
+  static constexpr uint64_t kMaxAttributes = 1000;
   // More parse errors than this fail the parse.
   static constexpr unsigned int kMaxParseErrors = 1000;
 
@@ -39,8 +42,10 @@ class CDocument : public CObject {
   CDocument& operator=(const CDocument&) = delete;
   ~CDocument() override;
 
-  // Replaces the tree. Throws std::runtime_error "HTML parsing failed (OOM)" or
-  // "HTML parsing failed (max errors reached)".
+  // Replaces the tree. Throws std::runtime_error "HTML parsing failed (OOM)" when an allocation
+  // fails or the page needs more memory than its budget, or "HTML parsing failed (max errors
+  // reached)" for too many parse errors, a refused page shape, a failed gumbo assertion or a
+  // parse past its time budget; the document then holds no tree.
   void Parse(const std::string& html);
   void Parse(const char* html, size_t length);
   void Parse(const char* html);

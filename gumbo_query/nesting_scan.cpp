@@ -2,10 +2,10 @@
 
 #include <gumbo.h>
 
-#include <algorithm>
 #include <array>
+#include <functional>
+#include <initializer_list>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace GumboQuery {
@@ -13,21 +13,19 @@ namespace {
 
 enum TagFlag : uint32_t {
   kVoid = 1 << 0,
-  kIgnored = 1 << 1,  // html, head, body: never nest, end tags pop nothing
-  kSpecial = 1 << 2,
-  kScope = 1 << 3,
-  kButtonScope = 1 << 4,
-  kListScope = 1 << 5,
-  kTableScope = 1 << 6,
-  kLiBarrier = 1 << 7,  // special elements that stop the search of an open li, dd or dt
-  kMarker = 1 << 8,
-  kFormatting = 1 << 9,
-  kClosesP = 1 << 10,
-  kRawText = 1 << 11,
-  kBreakout = 1 << 12,   // leaves svg or math content
-  kTablePart = 1 << 13,  // needs a table context, else ignored
-  kHeading = 1 << 15,
-  kNoReconstruct = 1 << 16,  // a start tag before which gumbo does not reopen formatting
+  kIgnored = 1 << 1,     // html, head, body: never opened again, end tags close nothing
+  kSpecial = 1 << 2,     // stops the search of an open li, dd or dt and of a plain end tag
+  kScope = 1 << 3,       // bounds every scope
+  kClosesP = 1 << 4,     // the start tag closes a p in button scope
+  kBlock = 1 << 5,       // the end tag closes the element in scope, through special ones
+  kFormatting = 1 << 6,  // reopened by gumbo until closed by its own end tag
+  kMarker = 1 << 7,      // bounds the reopening of formatting elements
+  kBreakout = 1 << 8,    // leaves svg or math content
+  kImpliedEnd = 1 << 9,
+  kRawText = 1 << 10,  // raw text or RCDATA content
+  kTablePart = 1 << 11,
+  kHeading = 1 << 12,
+  kReopens = 1 << 13,  // a special start tag before which gumbo reopens formatting elements
 };
 
 using TagFlags = std::array<uint32_t, GUMBO_TAG_LAST + 1>;
@@ -35,68 +33,47 @@ using TagFlags = std::array<uint32_t, GUMBO_TAG_LAST + 1>;
 const TagFlags& Flags() {
   static const TagFlags flags = [] {
     TagFlags table{};
-    auto set = [&table](std::initializer_list<const char*> names, uint32_t flag) {
-      for (const char* name : names) {
-        // gumbo parses a name it does not know (such as dialog) as any unknown element.
-        GumboTag tag = gumbo_tag_enum(name);
-        if (tag != GUMBO_TAG_UNKNOWN) table[tag] |= flag;
-      }
+    auto set = [&table](uint32_t flag, std::initializer_list<const char*> names) {
+      for (const char* name : names) table[gumbo_tag_enum(name)] |= flag;
     };
-    set({"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image",
-         "img", "input", "isindex", "keygen", "link", "meta", "param", "source", "track", "wbr"},
-        kVoid);
-    set({"html", "head", "body"}, kIgnored);
-    set({"address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
-         "blockquote", "body", "br", "button", "caption", "center", "col", "colgroup", "dd",
-         "details", "dir", "div", "dl", "dt", "embed", "fieldset", "figcaption", "figure",
-         "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head",
-         "header", "hgroup", "hr", "html", "iframe", "img", "input", "isindex", "keygen", "li",
-         "link", "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes",
-         "noscript", "object", "ol", "p", "param", "plaintext", "pre", "script", "section",
-         "select", "source", "style", "summary", "table", "tbody", "td", "template", "textarea",
-         "tfoot", "th", "thead", "title", "tr", "track", "ul", "wbr", "xmp", "mi", "mo", "mn",
-         "ms", "mtext", "annotation-xml", "foreignobject", "desc"},
-        kSpecial);
-    set({"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template",
-         "mi", "mo", "mn", "ms", "mtext", "annotation-xml", "foreignobject", "desc"},
-        kScope);
-    set({"button"}, kButtonScope);
-    set({"ol", "ul"}, kListScope);
-    set({"html", "table", "template"}, kTableScope);
-    set({"applet", "caption", "td", "th", "marquee", "object", "template"}, kMarker);
-    set({"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong",
-         "tt", "u"},
-        kFormatting);
-    // A table closes a p only in no-quirks mode; the model keeps the p.
-    set({"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
-         "div", "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main",
-         "menu", "nav", "ol", "p", "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6",
-         "pre", "listing", "form", "plaintext", "hr", "xmp", "li", "dd", "dt"},
-        kClosesP);
-    set({"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title",
-         "plaintext"},
-        kRawText);
-    set({"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt",
-         "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li",
-         "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s", "small", "span",
-         "strong", "strike", "sub", "sup", "table", "tt", "u", "ul", "var"},
-        kBreakout);
-    set({"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"}, kTablePart);
-    set({"h1", "h2", "h3", "h4", "h5", "h6"}, kHeading);
-    set({"html", "base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style",
-         "template", "title", "body", "frameset", "address", "article", "aside", "blockquote",
-         "center", "details", "dialog", "dir", "div", "dl", "fieldset", "figcaption", "figure",
-         "footer", "header", "hgroup", "main", "menu", "nav", "ol", "p", "section", "summary",
-         "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing", "form", "li", "dd", "dt",
-         "plaintext", "table", "param", "source", "track", "hr", "textarea", "iframe", "noembed",
-         "noscript", "rb", "rtc", "rp", "rt", "caption", "col", "colgroup", "frame", "head",
-         "tbody", "td", "tfoot", "th", "thead", "tr"},
-        kNoReconstruct);
+    set(kVoid, {"area",  "base", "basefont", "bgsound", "br",    "col",     "embed",
+                "frame", "hr",   "image",    "img",     "input", "isindex", "keygen",
+                "link",  "meta", "param",    "source",  "track", "wbr"});
+    set(kIgnored, {"html", "head", "body", "frameset"});
+    set(kScope,
+        {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template"});
+    set(kMarker, {"applet", "caption", "td", "th", "marquee", "object", "template"});
+    set(kFormatting, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike",
+                      "strong", "tt", "u"});
+    set(kClosesP | kBlock,
+        {"address", "article", "aside", "blockquote", "center",     "details", "dialog",
+         "dir",     "div",     "dl",    "fieldset",   "figcaption", "figure",  "footer",
+         "header",  "hgroup",  "main",  "menu",       "nav",        "ol",      "section",
+         "summary", "ul",      "pre",   "listing"});
+    set(kClosesP, {"p", "form", "plaintext", "hr", "xmp", "li", "dd", "dt", "h1", "h2", "h3", "h4",
+                   "h5", "h6"});
+    set(kBlock, {"applet", "marquee", "object", "button"});
+    set(kHeading, {"h1", "h2", "h3", "h4", "h5", "h6"});
+    set(kRawText, {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title",
+                   "plaintext"});
+    set(kBreakout,
+        {"b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
+         "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
+         "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
+         "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strong",
+         "strike", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"});
+    set(kImpliedEnd, {"dd", "dt", "li", "option", "optgroup", "p", "rb", "rp", "rt", "rtc"});
+    set(kTablePart, {"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"});
+    // Every element of gumbo's special category, and some more: stopping early errs deep.
     for (uint32_t& flag : table) {
-      if (flag & kScope) flag |= kButtonScope | kListScope;
-      if ((flag & kSpecial) && !(flag & kIgnored)) flag |= kLiBarrier;
+      if (flag & (kVoid | kIgnored | kScope | kClosesP | kBlock | kRawText | kTablePart)) {
+        flag |= kSpecial;
+      }
     }
-    for (const char* name : {"address", "div", "p"}) table[gumbo_tag_enum(name)] &= ~kLiBarrier;
+    set(kSpecial, {"noscript", "select", "template"});
+    set(kReopens, {"applet", "marquee", "object", "area", "br", "embed", "img", "image", "keygen",
+                   "wbr", "input", "select", "button", "xmp", "noscript"});
+    table[GUMBO_TAG_UNKNOWN] = 0;
     return table;
   }();
   return flags;
@@ -105,61 +82,6 @@ const TagFlags& Flags() {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The namespace of an element.
-enum class Space : uint8_t { kHtml, kSvg, kMath };
-
-// How the children of an element are parsed.
-enum class Children : uint8_t {
-  kHtml,        // html elements, svg foreignObject, desc and title, html annotation-xml
-  kMathText,    // math mi, mo, mn, ms, mtext: html, except mglyph and malignmark
-  kAnnotation,  // math annotation-xml: foreign, except svg
-  kForeign,
-};
-
-// Integration points are special and bound every scope, as html scope elements do.
-constexpr uint32_t kIntegrationFlags = kSpecial | kScope | kButtonScope | kListScope | kLiBarrier;
-
-// Calls `visit(name, value)` for each attribute of a start tag's text after its name; values are
-// still escaped.
-template <typename Visit>
-void ForEachAttribute(std::string_view text, Visit visit) {
-  size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (IsSpace(c) || c == '/') {
-      ++i;
-      continue;
-    }
-    if (c == '>') return;
-    size_t start = i++;  // a leading "=" belongs to the name
-    while (i < text.size() && !IsSpace(text[i]) && text[i] != '/' && text[i] != '>' &&
-           text[i] != '=') {
-      ++i;
-    }
-    std::string_view name = text.substr(start, i - start);
-    size_t j = i;
-    while (j < text.size() && IsSpace(text[j])) ++j;
-    std::string_view value;
-    if (j < text.size() && text[j] == '=') {
-      ++j;
-      while (j < text.size() && IsSpace(text[j])) ++j;
-      if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
-        size_t close = text.find(text[j], j + 1);
-        if (close == std::string_view::npos) close = text.size();
-        value = text.substr(j + 1, close - j - 1);
-        j = close + 1;
-      } else {
-        size_t end = j;
-        while (end < text.size() && !IsSpace(text[end]) && text[end] != '>') ++end;
-        value = text.substr(j, end - j);
-        j = end;
-      }
-      i = j;
-    }
-    visit(name, value);
-  }
-}
 
 bool EqualsLower(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
@@ -173,790 +95,735 @@ bool EqualsLower(std::string_view text, std::string_view lower) {
 // and "&plus;". Others stay as written; they cannot match a name.
 std::string Unescape(std::string_view value) {
   std::string out;
-  size_t i = 0;
-  while (i < value.size()) {
-    if (value[i] != '&') {
+  for (size_t i = 0; i < value.size();) {
+    std::string_view rest = value.substr(i);
+    if (rest.substr(0, 5) == "&sol;" || rest.substr(0, 6) == "&plus;") {
+      out += rest[1] == 's' ? '/' : '+';
+      i += rest[1] == 's' ? 5 : 6;
+      continue;
+    }
+    if (rest.substr(0, 2) != "&#") {
       out += value[i++];
       continue;
     }
-    if (value.compare(i, 5, "&sol;") == 0 || value.compare(i, 6, "&plus;") == 0) {
-      out += value[i + 1] == 's' ? '/' : '+';
-      i += value[i + 1] == 's' ? 5 : 6;
-      continue;
-    }
-    size_t j = i + 1;
-    if (j >= value.size() || value[j] != '#') {
-      out += value[i++];
-      continue;
-    }
-    ++j;
-    bool hex = j < value.size() && (value[j] == 'x' || value[j] == 'X');
+    size_t j = 2;
+    bool hex = rest.size() > 2 && Lower(rest[2]) == 'x';
     if (hex) ++j;
     uint32_t code = 0;
     size_t digits = j;
-    while (j < value.size()) {
-      char d = Lower(value[j]);
-      uint32_t digit;
+    for (; j < rest.size() && code < 0x110000; ++j) {
+      char d = Lower(rest[j]);
       if (d >= '0' && d <= '9') {
-        digit = static_cast<uint32_t>(d - '0');
+        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d - '0');
       } else if (hex && d >= 'a' && d <= 'f') {
-        digit = static_cast<uint32_t>(d - 'a' + 10);
+        code = code * 16 + static_cast<uint32_t>(d - 'a' + 10);
       } else {
         break;
       }
-      code = std::min<uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
-      ++j;
     }
-    if (j == digits) {
+    if (j == digits || code == 0 || code > 0x7f) {
       out += value[i++];
       continue;
     }
-    if (j < value.size() && value[j] == ';') ++j;
-    // Anything outside ASCII cannot match; keep a placeholder.
-    out += code > 0 && code < 0x80 ? static_cast<char>(code) : '\x01';
-    i = j;
+    out += static_cast<char>(code);
+    i += j + (j < rest.size() && rest[j] == ';' ? 1 : 0);
   }
   return out;
 }
 
-// A math annotation-xml element whose content is html.
-bool HtmlAnnotation(std::string_view attributes) {
-  bool seen = false;
-  bool html = false;
-  ForEachAttribute(attributes, [&](std::string_view name, std::string_view value) {
-    if (seen || !EqualsLower(name, "encoding")) return;  // the first one counts
-    seen = true;
-    std::string encoding = Unescape(value);
-    html = EqualsLower(encoding, "text/html") || EqualsLower(encoding, "application/xhtml+xml");
-  });
-  return html;
+enum class Space : uint8_t { kHtml, kSvg, kMath };
+
+struct Tag {
+  std::string_view name;
+  std::string_view attributes;  // the text between the name and the closing >
+  GumboTag tag = GUMBO_TAG_UNKNOWN;
+  uint32_t flags = 0;
+  bool self_closing = false;
+  bool html_encoding = false;  // an encoding attribute naming html
+  bool font_breakout = false;  // a color, face or size attribute
+  uint64_t attribute_count = 0;
+};
+
+// kSpecial: the search of a plain end tag, stopped by any special element; kFormatting: that of
+// a formatting end tag, stopped by those and by the scope's bounds. kNone: no bound.
+enum class Scope : uint8_t { kDefault, kButton, kList, kTable, kSpecial, kFormatting, kNone };
+
+GumboTag TagEnum(std::string_view name) {
+  char lower[16];
+  if (name.empty() || name.size() > sizeof(lower)) return GUMBO_TAG_UNKNOWN;
+  for (size_t i = 0; i < name.size(); ++i) lower[i] = Lower(name[i]);
+  return gumbo_tagn_enum(lower, static_cast<unsigned int>(name.size()));
 }
 
-// A font start tag with any of these attributes leaves svg or math content.
-bool FontBreaksOut(std::string_view attributes) {
-  bool out = false;
-  ForEachAttribute(attributes, [&](std::string_view name, std::string_view) {
-    out =
-        out || EqualsLower(name, "color") || EqualsLower(name, "face") || EqualsLower(name, "size");
-  });
-  return out;
+// A tag gumbo inserts without a token.
+Tag TagOf(GumboTag tag) {
+  Tag implied;
+  implied.name = gumbo_normalized_tagname(tag);
+  implied.tag = tag;
+  implied.flags = Flags()[tag];
+  return implied;
 }
+
+// One open element of the model's stack.
+struct Entry {
+  GumboTag tag;
+  std::string_view name;
+  Space space;
+  bool html_children;  // an integration point: children follow the html rules
+  bool listed;         // a formatting element on gumbo's list of active formatting elements
+  bool select_in_table;
+  uint64_t identity;  // formatting elements: tag and attributes, as written
+  size_t floor;       // detached formatting elements below the nearest marker
+};
 
 class Scanner {
  public:
-  Scanner(std::string_view html, uint64_t max_depth, uint64_t max_work)
-      : html_(html), max_depth_(max_depth), max_work_(max_work) {
-    last_.fill(-1);
-  }
-
+  Scanner(std::string_view html, const NestingLimits& limits) : html_(html), limits_(limits) {}
   NestingEstimate Run();
 
  private:
-  // An open element. gumbo compares elements by tag value only (all unknown tags are equal),
-  // and so does the model; every heading counts as h1.
-  struct Entry {
-    GumboTag key;
-    GumboTag tag;
-    uint32_t flags;
-    int32_t prev_same;      // html: index of the previous open html entry with the same key
-    uint64_t identity;      // formatting elements: name and attribute text; foreign: name
-    int32_t prev_name;      // foreign: index of the previous open foreign entry of that name
-    Space space;
-    Children children;      // how the rules parse its children
-    bool foreign;           // the element is in svg or math
-    bool inert;             // left the stack of open elements but still nests the tree
-  };
-  // A formatting element popped by another tag; gumbo reopens it at the next text or tag.
-  struct Detached {
-    GumboTag key;
-    uint64_t identity;
-    bool gone;
-  };
-  // Detached formatting elements since the last open marker element.
-  struct Frame {
-    std::vector<Detached> list;
-    std::unordered_map<uint32_t, std::vector<size_t>> by_key;
-    std::unordered_map<uint64_t, uint32_t> by_identity;
-    uint64_t count = 0;
-  };
+  bool Over() const {
+    return estimate_.max_depth > limits_.max_depth || estimate_.work > limits_.max_work ||
+           estimate_.max_attributes > limits_.max_attributes;
+  }
+  uint64_t Depth() const { return stack_.size() + detached_.size(); }
+  void Account(uint64_t extra = 0);
+
+  // The model's stack of open elements and list of formatting elements to reopen.
+  void Push(const Tag& tag, Space space);
+  void PopTo(size_t index, bool closed_by_own_end = false);
+  bool TopIs(GumboTag tag) const;
+  void PopIf(GumboTag tag);
+  // The nearest open html element that `matches` accepts, below none that `stops` accepts.
+  template <typename Matches, typename Stops>
+  int64_t Find(Matches matches, Stops stops) const;
+  int64_t FindInScope(GumboTag tag, Scope scope) const;
+  bool PopToInScope(GumboTag tag, Scope scope);
+  int64_t OpenSelect() const;
+  int64_t TableContext() const;
+  // Whether gumbo's insertion mode is one of the table's, which makes a select "in table".
+  void ResetMode();
+  void CloseSelect(size_t index);
+  void Reconstruct();
+
+  // Tree construction, one token at a time.
+  bool HtmlRules(const Tag& tag) const;
+  void Text();
+  void StartTag(const Tag& tag);
+  bool HtmlStartTag(const Tag& tag);
+  void TableStartTag(const Tag& tag);
+  void EndTag(const Tag& tag);
+  void HtmlEndTag(const Tag& tag);
+  void FormattingEnd(GumboTag tag);
 
   // Tokenizer.
-  void SkipTo(char c);
+  bool ReadTag(size_t from, Tag* tag);
+  void SkipPast(std::string_view end);
   void SkipComment();
-  void SkipRawText(std::string_view name);
-  void SkipScriptData();
-  // `at` starts "</" and `name` followed by a space, "/" or ">".
-  bool IsEndTagOf(size_t at, std::string_view name) const;
-  // The letters from `from` spell "script" and a space, "/" or ">" follows; `end` is past them.
-  bool IsScriptWord(size_t from, size_t* end) const;
-  void SkipCdata();
-  std::string_view ReadName();
-  // Past the tag's ">"; false at the end of the text (gumbo drops such a tag).
-  bool SkipTagRest(bool* self_closing);
-  static uint64_t Hash(std::string_view text, uint64_t seed);
-
-  // Tree model.
-  void Text();
-  void StartTag(std::string_view name, std::string_view attributes, bool self_closing);
-  // `bare`: the name is followed directly by ">".
-  void EndTag(std::string_view name, bool bare);
-  bool SelectMode() const;
-  bool SelectInTable() const;  // the open select has a table below it
-  // The nearest open html table element is a table, a table section or a row, not a cell or
-  // caption: foreign content there was moved out of the table by gumbo.
-  bool InTableRows() const;
-  // An svg or math element is open above the entry at `index`.
-  bool ForeignAbove(int32_t index) const;
-  // The foreign rules apply to a start tag `tag` (or to text) below the current element.
-  bool ForeignRules(GumboTag tag, bool text) const;
-  void Push(GumboTag tag, uint64_t identity = 0);  // by the html rules
-  void Push(GumboTag tag, Space space, Children children, uint32_t flags, uint64_t identity);
-  void PushForeign(GumboTag tag, Space space, std::string_view name, std::string_view attributes);
-  // Pops the open html select. In a table, gumbo then takes an open svg or math element named
-  // "select" for it, and table markup stops it on an assertion; the model flags that at once.
-  void CloseSelect();
-  void PopTop(bool detach);
-  void PopTo(int32_t index);  // pops the entry at `index` and everything above it
-  void PopAbove(int32_t index);
-  void Detach(const Entry& entry);
-  void Reconstruct();
-  bool RemoveDetached(GumboTag key);
-  // A new a or nobr closes the open one first.
-  void CloseFormatting(GumboTag key);
-  int32_t Top() const { return static_cast<int32_t>(stack_.size()) - 1; }
-  static int32_t Back(const std::vector<int32_t>& v) { return v.empty() ? -1 : v.back(); }
-  uint64_t Depth() const { return stack_.size() + detached_; }
-  void Account();
-
-  static GumboTag KeyOf(std::string_view name, GumboTag* tag);
+  void SkipRawText(const Tag& tag);
+  bool IsTagOf(size_t at, std::string_view lower_name) const;
+  void SkipScript();
 
   std::string_view html_;
+  const NestingLimits& limits_;
   size_t pos_ = 0;
-  uint64_t max_depth_;
-  uint64_t max_work_;
-  bool stop_ = false;
-  NestingEstimate estimate_;
-
   std::vector<Entry> stack_;
-  std::array<int32_t, GUMBO_TAG_LAST + 1> last_;
-  std::vector<int32_t> special_, scope_, button_scope_, list_scope_, table_scope_, li_barrier_;
-  std::vector<int32_t> html_entries_;  // entries that are not foreign
-  std::unordered_map<uint64_t, int32_t> last_foreign_;  // name: last open foreign entry
-  uint64_t detached_ = 0;
-  std::vector<Frame> frames_ = std::vector<Frame>(1);
+  std::vector<Entry> detached_;
+  bool table_mode_ = false;
+  bool foreign_context_ = false;
+  bool adopted_ = false;  // a formatting end tag met a special element above its element
+  NestingEstimate estimate_;
 };
 
-GumboTag Scanner::KeyOf(std::string_view name, GumboTag* tag) {
-  *tag = gumbo_tagn_enum(name.data(), static_cast<unsigned int>(name.size()));
-  // Any heading end tag closes the nearest open heading.
-  return (Flags()[*tag] & kHeading) ? GUMBO_TAG_H1 : *tag;
+void Scanner::Account(uint64_t extra) {
+  uint64_t depth = Depth() + extra;
+  if (depth > estimate_.max_depth) estimate_.max_depth = depth;
 }
 
-uint64_t Scanner::Hash(std::string_view text, uint64_t seed) {
-  uint64_t hash = 14695981039346656037ull ^ seed;
-  for (char c : text) hash = (hash ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
-  return hash;
+bool Scanner::HtmlRules(const Tag& tag) const {
+  if (stack_.empty() || stack_.back().space == Space::kHtml) return true;
+  const Entry& top = stack_.back();
+  if (top.tag == GUMBO_TAG_ANNOTATION_XML && tag.tag == GUMBO_TAG_SVG) return true;
+  if (top.space == Space::kMath && top.html_children && top.tag != GUMBO_TAG_ANNOTATION_XML) {
+    return tag.tag != GUMBO_TAG_MGLYPH && tag.tag != GUMBO_TAG_MALIGNMARK;
+  }
+  return top.html_children;
 }
 
-void Scanner::Account() {
-  estimate_.work += Depth();
-  if (estimate_.work > max_work_) stop_ = true;
-}
-
-void Scanner::Push(GumboTag tag, uint64_t identity) {
-  Push(tag, Space::kHtml, Children::kHtml, Flags()[tag], identity);
-}
-
-void Scanner::PushForeign(GumboTag tag, Space space, std::string_view name,
-                          std::string_view attributes) {
-  Children children = Children::kForeign;
+void Scanner::Push(const Tag& tag, Space space) {
+  Entry entry{tag.tag, tag.name, space, false, false, false, 0, 0};
+  entry.floor = stack_.empty() ? 0 : stack_.back().floor;
   if (space == Space::kSvg) {
-    if (tag == GUMBO_TAG_FOREIGNOBJECT || tag == GUMBO_TAG_DESC || tag == GUMBO_TAG_TITLE) {
-      children = Children::kHtml;
+    entry.html_children = EqualsLower(tag.name, "foreignobject") || EqualsLower(tag.name, "desc") ||
+                          EqualsLower(tag.name, "title");
+  } else if (space == Space::kMath) {
+    entry.html_children = tag.tag == GUMBO_TAG_MI || tag.tag == GUMBO_TAG_MO ||
+                          tag.tag == GUMBO_TAG_MN || tag.tag == GUMBO_TAG_MS ||
+                          tag.tag == GUMBO_TAG_MTEXT ||
+                          (tag.tag == GUMBO_TAG_ANNOTATION_XML && tag.html_encoding);
+  } else if (tag.flags & kMarker) {
+    entry.floor = detached_.size();
+  } else if (tag.flags & kFormatting) {
+    entry.listed = true;
+    entry.identity = std::hash<std::string_view>()(tag.attributes) * 31 + tag.tag;
+    // Noah's ark: a fourth identical element after the last marker drops the earliest.
+    int identical = 0;
+    size_t below = stack_.size();
+    while (below > 0 && !(stack_[below - 1].space == Space::kHtml &&
+                          (Flags()[stack_[below - 1].tag] & kMarker))) {
+      --below;
     }
-  } else if (tag == GUMBO_TAG_MI || tag == GUMBO_TAG_MO || tag == GUMBO_TAG_MN ||
-             tag == GUMBO_TAG_MS || tag == GUMBO_TAG_MTEXT) {
-    children = Children::kMathText;
-  } else if (tag == GUMBO_TAG_ANNOTATION_XML) {
-    children = HtmlAnnotation(attributes) ? Children::kHtml : Children::kAnnotation;
+    for (size_t i = below; i < stack_.size(); ++i) {
+      if (stack_[i].listed && stack_[i].identity == entry.identity) ++identical;
+    }
+    for (size_t i = entry.floor; i < detached_.size(); ++i) {
+      if (detached_[i].identity == entry.identity) ++identical;
+    }
+    estimate_.work += stack_.size() - below + detached_.size() - entry.floor;
+    for (size_t i = entry.floor; identical >= 3 && i < detached_.size(); ++i) {
+      if (detached_[i].identity != entry.identity) continue;
+      detached_.erase(detached_.begin() + static_cast<std::ptrdiff_t>(i));
+      identical = 0;
+    }
+    for (size_t i = below; identical >= 3 && i < stack_.size(); ++i) {
+      if (stack_[i].listed && stack_[i].identity == entry.identity) {
+        stack_[i].listed = false;
+        identical = 0;
+      }
+    }
+  } else if (tag.tag == GUMBO_TAG_SELECT) {
+    entry.select_in_table = table_mode_;
   }
-  uint32_t flags = children == Children::kForeign ? 0 : kIntegrationFlags;
-  Push(tag, space, children, flags, Hash(name, 0));
+  if (space == Space::kHtml && ((tag.flags & kTablePart) || tag.tag == GUMBO_TAG_TABLE)) {
+    table_mode_ = true;
+    foreign_context_ = false;
+  }
+  stack_.push_back(entry);
+  Account();
 }
 
-void Scanner::Push(GumboTag tag, Space space, Children children, uint32_t flags,
-                   uint64_t identity) {
-  bool foreign = space != Space::kHtml;
-  GumboTag key = (Flags()[tag] & kHeading) ? GUMBO_TAG_H1 : tag;
-  int32_t index = static_cast<int32_t>(stack_.size());
-  // Tag lookups of the html rules see only html elements; foreign ones are found by name.
-  int32_t prev_same = -1;
-  int32_t prev_name = -1;
-  if (foreign) {
-    auto named = last_foreign_.emplace(identity, -1).first;
-    prev_name = named->second;
-    named->second = index;
-  } else {
-    prev_same = last_[key];
-    last_[key] = index;
-    html_entries_.push_back(index);
-  }
-  stack_.push_back(
-      Entry{key, tag, flags, prev_same, identity, prev_name, space, children, foreign, false});
-  if (flags & kSpecial) special_.push_back(index);
-  if (flags & kScope) scope_.push_back(index);
-  if (flags & kButtonScope) button_scope_.push_back(index);
-  if (flags & kListScope) list_scope_.push_back(index);
-  if (flags & kTableScope) table_scope_.push_back(index);
-  if (flags & kLiBarrier) li_barrier_.push_back(index);
-  if (flags & kMarker) frames_.emplace_back();
-  if (Depth() > estimate_.max_depth) estimate_.max_depth = Depth();
-  if (estimate_.max_depth > max_depth_) stop_ = true;
-}
-
-void Scanner::PopTop(bool detach) {
-  int32_t index = Top();
-  const Entry entry = stack_.back();
-  stack_.pop_back();
-  if (!entry.inert && !entry.foreign) last_[entry.key] = entry.prev_same;
-  for (auto* v : {&special_, &scope_, &button_scope_, &list_scope_, &table_scope_, &li_barrier_,
-                  &html_entries_}) {
-    if (!v->empty() && v->back() == index) v->pop_back();
-  }
-  if (entry.foreign) last_foreign_[entry.identity] = entry.prev_name;
-  if (entry.flags & kMarker) {
-    // Closing a marker forgets the formatting elements detached after it.
-    detached_ -= frames_.back().count;
-    frames_.pop_back();
-  } else if (detach && (entry.flags & kFormatting)) {
-    Detach(entry);
+void Scanner::PopTo(size_t index, bool closed_by_own_end) {
+  while (stack_.size() > index) {
+    Entry entry = stack_.back();
+    stack_.pop_back();
+    ++estimate_.work;
+    bool own = closed_by_own_end && stack_.size() == index;
+    if (entry.space != Space::kHtml) continue;
+    if (Flags()[entry.tag] & kMarker) {
+      if (detached_.size() > entry.floor) detached_.resize(entry.floor);
+    } else if (entry.listed && !own) {
+      detached_.push_back(entry);
+    }
   }
 }
 
-void Scanner::PopTo(int32_t index) {
-  while (Top() > index) PopTop(true);
-  if (Top() == index) PopTop(false);
+template <typename Matches, typename Stops>
+int64_t Scanner::Find(Matches matches, Stops stops) const {
+  for (size_t i = stack_.size(); i > 0; --i) {
+    const Entry& entry = stack_[i - 1];
+    if (entry.space == Space::kHtml && matches(entry)) return static_cast<int64_t>(i - 1);
+    if (stops(entry)) return -1;
+  }
+  return -1;
 }
 
-void Scanner::PopAbove(int32_t index) {
-  while (Top() > index) PopTop(true);
+// Of foreign elements, only integration points and annotation-xml bound a scope, and the
+// installed gumbo leaves an svg title out of its special elements.
+bool Bounds(const Entry& entry, Scope scope) {
+  if (scope == Scope::kNone) return false;
+  if (entry.space != Space::kHtml) {
+    if (scope == Scope::kTable) return false;
+    if (entry.space == Space::kMath && entry.tag == GUMBO_TAG_ANNOTATION_XML) return true;
+    return entry.html_children && !(scope == Scope::kSpecial && entry.space == Space::kSvg &&
+                                    entry.tag == GUMBO_TAG_TITLE);
+  }
+  if (scope == Scope::kTable) {
+    return entry.tag == GUMBO_TAG_HTML || entry.tag == GUMBO_TAG_TABLE ||
+           entry.tag == GUMBO_TAG_TEMPLATE;
+  }
+  if (scope == Scope::kSpecial || scope == Scope::kFormatting) return Flags()[entry.tag] & kSpecial;
+  return (Flags()[entry.tag] & kScope) ||
+         (scope == Scope::kButton && entry.tag == GUMBO_TAG_BUTTON) ||
+         (scope == Scope::kList && (entry.tag == GUMBO_TAG_OL || entry.tag == GUMBO_TAG_UL));
 }
 
-void Scanner::Detach(const Entry& entry) {
-  // gumbo keeps at most three formatting elements with equal name and attributes.
-  Frame& frame = frames_.back();
-  uint32_t& same = frame.by_identity[entry.identity];
-  if (same >= 3) return;
-  ++same;
-  frame.by_key[entry.key].push_back(frame.list.size());
-  frame.list.push_back(Detached{entry.key, entry.identity, false});
-  ++frame.count;
-  ++detached_;
+int64_t Scanner::FindInScope(GumboTag tag, Scope scope) const {
+  return Find([tag](const Entry& e) { return e.tag == tag; },
+              [scope](const Entry& e) { return Bounds(e, scope); });
+}
+
+bool Scanner::PopToInScope(GumboTag tag, Scope scope) {
+  int64_t at = FindInScope(tag, scope);
+  if (at >= 0) PopTo(static_cast<size_t>(at), true);
+  return at >= 0;
 }
 
 void Scanner::Reconstruct() {
-  Frame& frame = frames_.back();
-  if (frame.count == 0) return;
-  std::vector<Detached> list;
-  list.swap(frame.list);
-  frame.by_key.clear();
-  frame.by_identity.clear();
-  detached_ -= frame.count;
-  frame.count = 0;
-  for (const Detached& detached : list) {
-    if (!detached.gone) Push(detached.key, detached.identity);
+  size_t floor = stack_.empty() ? 0 : stack_.back().floor;
+  if (detached_.size() <= floor) return;
+  std::vector<Entry> reopened(detached_.begin() + static_cast<std::ptrdiff_t>(floor),
+                              detached_.end());
+  detached_.resize(floor);
+  for (Entry& entry : reopened) {
+    entry.floor = floor;
+    stack_.push_back(entry);
   }
+  Account();
 }
 
-bool Scanner::RemoveDetached(GumboTag key) {
-  Frame& frame = frames_.back();
-  auto it = frame.by_key.find(key);
-  if (it == frame.by_key.end() || it->second.empty()) return false;
-  Detached& detached = frame.list[it->second.back()];
-  it->second.pop_back();
-  detached.gone = true;
-  --frame.by_identity[detached.identity];
-  --frame.count;
-  --detached_;
-  return true;
-}
-
-void Scanner::CloseFormatting(GumboTag key) {
-  if (RemoveDetached(key)) return;
-  int32_t open = last_[key];
-  if (open >= 0 && !stack_[open].inert && open >= Back(special_)) PopTo(open);
-}
-
-void Scanner::CloseSelect() {
-  PopTo(last_[GUMBO_TAG_SELECT]);
-  auto named = last_foreign_.find(Hash("select", 0));
-  if (named != last_foreign_.end() && named->second >= 0 && last_[GUMBO_TAG_TABLE] >= 0) {
-    estimate_.breaks_parser = true;
+// The nearest open table, section, row, cell, caption, column group or template: html ones,
+// or of any namespace after gumbo last worked out its insertion mode by tag alone.
+int64_t Scanner::TableContext() const {
+  for (size_t i = stack_.size(); i > 0; --i) {
+    const Entry& entry = stack_[i - 1];
+    if (entry.space != Space::kHtml && !foreign_context_) continue;
+    if ((Flags()[entry.tag] & kTablePart) || entry.tag == GUMBO_TAG_TABLE ||
+        entry.tag == GUMBO_TAG_TEMPLATE) {
+      return static_cast<int64_t>(i - 1);
+    }
   }
+  return -1;
 }
 
-bool Scanner::SelectMode() const {
-  for (int32_t i = Top(); i >= 0; --i) {
-    GumboTag tag = stack_[i].tag;
-    if (stack_[i].foreign) return false;  // an svg or math element named select is not one
-    if (tag == GUMBO_TAG_SELECT) return true;
-    if (tag != GUMBO_TAG_OPTION && tag != GUMBO_TAG_OPTGROUP) return false;
-  }
-  return false;
+// gumbo works out its insertion mode again from the open elements, by tag alone.
+void Scanner::ResetMode() {
+  foreign_context_ = true;
+  int64_t context = TableContext();
+  table_mode_ = context >= 0 && stack_[static_cast<size_t>(context)].tag != GUMBO_TAG_TEMPLATE;
+  foreign_context_ = context >= 0 && stack_[static_cast<size_t>(context)].space != Space::kHtml;
 }
 
-bool Scanner::SelectInTable() const {
-  int32_t select = last_[GUMBO_TAG_SELECT];
-  int32_t table = last_[GUMBO_TAG_TABLE];
-  return table >= 0 && table < select && last_[GUMBO_TAG_TEMPLATE] < table;
+void Scanner::CloseSelect(size_t index) {
+  PopTo(index);
+  ResetMode();
 }
 
-bool Scanner::ForeignRules(GumboTag tag, bool text) const {
-  if (stack_.empty()) return false;
-  switch (stack_.back().children) {
-    case Children::kHtml:
-      return false;
-    case Children::kMathText:
-      return !text && (tag == GUMBO_TAG_MGLYPH || tag == GUMBO_TAG_MALIGNMARK);
-    case Children::kAnnotation:
-      return text || tag != GUMBO_TAG_SVG;
-    case Children::kForeign:
-      return true;
-  }
-  return true;
+int64_t Scanner::OpenSelect() const {
+  return Find([](const Entry& e) { return e.tag == GUMBO_TAG_SELECT; },
+              [](const Entry& e) {
+                return e.space != Space::kHtml ||
+                       (e.tag != GUMBO_TAG_OPTION && e.tag != GUMBO_TAG_OPTGROUP);
+              });
+}
+
+bool Scanner::TopIs(GumboTag tag) const {
+  return !stack_.empty() && stack_.back().space == Space::kHtml && stack_.back().tag == tag;
+}
+
+void Scanner::PopIf(GumboTag tag) {
+  if (TopIs(tag)) PopTo(stack_.size() - 1);
 }
 
 void Scanner::Text() {
-  Account();
-  if (!ForeignRules(GUMBO_TAG_UNKNOWN, true)) Reconstruct();
+  if (stack_.empty() || (stack_.back().space == Space::kHtml && OpenSelect() < 0) ||
+      stack_.back().html_children) {
+    Reconstruct();
+  }
 }
 
-void Scanner::StartTag(std::string_view name, std::string_view attributes, bool self_closing) {
-  GumboTag tag;
-  GumboTag key = KeyOf(name, &tag);
-  uint32_t flags = Flags()[tag];
-  Account();
-  // Table markup while an html select is open below an svg or math element named "select"
-  // stops the installed gumbo on an assertion.
-  if ((flags & kTablePart || tag == GUMBO_TAG_TABLE) && last_[GUMBO_TAG_SELECT] >= 0 &&
-      last_foreign_.count(Hash("select", 0)) != 0) {
-    estimate_.breaks_parser = true;
+void Scanner::StartTag(const Tag& tag) {
+  if (tag.attribute_count > estimate_.max_attributes) {
+    estimate_.max_attributes = tag.attribute_count;
   }
-  if (SelectMode()) {
-    if (tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) {
-      if (stack_.back().tag == GUMBO_TAG_OPTION) PopTop(false);
-      if (tag == GUMBO_TAG_OPTGROUP && stack_.back().tag == GUMBO_TAG_OPTGROUP) PopTop(false);
-      Push(tag);
-      return;
-    }
-    if (tag == GUMBO_TAG_SELECT || tag == GUMBO_TAG_INPUT || tag == GUMBO_TAG_KEYGEN ||
-        tag == GUMBO_TAG_TEXTAREA) {
-      CloseSelect();
-      if (tag == GUMBO_TAG_SELECT) return;
-    } else if (SelectInTable() &&
-               (tag == GUMBO_TAG_CAPTION || tag == GUMBO_TAG_TABLE || tag == GUMBO_TAG_TBODY ||
-                tag == GUMBO_TAG_TFOOT || tag == GUMBO_TAG_THEAD || tag == GUMBO_TAG_TR ||
-                tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH)) {
-      // A select inside a table is closed by table markup, which then applies.
-      CloseSelect();
-    } else if (tag != GUMBO_TAG_SCRIPT && tag != GUMBO_TAG_TEMPLATE) {
-      return;
-    }
-  }
-  if (ForeignRules(tag, false)) {
-    if (!(flags & kBreakout) && !(tag == GUMBO_TAG_FONT && FontBreaksOut(attributes))) {
-      if (!self_closing) PushForeign(tag, stack_.back().space, name, attributes);
-      return;
-    }
-    // Pops to an html element or an integration point, as gumbo does.
-    while (!stack_.empty() && (stack_.back().children == Children::kForeign ||
-                               stack_.back().children == Children::kAnnotation)) {
-      PopTop(true);
-    }
-  }
-  if (flags & kIgnored) return;
-  if (tag == GUMBO_TAG_FORM && InTableRows()) {
-    // Among table rows a form is inserted and closed at once; an open p stays.
-    Push(tag);
-    PopTop(false);
-    return;
-  }
-  if (tag == GUMBO_TAG_A || tag == GUMBO_TAG_NOBR) CloseFormatting(key);
-  if (!(flags & kNoReconstruct)) Reconstruct();
-  // hr is void but still closes an open p.
-  if (flags & kClosesP) {
-    int32_t p = last_[GUMBO_TAG_P];
-    if (p >= 0 && p >= std::max(Back(scope_), Back(button_scope_))) PopTo(p);
-  }
-  if (flags & kVoid) return;
-  if (tag == GUMBO_TAG_SVG || tag == GUMBO_TAG_MATH) {
-    if (!self_closing) {
-      Push(tag, tag == GUMBO_TAG_SVG ? Space::kSvg : Space::kMath, Children::kForeign, 0,
-           Hash(name, 0));
-    }
-    return;
-  }
-  if ((flags & kHeading) && !stack_.empty() && (stack_.back().flags & kHeading)) PopTop(false);
-  if (tag == GUMBO_TAG_LI || tag == GUMBO_TAG_DD || tag == GUMBO_TAG_DT) {
-    int32_t open = tag == GUMBO_TAG_LI
-                       ? last_[GUMBO_TAG_LI]
-                       : std::max(last_[GUMBO_TAG_DD], last_[GUMBO_TAG_DT]);
-    if (open >= 0 && open >= Back(li_barrier_)) PopTo(open);
-  }
-  if ((tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) && !stack_.empty() &&
-      stack_.back().tag == GUMBO_TAG_OPTION) {
-    PopTop(false);
-  }
-  if (flags & kTablePart) {
-    int32_t context = Back(table_scope_);
-    if (context < 0) return;  // ignored outside tables and templates
-    // With svg or math open above the table gumbo may take a foreign element of a table
-    // name for its context and ignore the tag; the model keeps everything open.
-    if (ForeignAbove(context)) return;
-    if (stack_[context].tag == GUMBO_TAG_TABLE) {
-      PopAbove(context);
-      // gumbo adds the row group and the row that a cell or row needs.
-      if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH || tag == GUMBO_TAG_TR) {
-        Push(GUMBO_TAG_TBODY);
+  if (!HtmlRules(tag)) {
+    if (!(tag.flags & kBreakout) && !(tag.tag == GUMBO_TAG_FONT && tag.font_breakout)) {
+      if (tag.self_closing) {
+        Account(1);
+      } else {
+        Push(tag, stack_.back().space);
       }
-      if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) Push(GUMBO_TAG_TR);
-    }
-    if (tag == GUMBO_TAG_COL) return;
-  }
-  if (tag == GUMBO_TAG_RB || tag == GUMBO_TAG_RP || tag == GUMBO_TAG_RT ||
-      tag == GUMBO_TAG_RTC) {
-    int32_t ruby = last_[GUMBO_TAG_RUBY];
-    if (ruby >= 0 && ruby >= Back(scope_)) PopAbove(ruby);
-  }
-  Push(tag, (flags & kFormatting) ? Hash(attributes, key) : 0);
-  // An html element switches the tokenizer, also below an svg or math integration point.
-  if (tag == GUMBO_TAG_PLAINTEXT) {
-    pos_ = html_.size();
-  } else if (tag == GUMBO_TAG_SCRIPT) {
-    SkipScriptData();
-  } else if (flags & kRawText) {
-    SkipRawText(name);
-  }
-}
-
-void Scanner::EndTag(std::string_view name, bool bare) {
-  GumboTag tag;
-  GumboTag key = KeyOf(name, &tag);
-  uint32_t flags = Flags()[tag];
-  Account();
-  if (!stack_.empty() && stack_.back().foreign && bare) {
-    // In svg or math an end tag closes the nearest foreign element of its exact name above
-    // the html elements; else the html rules apply. gumbo matches a foreign element only when
-    // nothing stands between the end tag's name and its ">".
-    auto named = last_foreign_.find(Hash(name, 0));
-    if (named != last_foreign_.end() && named->second > Back(html_entries_)) {
-      PopTo(named->second);
       return;
     }
-  }
-  if (SelectMode()) {
-    if (tag == GUMBO_TAG_SELECT) {
-      CloseSelect();
-    } else if ((tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) &&
-               stack_.back().tag == tag) {
-      PopTop(false);
+    while (!stack_.empty() && stack_.back().space != Space::kHtml && !stack_.back().html_children) {
+      PopTo(stack_.size() - 1);
     }
-    if (tag != GUMBO_TAG_TEMPLATE) return;
   }
-  if (flags & (kIgnored | kVoid)) return;
-  int32_t open = last_[key];
-  if (tag == GUMBO_TAG_FORM) {
-    // The form leaves the stack, but what was opened inside it still nests below it.
-    if (open < 0 || open < Back(scope_)) return;
-    if (open == Top()) {
-      PopTop(false);
+  if (HtmlStartTag(tag)) SkipRawText(tag);
+}
+
+// Returns whether raw text follows.
+bool Scanner::HtmlStartTag(const Tag& tag) {
+  const GumboTag t = tag.tag;
+  const uint32_t flags = tag.flags;
+  if (flags & kIgnored) return false;
+  int64_t select = OpenSelect();
+  if (select >= 0) {
+    if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) {
+      PopIf(GUMBO_TAG_OPTION);
+      if (t == GUMBO_TAG_OPTGROUP) PopIf(GUMBO_TAG_OPTGROUP);
+      Push(tag, Space::kHtml);
+      return false;
+    }
+    bool table_markup = (flags & kTablePart) || t == GUMBO_TAG_TABLE;
+    if (t == GUMBO_TAG_SELECT || t == GUMBO_TAG_INPUT || t == GUMBO_TAG_KEYGEN ||
+        t == GUMBO_TAG_TEXTAREA || (table_markup && stack_[select].select_in_table)) {
+      CloseSelect(static_cast<size_t>(select));
+      if (t == GUMBO_TAG_SELECT) return false;
+    } else if (t != GUMBO_TAG_SCRIPT && t != GUMBO_TAG_TEMPLATE) {
+      return false;
+    }
+  }
+  if ((flags & kTablePart) || t == GUMBO_TAG_TABLE) {
+    TableStartTag(tag);
+    return false;
+  }
+  if (t == GUMBO_TAG_FORM) {  // among table rows a form is closed at once
+    int64_t context = TableContext();
+    GumboTag around = context >= 0 ? stack_[static_cast<size_t>(context)].tag : GUMBO_TAG_HTML;
+    if (around != GUMBO_TAG_HTML && around != GUMBO_TAG_TEMPLATE && around != GUMBO_TAG_TD &&
+        around != GUMBO_TAG_TH && around != GUMBO_TAG_CAPTION) {
+      Account(1);
+      return false;
+    }
+  }
+  if (t == GUMBO_TAG_LI || t == GUMBO_TAG_DD || t == GUMBO_TAG_DT) {
+    int64_t open = Find(
+        [t](const Entry& e) {
+          return t == GUMBO_TAG_LI ? e.tag == GUMBO_TAG_LI
+                                   : (e.tag == GUMBO_TAG_DD || e.tag == GUMBO_TAG_DT);
+        },
+        [](const Entry& e) {
+          return Bounds(e, Scope::kSpecial) && e.tag != GUMBO_TAG_ADDRESS &&
+                 e.tag != GUMBO_TAG_DIV && e.tag != GUMBO_TAG_P;
+        });
+    if (open >= 0) PopTo(static_cast<size_t>(open));
+  }
+  if (flags & kClosesP) PopToInScope(GUMBO_TAG_P, Scope::kButton);
+  if ((flags & kHeading) && !stack_.empty() && stack_.back().space == Space::kHtml &&
+      (Flags()[stack_.back().tag] & kHeading)) {
+    PopTo(stack_.size() - 1);
+  }
+  if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) PopIf(GUMBO_TAG_OPTION);
+  if (t == GUMBO_TAG_BUTTON) PopToInScope(GUMBO_TAG_BUTTON, Scope::kDefault);
+  if (t == GUMBO_TAG_RB || t == GUMBO_TAG_RTC || t == GUMBO_TAG_RP || t == GUMBO_TAG_RT) {
+    if (FindInScope(GUMBO_TAG_RUBY, Scope::kDefault) >= 0) {
+      bool keep_rtc = t == GUMBO_TAG_RP || t == GUMBO_TAG_RT;
+      while (!stack_.empty() && stack_.back().space == Space::kHtml &&
+             (Flags()[stack_.back().tag] & kImpliedEnd) &&
+             !(keep_rtc && stack_.back().tag == GUMBO_TAG_RTC)) {
+        PopTo(stack_.size() - 1);
+      }
+    }
+  }
+  // An a start tag closes an open a as its end tag would, until the page has gone through the
+  // part of gumbo's adoption agency the estimate does not follow; then an open a stays open.
+  if (t == GUMBO_TAG_A && !adopted_) FormattingEnd(GUMBO_TAG_A);
+  if (!(flags & kSpecial) || (flags & kReopens)) Reconstruct();
+  if (t == GUMBO_TAG_SVG || t == GUMBO_TAG_MATH) {
+    if (tag.self_closing) {
+      Account(1);
     } else {
-      stack_[open].inert = true;
-      last_[key] = stack_[open].prev_same;
+      Push(tag, t == GUMBO_TAG_SVG ? Space::kSvg : Space::kMath);
+    }
+    return false;
+  }
+  if (flags & (kVoid | kRawText)) {
+    Account(1);
+    return (flags & kRawText) != 0;
+  }
+  Push(tag, Space::kHtml);
+  return false;
+}
+
+// Table markup goes where the nearest open table, section, row, cell or caption puts it.
+void Scanner::TableStartTag(const Tag& tag) {
+  const GumboTag t = tag.tag;
+  const int wanted = t == GUMBO_TAG_TR ? 1 : (t == GUMBO_TAG_TD || t == GUMBO_TAG_TH) ? 2 : 0;
+  for (;;) {
+    int64_t at = TableContext();
+    if (at < 0) {
+      if (t == GUMBO_TAG_TABLE) Push(tag, Space::kHtml);
+      return;  // other table markup outside a table is dropped
+    }
+    const size_t index = static_cast<size_t>(at);
+    const GumboTag context = stack_[index].tag;
+    // gumbo may take a foreign element of a table tag's name for the context; it then drops
+    // the tag or errs in ways the estimate does not follow: keep everything open.
+    if (stack_[index].space != Space::kHtml) {
+      if (t == GUMBO_TAG_TABLE) Push(tag, Space::kHtml);
+      return;
+    }
+    if (context == GUMBO_TAG_TEMPLATE) {  // template content takes table markup as it comes
+      if (tag.flags & kVoid) {
+        Account(1);
+      } else {
+        Push(tag, Space::kHtml);
+      }
+      return;
+    }
+    if (context == GUMBO_TAG_TD || context == GUMBO_TAG_TH || context == GUMBO_TAG_CAPTION) {
+      if (t == GUMBO_TAG_TABLE) {
+        Push(tag, Space::kHtml);
+        return;
+      }
+      PopTo(index);
+      continue;
+    }
+    if (t == GUMBO_TAG_TABLE) {  // closes the open table, then opens a new one
+      if (!PopToInScope(GUMBO_TAG_TABLE, Scope::kTable)) return;
+      ResetMode();
+      continue;
+    }
+    int level = context == GUMBO_TAG_TR ? 2 : context == GUMBO_TAG_TABLE ? 0 : 1;
+    if (context == GUMBO_TAG_COLGROUP || level > wanted) {
+      PopTo(index);
+      continue;
+    }
+    PopTo(index + 1);
+    for (++level; level <= wanted; ++level) {
+      Push(level == 1 ? TagOf(GUMBO_TAG_TBODY) : TagOf(GUMBO_TAG_TR), Space::kHtml);
+    }
+    Push(t == GUMBO_TAG_COL ? TagOf(GUMBO_TAG_COLGROUP) : tag, Space::kHtml);
+    return;
+  }
+}
+
+void Scanner::EndTag(const Tag& tag) {
+  if (stack_.empty() || stack_.back().space == Space::kHtml) {
+    HtmlEndTag(tag);
+    return;
+  }
+  // gumbo compares a foreign end tag as written, up to the >, with the open foreign elements'
+  // names; at the first html element it takes the html rules.
+  for (size_t i = stack_.size(); i > 0 && stack_[i - 1].space != Space::kHtml; --i) {
+    const Entry& entry = stack_[i - 1];
+    if (tag.attributes.empty() && entry.name.size() == tag.name.size()) {
+      bool same = true;
+      for (size_t k = 0; k < tag.name.size() && same; ++k) {
+        same = Lower(entry.name[k]) == Lower(tag.name[k]);
+      }
+      if (same) {
+        PopTo(i - 1);
+        return;
+      }
+    }
+  }
+  HtmlEndTag(tag);
+}
+
+void Scanner::HtmlEndTag(const Tag& tag) {
+  const GumboTag t = tag.tag;
+  const uint32_t flags = tag.flags;
+  if ((flags & kIgnored) || t == GUMBO_TAG_BR) return;
+  int64_t select = OpenSelect();
+  if (select >= 0 && t != GUMBO_TAG_TEMPLATE) {
+    if (t == GUMBO_TAG_OPTGROUP && TopIs(GUMBO_TAG_OPTION) && stack_.size() >= 2 &&
+        stack_[stack_.size() - 2].tag == GUMBO_TAG_OPTGROUP) {
+      PopTo(stack_.size() - 2);
+    } else if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) {
+      PopIf(t);
+    } else if (t == GUMBO_TAG_SELECT) {
+      CloseSelect(static_cast<size_t>(select));
+    } else if (((flags & kTablePart) || t == GUMBO_TAG_TABLE) && t != GUMBO_TAG_COL &&
+               t != GUMBO_TAG_COLGROUP && stack_[select].select_in_table &&
+               FindInScope(t, Scope::kTable) >= 0) {
+      CloseSelect(static_cast<size_t>(select));
+      HtmlEndTag(tag);
     }
     return;
   }
-  int32_t barrier;
-  if (tag == GUMBO_TAG_P) {
-    barrier = std::max(Back(scope_), Back(button_scope_));
-  } else if (tag == GUMBO_TAG_LI) {
-    barrier = std::max(Back(scope_), Back(list_scope_));
-  } else if (flags & kSpecial) {
-    barrier = Back(scope_);
-  } else {
-    barrier = Back(special_);
-  }
-  if (open >= 0 && open >= barrier) {
-    PopTo(open);
+  if (t == GUMBO_TAG_TEMPLATE) {
+    if (PopToInScope(t, Scope::kNone)) ResetMode();
+  } else if (t == GUMBO_TAG_COLGROUP) {
+    PopIf(t);
+  } else if ((flags & kTablePart) || t == GUMBO_TAG_TABLE) {
+    if (PopToInScope(t, Scope::kTable)) ResetMode();
+  } else if (t == GUMBO_TAG_FORM) {
+    // gumbo takes the form out of its stack but not out of the tree: the depth stays.
+  } else if (t == GUMBO_TAG_P) {
+    if (!PopToInScope(t, Scope::kButton)) Account(1);
+  } else if (t == GUMBO_TAG_LI) {
+    PopToInScope(t, Scope::kList);
+  } else if (t == GUMBO_TAG_DD || t == GUMBO_TAG_DT || (flags & kBlock)) {
+    PopToInScope(t, Scope::kDefault);
+  } else if (flags & kHeading) {
+    int64_t heading = Find([](const Entry& e) { return (Flags()[e.tag] & kHeading) != 0; },
+                           [](const Entry& e) { return Bounds(e, Scope::kDefault); });
+    if (heading >= 0) PopTo(static_cast<size_t>(heading));
   } else if (flags & kFormatting) {
-    RemoveDetached(key);
+    FormattingEnd(t);
+  } else {
+    PopToInScope(t, Scope::kSpecial);
   }
 }
 
-void Scanner::SkipTo(char c) {
-  size_t found = html_.find(c, pos_);
-  pos_ = found == std::string_view::npos ? html_.size() : found + 1;
-}
-
-void Scanner::SkipComment() {
-  if (html_.compare(pos_, 1, ">") == 0) {
-    pos_ += 1;
-    return;
-  }
-  if (html_.compare(pos_, 2, "->") == 0) {
-    pos_ += 2;
-    return;
-  }
-  size_t from = pos_;
-  while (true) {
-    size_t dashes = html_.find("--", from);
-    if (dashes == std::string_view::npos) {
-      pos_ = html_.size();
+// A formatting end tag with only ordinary elements above its element closes them all; with a
+// special one in between (gumbo's adoption agency) the estimate keeps everything open.
+void Scanner::FormattingEnd(GumboTag t) {
+  if (PopToInScope(t, Scope::kFormatting)) return;
+  for (const Entry& entry : stack_) {
+    if (entry.space == Space::kHtml && entry.tag == t) {
+      adopted_ = true;
       return;
     }
-    size_t j = dashes + 2;
-    while (j < html_.size() && html_[j] == '-') ++j;
-    if (j < html_.size() && html_[j] == '>') {
-      pos_ = j + 1;
+  }
+  size_t floor = stack_.empty() ? 0 : stack_.back().floor;
+  for (size_t i = detached_.size(); i > floor; --i) {
+    if (detached_[i - 1].tag == t) {
+      detached_.erase(detached_.begin() + static_cast<std::ptrdiff_t>(i - 1));
       return;
     }
-    if (j + 1 < html_.size() && html_[j] == '!' && html_[j + 1] == '>') {
-      pos_ = j + 2;
-      return;
-    }
-    from = j;
   }
 }
 
-bool Scanner::IsEndTagOf(size_t at, std::string_view name) const {
-  size_t end = at + 2 + name.size();
-  if (end >= html_.size() || html_[at] != '<' || html_[at + 1] != '/') return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (Lower(html_[at + 2 + i]) != Lower(name[i])) return false;
-  }
-  char next = html_[end];
-  return IsSpace(next) || next == '/' || next == '>';
-}
-
-bool Scanner::IsScriptWord(size_t from, size_t* end) const {
+bool Scanner::ReadTag(size_t from, Tag* tag) {
+  const size_t n = html_.size();
   size_t i = from;
-  while (i < html_.size() && IsAlpha(html_[i])) ++i;
-  *end = i;
-  if (i >= html_.size()) return false;
-  char next = html_[i];
-  if (!IsSpace(next) && next != '/' && next != '>') return false;
-  static constexpr std::string_view kScript = "script";
-  if (i - from != kScript.size()) return false;
-  for (size_t k = 0; k < kScript.size(); ++k) {
-    if (Lower(html_[from + k]) != kScript[k]) return false;
+  while (i < n && !IsSpace(html_[i]) && html_[i] != '/' && html_[i] != '>') ++i;
+  tag->name = html_.substr(from, i - from);
+  tag->tag = TagEnum(tag->name);
+  tag->flags = Flags()[tag->tag];
+  const size_t attributes = i;
+  while (i < n && html_[i] != '>') {
+    char c = html_[i];
+    if (IsSpace(c) || c == '/') {
+      tag->self_closing = c == '/' && i + 1 < n && html_[i + 1] == '>';
+      ++i;
+      continue;
+    }
+    tag->self_closing = false;
+    ++tag->attribute_count;
+    size_t name_start = i++;  // a leading "=" belongs to the name
+    while (i < n && !IsSpace(html_[i]) && html_[i] != '/' && html_[i] != '>' && html_[i] != '=') {
+      ++i;
+    }
+    std::string_view name = html_.substr(name_start, i - name_start);
+    size_t j = i;
+    while (j < n && IsSpace(html_[j])) ++j;
+    if (j >= n || html_[j] != '=') continue;
+    for (++j; j < n && IsSpace(html_[j]);) ++j;
+    size_t value_start = j;
+    if (j < n && (html_[j] == '"' || html_[j] == '\'')) {
+      size_t close = html_.find(html_[j], j + 1);
+      if (close == std::string_view::npos) return false;
+      value_start = j + 1;
+      i = close + 1;
+      j = close;
+    } else {
+      while (j < n && !IsSpace(html_[j]) && html_[j] != '>') ++j;
+      i = j;
+    }
+    std::string_view value = html_.substr(value_start, j - value_start);
+    if (EqualsLower(name, "encoding")) {
+      std::string encoding = Unescape(value);
+      tag->html_encoding =
+          EqualsLower(encoding, "text/html") || EqualsLower(encoding, "application/xhtml+xml");
+    }
+    tag->font_breakout = tag->font_breakout || EqualsLower(name, "color") ||
+                         EqualsLower(name, "face") || EqualsLower(name, "size");
   }
+  if (i >= n) return false;
+  tag->attributes = html_.substr(attributes, i - attributes);
+  pos_ = i + 1;
   return true;
 }
 
-void Scanner::SkipRawText(std::string_view name) {
-  size_t from = pos_;
-  while (true) {
-    size_t close = html_.find("</", from);
-    if (close == std::string_view::npos) {
-      pos_ = html_.size();
-      return;
-    }
-    if (IsEndTagOf(close, name)) {
-      pos_ = close;  // the end tag itself is read by the main loop
-      return;
-    }
-    from = close + 2;
+void Scanner::SkipPast(std::string_view end) {
+  size_t at = html_.find(end, pos_);
+  pos_ = at == std::string_view::npos ? html_.size() : at + end.size();
+}
+
+// After "<!--": "-->" or "--!>" ends the comment, and so does a ">" right after "<!--" or
+// "<!---".
+void Scanner::SkipComment() {
+  pos_ += 4;
+  std::string_view rest = html_.substr(pos_);
+  if (rest.substr(0, 1) == ">" || rest.substr(0, 2) == "->") {
+    pos_ += rest[0] == '>' ? 1 : 2;
+    return;
+  }
+  size_t dashes = rest.find("-->");
+  size_t bang = rest.find("--!>");
+  if (dashes == std::string_view::npos && bang == std::string_view::npos) {
+    pos_ = html_.size();
+  } else if (bang < dashes) {
+    pos_ += bang + 4;
+  } else {
+    pos_ += dashes + 3;
   }
 }
 
-void Scanner::SkipScriptData() {
-  // The tokenizer's script states: "<!--" escapes, a "<script" inside the escape
-  // double-escapes until "</script", "-->" leaves the escape.
-  enum State {
-    kData,
-    kEscaped,
-    kEscapedDash,
-    kEscapedDashDash,
-    kDouble,
-    kDoubleDash,
-    kDoubleDashDash
-  };
-  State state = kData;
-  size_t i = pos_;
-  while (i < html_.size()) {
-    if (state == kData) {
-      size_t open = html_.find('<', i);
-      if (open == std::string_view::npos) break;
-      if (IsEndTagOf(open, "script")) {
-        pos_ = open;  // the end tag itself is read by the main loop
-        return;
-      }
-      if (html_.compare(open + 1, 3, "!--") == 0) {
-        state = kEscapedDashDash;
-        i = open + 4;
-      } else {
-        i = open + 1;
-      }
+// Whether an end or start tag named `lower_name` starts at `at` (just after "<" or "</").
+bool Scanner::IsTagOf(size_t at, std::string_view lower_name) const {
+  if (at + lower_name.size() >= html_.size()) return false;
+  if (!EqualsLower(html_.substr(at, lower_name.size()), lower_name)) return false;
+  char next = html_[at + lower_name.size()];
+  return IsSpace(next) || next == '/' || next == '>';
+}
+
+// Moves to the end tag that closes raw text or RCDATA content (or to the end of the page).
+void Scanner::SkipRawText(const Tag& tag) {
+  if (tag.tag == GUMBO_TAG_PLAINTEXT) {
+    pos_ = html_.size();
+  } else if (tag.tag == GUMBO_TAG_SCRIPT) {
+    SkipScript();
+  } else {
+    std::string_view name = gumbo_normalized_tagname(tag.tag);
+    size_t at = html_.find("</", pos_);
+    while (at != std::string_view::npos && !IsTagOf(at + 2, name)) at = html_.find("</", at + 2);
+    pos_ = at == std::string_view::npos ? html_.size() : at;
+  }
+  // The end tag closes the element the model never opened.
+  Tag end;
+  if (pos_ >= html_.size() || !ReadTag(pos_ + 2, &end)) pos_ = html_.size();
+}
+
+// Script data with its escaped ("<!--") and double-escaped ("<!--<script>") states.
+void Scanner::SkipScript() {
+  enum { kData, kEscaped, kDoubleEscaped } state = kData;
+  const size_t n = html_.size();
+  for (size_t i = pos_; i < n; ++i) {
+    if (html_[i] == '-' && html_.compare(i, 3, "-->") == 0) {
+      if (state != kData) state = kData;
+      i += 2;
+    } else if (html_[i] != '<') {
       continue;
-    }
-    char c = html_[i];
-    bool escaped = state == kEscaped || state == kEscapedDash || state == kEscapedDashDash;
-    if (c == '<') {
-      size_t end;
-      if (escaped && IsEndTagOf(i, "script")) {
+    } else if (state == kData && html_.compare(i, 4, "<!--") == 0) {
+      state = kEscaped;
+      i += 1;  // "<!-->" ends the escape at once
+    } else if (html_.compare(i, 2, "</") == 0 && IsTagOf(i + 2, "script")) {
+      if (state != kDoubleEscaped) {
         pos_ = i;
         return;
       }
-      if (escaped && IsScriptWord(i + 1, &end)) {
-        state = kDouble;
-        i = end + 1;
-      } else if (!escaped && i + 1 < html_.size() && html_[i + 1] == '/' &&
-                 IsScriptWord(i + 2, &end)) {
-        state = kEscaped;
-        i = end + 1;
-      } else {
-        state = escaped ? kEscaped : kDouble;
-        i += 1;
-      }
-      continue;
-    }
-    ++i;
-    if (c == '-') {
-      if (state == kEscaped) {
-        state = kEscapedDash;
-      } else if (state == kEscapedDash) {
-        state = kEscapedDashDash;
-      } else if (state == kDouble) {
-        state = kDoubleDash;
-      } else if (state == kDoubleDash) {
-        state = kDoubleDashDash;
-      }
-    } else if (c == '>' && (state == kEscapedDashDash || state == kDoubleDashDash)) {
-      state = kData;
-    } else {
-      state = escaped ? kEscaped : kDouble;
+      state = kEscaped;
+    } else if (state == kEscaped && IsTagOf(i + 1, "script")) {
+      state = kDoubleEscaped;
     }
   }
-  pos_ = html_.size();
-}
-
-bool Scanner::InTableRows() const {
-  for (auto entry = stack_.rbegin(); entry != stack_.rend(); ++entry) {
-    if (entry->space != Space::kHtml) continue;
-    switch (entry->tag) {
-      case GUMBO_TAG_TABLE:
-      case GUMBO_TAG_TBODY:
-      case GUMBO_TAG_THEAD:
-      case GUMBO_TAG_TFOOT:
-      case GUMBO_TAG_TR:
-        return true;
-      case GUMBO_TAG_TD:
-      case GUMBO_TAG_TH:
-      case GUMBO_TAG_CAPTION:
-      case GUMBO_TAG_TEMPLATE:
-      case GUMBO_TAG_HTML:
-        return false;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
-bool Scanner::ForeignAbove(int32_t index) const {
-  auto html_above = html_entries_.end() -
-                    std::upper_bound(html_entries_.begin(), html_entries_.end(), index);
-  return Top() - index > html_above;
-}
-
-void Scanner::SkipCdata() {
-  // Only svg and math content has CDATA sections; they end at "]]>".
-  size_t end = html_.find("]]>", pos_);
-  if (end != pos_) Text();
-  pos_ = end == std::string_view::npos ? html_.size() : end + 3;
-}
-
-std::string_view Scanner::ReadName() {
-  size_t start = pos_;
-  while (pos_ < html_.size() && !IsSpace(html_[pos_]) && html_[pos_] != '/' &&
-         html_[pos_] != '>') {
-    ++pos_;
-  }
-  return html_.substr(start, pos_ - start);
-}
-
-bool Scanner::SkipTagRest(bool* self_closing) {
-  *self_closing = false;
-  bool have_name = false;
-  while (pos_ < html_.size()) {
-    char c = html_[pos_++];
-    if (c == '>') return true;
-    if (c == '/') {
-      *self_closing = true;
-      have_name = false;
-      continue;
-    }
-    *self_closing = false;
-    if (IsSpace(c)) continue;
-    if (c != '=' || !have_name) {
-      have_name = true;
-      continue;
-    }
-    have_name = false;
-    while (pos_ < html_.size() && IsSpace(html_[pos_])) ++pos_;
-    if (pos_ >= html_.size()) return false;
-    char quote = html_[pos_];
-    if (quote == '"' || quote == '\'') {
-      size_t close = html_.find(quote, pos_ + 1);
-      if (close == std::string_view::npos) return false;
-      pos_ = close + 1;
-    } else {
-      while (pos_ < html_.size() && !IsSpace(html_[pos_]) && html_[pos_] != '>') ++pos_;
-    }
-  }
-  return false;
+  pos_ = n;
 }
 
 NestingEstimate Scanner::Run() {
-  while (!stop_ && pos_ < html_.size()) {
-    size_t open = html_.find('<', pos_);
-    if (open != pos_) Text();
-    if (open == std::string_view::npos || open + 1 >= html_.size()) break;
-    pos_ = open + 1;
-    char c = html_[pos_];
-    if (c == '!') {
-      if (html_.compare(pos_, 3, "!--") == 0) {
-        pos_ += 3;
-        SkipComment();
-      } else if (!stack_.empty() && stack_.back().foreign &&
-                 html_.compare(pos_, 8, "![CDATA[") == 0) {
-        if (stack_.back().children != Children::kForeign || InTableRows()) {
-          estimate_.breaks_parser = true;
-        }
-        pos_ += 8;
-        SkipCdata();
-      } else {
-        SkipTo('>');
-      }
-    } else if (c == '?') {
-      SkipTo('>');
-    } else if (c == '/') {
-      ++pos_;
-      if (pos_ < html_.size() && IsAlpha(html_[pos_])) {
-        std::string_view name = ReadName();
-        const bool bare = pos_ < html_.size() && html_[pos_] == '>';
-        bool self_closing;
-        if (!SkipTagRest(&self_closing)) break;
-        EndTag(name, bare);
-      } else {
-        SkipTo('>');
-      }
-    } else if (IsAlpha(c)) {
-      std::string_view name = ReadName();
-      size_t attributes = pos_;
-      bool self_closing;
-      if (!SkipTagRest(&self_closing)) break;
-      StartTag(name, html_.substr(attributes, pos_ - attributes), self_closing);
+  const size_t n = html_.size();
+  while (pos_ < n && !Over()) {
+    size_t lt = html_.find('<', pos_);
+    if (lt != pos_) Text();
+    if (lt == std::string_view::npos) break;
+    pos_ = lt;
+    std::string_view rest = html_.substr(lt, 9);
+    if (rest.substr(0, 4) == "<!--") {
+      SkipComment();
+    } else if (rest == "<![CDATA[" && !stack_.empty() && stack_.back().space != Space::kHtml) {
+      SkipPast("]]>");
+    } else if (rest.size() > 1 && (rest[1] == '!' || rest[1] == '?')) {
+      SkipPast(">");
+    } else if (rest.size() > 2 && rest[1] == '/' && IsAlpha(rest[2])) {
+      Tag tag;
+      if (!ReadTag(lt + 2, &tag)) break;  // gumbo drops a tag cut by the end of the page
+      estimate_.work += Depth() + 1;
+      EndTag(tag);
+    } else if (rest.size() > 1 && rest[1] == '/') {
+      pos_ = lt + 2;
+      if (rest.size() > 2) SkipPast(">");  // "</>" is dropped, "</ ..." is a comment
+    } else if (rest.size() > 1 && IsAlpha(rest[1])) {
+      Tag tag;
+      if (!ReadTag(lt + 1, &tag)) break;
+      estimate_.work += Depth() + 1;
+      StartTag(tag);
+    } else {
+      pos_ = lt + 1;
+      Text();
     }
   }
   return estimate_;
@@ -964,8 +831,8 @@ NestingEstimate Scanner::Run() {
 
 }  // namespace
 
-NestingEstimate EstimateNesting(std::string_view html, uint64_t max_depth, uint64_t max_work) {
-  return Scanner(html, max_depth, max_work).Run();
+NestingEstimate EstimateNesting(std::string_view html, const NestingLimits& limits) {
+  return Scanner(html, limits).Run();
 }
 
 }  // namespace GumboQuery

@@ -5,6 +5,7 @@
 
 #include "gumbo_query/parser.h"
 #include "gumbo_query/selector.h"
+#include "gumbo_query/subtree_match.h"
 
 namespace GumboQuery {
 
@@ -25,8 +26,14 @@ CSelection CSelection::Find(const CSelector& selector) const {
   if (nodes_.size() == 1) return CSelection(CSelector::MatchAll(selector, nodes_[0]));
   std::vector<GumboNode*> result;
   std::unordered_set<GumboNode*> seen;
+  // A node's answer does not depend on where the search starts: a node searched with an
+  // earlier one adds nothing, so its subtree is not searched again.
+  std::unordered_set<GumboNode*> searched;
   for (GumboNode* node : nodes_) {
-    for (GumboNode* match : CSelector::MatchAll(selector, node)) {
+    if (searched.count(node) != 0) continue;
+    SubtreeMatch subtree(node);
+    searched.insert(subtree.Nodes().begin(), subtree.Nodes().end());
+    for (GumboNode* match : subtree.MatchAll(selector)) {
       if (seen.insert(match).second) result.push_back(match);
     }
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gumbo_query/node.h"
+#include "gumbo_query/subtree_match.h"
 #include "gumbo_query/tree_walk.h"
 
 namespace GumboQuery {
@@ -91,12 +92,14 @@ bool CSelector::MatchNth(const GumboNode* node) const {
 }
 
 std::vector<GumboNode*> CSelector::MatchAll(const CSelector& selector, GumboNode* node) {
-  std::vector<GumboNode*> matches;
-  for (GumboNode* current = node; current != nullptr;
-       current = tree_walk::Next(current, node)) {
-    if (selector.Match(current)) matches.push_back(current);
+  if (!SubtreeMatch::NeedsPass(selector)) {
+    std::vector<GumboNode*> matches;
+    for (GumboNode* current = node; current != nullptr; current = tree_walk::Next(current, node)) {
+      if (selector.Match(current)) matches.push_back(current);
+    }
+    return matches;
   }
-  return matches;
+  return SubtreeMatch(node).MatchAll(selector);
 }
 
 CBinarySelector::CBinarySelector(TOperation operation, CSelector* left, CSelector* right)
@@ -219,9 +222,9 @@ bool CAttributeSelector::MatchValue(std::string_view value) const {
       return start < value.size() && value.substr(start) == wanted;
     }
     case kDashMatch:
-      return value == wanted || (value.size() > wanted.size() &&
-                                 value.compare(0, wanted.size(), wanted) == 0 &&
-                                 value[wanted.size()] == '-');
+      return value == wanted ||
+             (value.size() > wanted.size() && value.compare(0, wanted.size(), wanted) == 0 &&
+              value[wanted.size()] == '-');
     case kPrefix:
       return value.size() >= wanted.size() && value.compare(0, wanted.size(), wanted) == 0;
     case kSuffix:

@@ -1,13 +1,16 @@
-// Parses any bytes as a page and runs every kind of search and accessor over the tree.
+// Parses any bytes as a page and runs every kind of search and accessor over the tree. gumbo's
+// own assertions stay live: a page that reaches one must end in the document's refusal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "gumbo_query/document.h"
 #include "gumbo_query/nesting_scan.h"
+#include "gumbo_query/parser.h"
 #include "gumbo_query/selector.h"
 
 namespace {
@@ -47,16 +50,41 @@ void ReadNode(const CNode& node, std::string_view source) {
 // The document, html and body nodes and a text leaf are not in the pre-scan's estimate.
 constexpr uint64_t kEstimateSlack = 8;
 
-// Deepest nesting of the tree; the pre-scan must keep it near its cap.
+// Deepest nesting of the tree (`all` is in document order, so parents come first); the
+// pre-scan must keep it near its cap.
 uint64_t TreeDepth(const CSelection& all) {
+  std::unordered_map<const void*, uint64_t> depths;
   uint64_t deepest = 0;
   for (uint64_t i = 0; i < all.NodeCount(); ++i) {
-    if (all.NodeAt(i).ChildCount() > 0) continue;
-    uint64_t depth = 0;
-    for (CNode up = all.NodeAt(i); up.IsValid(); up = up.Parent()) ++depth;
+    CNode node = all.NodeAt(i);
+    auto parent = depths.find(node.Parent().RawNode());
+    uint64_t depth = (parent == depths.end() ? 0 : parent->second) + 1;
+    depths[node.RawNode()] = depth;
     if (depth > deepest) deepest = depth;
   }
   return deepest;
+}
+
+// One-pass searches must give what Match gives node by node (which costs nodes x depth, so
+// only on small pages).
+constexpr size_t kOracleMaxSize = 4096;
+
+void CheckAgainstEachNode(const CDocument& document, const CSelection& all) {
+  for (const char* text : {"div a", "div > a", "b + a", "div ~ a", ":has(a)", "b:haschild(i)",
+                           ":contains(a)", "div :contains(b)", ":not(div) a", "p div div",
+                           "a:has(b) ~ i", "div, td a", "* > *", ":not(:has(b)) + *"}) {
+    SelectorPtr selector(GumboQuery::CParser::Create(text));
+    CSelection found = document.Find(*selector);
+    uint64_t next = 0;
+    for (uint64_t i = 0; i < all.NodeCount(); ++i) {
+      if (!selector->Match(all.NodeAt(i).RawNode())) continue;
+      if (next >= found.NodeCount() || found.NodeAt(next).RawNode() != all.NodeAt(i).RawNode()) {
+        std::abort();
+      }
+      ++next;
+    }
+    if (next != found.NodeCount()) std::abort();
+  }
 }
 
 }  // namespace
@@ -89,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document.Find(**selector);
   }
   all.Find(*div);
+  if (size <= kOracleMaxSize) CheckAgainstEachNode(document, all);
   document.FindComments();
   document.FindByTag([](std::string_view tag) { return tag.size() % 2 == 0; });
   document.Root().Text();

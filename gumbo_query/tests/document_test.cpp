@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gumbo_query/tests/test_support.h"
@@ -15,10 +16,9 @@ namespace GumboQuery {
 namespace {
 
 using testing_support::Describe;
+using testing_support::ErrorOf;
 using testing_support::First;
 using testing_support::Repeat;
-using testing_support::ErrorOf;
-
 
 TEST(DocumentTest, NoTreeMeansNotInitialized) {
   CDocument fresh;
@@ -110,46 +110,22 @@ void ExpectParsedOrRefused(const std::vector<ParseRow>& rows) {
 
 TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
   ExpectParsedOrRefused({
-      {"4000 nested divs", Repeat("<div>", 4000) + Repeat("</div>", 4000), true},
-      {"5000 nested divs", Repeat("<div>", 5000) + Repeat("</div>", 5000), false},
+      {"1000 nested divs", Repeat("<div>", 1000) + Repeat("</div>", 1000), true},
+      {"1100 nested divs", Repeat("<div>", 1100) + Repeat("</div>", 1100), false},
       {"100000 nested divs", Repeat("<div>", 100000), false},
       {"blocked end tags", Repeat("<span><div></span>", 50000), false},
-      {"deep and long", Repeat("<div>", 3000) + Repeat("<i></i>", 100000), false},
+      {"deep and long", Repeat("<div>", 1000) + Repeat("<i></i>", 300000), false},
       {"long and flat", Repeat("<div><i></i></div>", 100000), true},
       {"textarea below foreignObject",
        "<svg><foreignObject>" + Repeat("<div><textarea></div></textarea>", 5000), false},
       {"textarea end tag with a longer name",
        Repeat("<div><textarea></textareax></div></textarea>", 30000), false},
-      {"script double-escaped",
-       Repeat("<div><script><!--<script></script></div></script>", 100000), false},
+      {"script double-escaped", Repeat("<div><script><!--<script></script></div></script>", 100000),
+       false},
       {"cdata in svg", "<svg>" + Repeat("<g><![CDATA[></g>]]>", 5000), false},
+      {"a tag of 1000 attributes", "<p" + Repeat(" a", 1000) + ">", true},
+      {"a tag of 1001 attributes", "<p" + Repeat(" a", 1001) + ">", false},
   });
-}
-
-// The installed gumbo stops the process on an assertion for a CDATA section right inside an svg
-// or math integration point or in foreign content moved out of a table, and for table markup
-// inside an html select below a foreign "select"; such pages are refused before gumbo sees them.
-TEST(DocumentTest, ConstructsThatStopTheParserAreRefusedBeforeParsing) {
-  const std::pair<const char*, bool> rows[] = {
-      {"<table><svg><title/g><![CDATA[x]]>a", false},
-      {"<svg><title><![CDATA[x]]></title></svg>", false},
-      {"<math><mi><![CDATA[x]]></mi></math>", false},
-      {"<svg><foreignObject><![CDATA[x]]></foreignObject></svg>", false},
-      {"<table><svg><title></title\t><![CDATA[x]]>a", false},
-      {"<table><svg><![CDATA[x]]>a", false},
-      {"<table><tr><svg><![CDATA[x]]>a", false},
-      {"<table><td><svg><style><![CDATA[x]]></style></svg>a", true},
-      {"<table><caption><svg><![CDATA[x]]>a", true},
-      {"<table><svg><select><title><select><table>", false},
-      {"<table><td><svg><select><desc><select><td>", false},
-      {"<table><math><select><mi><select><caption>", false},
-      {"<table><td><svg><foreignObject><select><table>", true},
-      {"<svg><g><![CDATA[x]]></g><title>t</title></svg>", true},
-      {"<svg><title><b><![CDATA[x]]></b></title></svg>", true},  // an html element is current
-  };
-  std::vector<ParseRow> table;
-  for (const auto& [html, parses] : rows) table.push_back({html, html, parses});
-  ExpectParsedOrRefused(table);
 }
 
 TEST(DocumentTest, ParseFormsAgreeAndTheTextIsKept) {
@@ -178,15 +154,17 @@ TEST(DocumentTest, FindByTagAndFindComments) {
   CSelection inputs = document.FindByTag(
       [](std::string_view tag) { return tag.find("type=text") != std::string_view::npos; });
   EXPECT_EQ(Describe(inputs), (std::vector<std::string>{"input"}));
-  EXPECT_EQ(Describe(document.FindComments()),
-            (std::vector<std::string>{"#comment", "#comment"}));
+  EXPECT_EQ(Describe(document.FindComments()), (std::vector<std::string>{"#comment", "#comment"}));
   EXPECT_THROW(document.FindByTag(nullptr), std::bad_function_call);
 }
 
-// Counts the blocks that gumbo holds through the options' allocator.
+// Counts the blocks that gumbo holds through the options' allocator, and fails the allocation
+// numbered `fail_at` (from 1) when it is set.
 struct CountingAllocator {
   static void* Allocate(void* self, size_t size) {
-    ++static_cast<CountingAllocator*>(self)->live;
+    auto* allocator = static_cast<CountingAllocator*>(self);
+    if (++allocator->calls == allocator->fail_at) return nullptr;
+    ++allocator->live;
     return std::malloc(size);
   }
   static void Deallocate(void* self, void* block) {
@@ -201,7 +179,66 @@ struct CountingAllocator {
     return options;
   }
   long live = 0;
+  long calls = 0;
+  long fail_at = 0;
 };
+
+// Pages that stop the installed gumbo on one of its assertions (the first four reach
+// close_current_cell, node_qualified_tag_is and handle_in_table) end in the refusal, with every
+// block gumbo took given back; the neighbouring pages parse.
+TEST(DocumentTest, PagesThatStopGumboAreRefusedAndLeakNothing) {
+  const std::pair<const char*, bool> rows[] = {
+      {"<table><svg><td><title><select></table>", false},
+      {"<table><th><svg><select><foreignObject><table></table><td>", false},
+      {"<math><tbody><annotation-xml encoding=text/html><table><table><![CDATA[x]]>x", false},
+      {"<table><td><svg><select><title><table><table>", false},
+      {"<table><svg><title/g><![CDATA[x]]>a", false},
+      {"<table><svg><select><title><select><table>", false},
+      {"<table><td><svg><select><desc><select><td>", false},
+      {"<table><math><select><mi><select><caption>", false},
+      {"<table><td><svg><style><![CDATA[x]]></style></svg>a", true},
+      {"<table><caption><svg><![CDATA[x]]>a", true},
+      {"<table><td><svg><foreignObject><select><table>", true},
+      {"<svg><g><![CDATA[x]]></g><title>t</title></svg>", true},
+  };
+  CountingAllocator counter;
+  for (const auto& [html, parses] : rows) {
+    SCOPED_TRACE(html);
+    {
+      CDocument document(counter.Options());
+      EXPECT_EQ(ErrorOf([&] { document.Parse(html); }),
+                parses ? "" : "HTML parsing failed (max errors reached)");
+      if (!parses) {
+        EXPECT_EQ(counter.live, 0);
+        EXPECT_EQ(ErrorOf([&] { document.Root(); }), "document not initialized");
+        document.Parse("<p>after</p>");  // the document and the thread carry on
+        EXPECT_EQ(First(document, "p").Text(), "after");
+      }
+    }
+    EXPECT_EQ(counter.live, 0);
+  }
+}
+
+TEST(DocumentTest, EachFailedAllocationOfAParseEndsInOutOfMemory) {
+  const std::string page =
+      "<!DOCTYPE html><title>t</title><table><tr><td><b>x<p>y</b><i a=1 b=2>z"
+      "<svg><g/></svg><!--c--><select><option>o</select>";
+  CountingAllocator counter;
+  {
+    CDocument document(counter.Options());
+    document.Parse(page);
+  }
+  const long allocations = counter.calls;
+  ASSERT_GT(allocations, 20);
+  for (long n = 1; n <= allocations; ++n) {
+    SCOPED_TRACE(n);
+    CountingAllocator failing;
+    failing.fail_at = n;
+    CDocument document(failing.Options());
+    EXPECT_EQ(ErrorOf([&] { document.Parse(page); }), "HTML parsing failed (OOM)");
+    EXPECT_EQ(failing.live, 0);
+  }
+}
 
 TEST(DocumentTest, EveryBlockOfTheTreeIsFreed) {
   CountingAllocator counter;
@@ -210,7 +247,7 @@ TEST(DocumentTest, EveryBlockOfTheTreeIsFreed) {
     document.Parse("<p>a<p>b");
     long after_first = counter.live;
     EXPECT_GT(after_first, 0);
-    document.Parse(Repeat("<div>", 4000) + "x" + Repeat("</div>", 4000));
+    document.Parse(Repeat("<div>", 1000) + "x" + Repeat("</div>", 1000));
     EXPECT_GT(counter.live, after_first);
     document.Reset();
     EXPECT_EQ(counter.live, 0);

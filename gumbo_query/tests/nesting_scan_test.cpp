@@ -118,6 +118,10 @@ TEST(NestingScanTest, NeverBelowTheDepthGumboBuilds) {
       {"svg td taken for a cell after a select",
        "<table><svg><td><title>" + Repeat("<select><td><x>", 300)},
       {"svg td taken for a cell", "<table><svg><td><title><select><td>" + Repeat("<td><x>", 300)},
+      {"table end tag closes a select in a table", Repeat("<table><td><select></table><div>", 300)},
+      {"row end tag closes a select in a table", Repeat("<table><tr><td><select></tr><div>", 300)},
+      {"table end tag closes the open cell", Repeat("<table><td></table><div>", 500)},
+      {"rt closes only implied-end elements", Repeat("<ruby><div><rt><span>", 400)},
   };
   // Elements that leave svg or math content, below each kind of integration point.
   const char* breakouts[] = {
@@ -169,12 +173,13 @@ TEST(NestingScanTest, OrdinaryMarkupStaysShallow) {
       {"inline elements left open", Repeat("<div><span><a href=x>x</div>", 5000)},
       {"bold left open in paragraphs", Repeat("<p><b>x</p>", 5000)},
       {"fonts left open in cells", "<table>" + Repeat("<tr><td><font size=2>x</td>", 5000)},
-      {"script building markup", "<script>" + Repeat("for(i=0;i<n;i++)s+='<div><b>';", 5000) +
-                                     "</script>"},
+      {"script building markup",
+       "<script>" + Repeat("for(i=0;i<n;i++)s+='<div><b>';", 5000) + "</script>"},
       {"comments with markup", Repeat("<!-- <div><div> -->", 5000)},
       {"svg paths", "<svg>" + Repeat("<path d='M0 0'/>", 10000) + "</svg>"},
       {"void elements", Repeat("<br><img src=x><input>", 5000)},
       {"headings", Repeat("<h2>a<h3>b", 5000)},
+      {"links without end tags", "<div>" + Repeat("<a href=x>link ", 5000)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -182,33 +187,23 @@ TEST(NestingScanTest, OrdinaryMarkupStaysShallow) {
   }
 }
 
-// Each of these stops the installed gumbo on an assertion, so they are checked without it.
-TEST(NestingScanTest, FlagsConstructsThatStopTheParser) {
-  struct Row {
-    const char* name;
-    const char* html;
-  } rows[] = {
-      {"svg select then html select, table", "<svg><select><title><select><table>"},
-      {"html select closed by a select in a table",
-       "<table><svg><select><title><select><tabl><select><title><select><table>"},
-      {"html select closed by an end tag in a table",
-       "<table><svg><select><title><select></select><td>"},
-      {"html select closed by an input below math", "<table><math><select><mi><select><input><td>"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_TRUE(EstimateNesting(row.html).breaks_parser);
-  }
-}
-
 TEST(NestingScanTest, StopsAtTheLimits) {
-  std::string deep = Repeat("<div>", 100000);
-  NestingEstimate estimate = EstimateNesting(deep, 4096);
-  EXPECT_EQ(estimate.max_depth, 4097u);
+  NestingLimits limits;
+  limits.max_depth = 4096;
+  EXPECT_EQ(EstimateNesting(Repeat("<div>", 100000), limits).max_depth, 4097u);
 
   std::string costly = Repeat("<div>", 1000) + Repeat("<i></i>", 10000);
-  EXPECT_GT(EstimateNesting(costly, UINT64_MAX, 1000000).work, 1000000u);
-  EXPECT_LE(EstimateNesting(costly, UINT64_MAX, 1000000).work, 1000000u + 1001u);
+  limits = NestingLimits();
+  limits.max_work = 1000000;
+  EXPECT_GT(EstimateNesting(costly, limits).work, 1000000u);
+  EXPECT_LE(EstimateNesting(costly, limits).work, 1000000u + 3 * 1001u);
+
+  // Attributes as gumbo's tokenizer splits them; a quoted value holds blanks and equals signs.
+  std::string many = "<p " + Repeat("a ", 600) + Repeat("b='x y=z' ", 600) + "/>";
+  EXPECT_EQ(EstimateNesting(many).max_attributes, 1200u);
+  limits = NestingLimits();
+  limits.max_attributes = 1000;
+  EXPECT_EQ(EstimateNesting(Repeat(many, 100), limits).max_attributes, 1200u);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "gumbo_query/document.h"
+#include "gumbo_query/parser.h"
 #include "gumbo_query/selection.h"
 #include "gumbo_query/tests/test_support.h"
 
@@ -84,28 +86,34 @@ TEST_F(MatchingTest, StructuralKinds) {
     SelectorPtr selector;
     Strings expected;
   } rows[] = {
-      {"empty", Binary(CBinarySelector::kIntersection, TagSelector("div"),
-                       Make(new CSelector(CSelector::kEmpty))),
+      {"empty",
+       Binary(CBinarySelector::kIntersection, TagSelector("div"),
+              Make(new CSelector(CSelector::kEmpty))),
        {"div#e1"}},
-      {"only of type", Binary(CBinarySelector::kIntersection, TagSelector("p"),
-                              Make(new CSelector(CSelector::kOnlyChild, true))),
+      {"only of type",
+       Binary(CBinarySelector::kIntersection, TagSelector("p"),
+              Make(new CSelector(CSelector::kOnlyChild, true))),
        {"p#only"}},
-      {"only child", Binary(CBinarySelector::kIntersection, TagSelector("p"),
-                            Make(new CSelector(CSelector::kOnlyChild, false))),
+      {"only child",
+       Binary(CBinarySelector::kIntersection, TagSelector("p"),
+              Make(new CSelector(CSelector::kOnlyChild, false))),
        {}},
-      {"odd", Binary(CBinarySelector::kIntersection, TagSelector("p"),
-                     Make(new CSelector(2, 1, false, false))),
+      {"odd",
+       Binary(CBinarySelector::kIntersection, TagSelector("p"),
+              Make(new CSelector(2, 1, false, false))),
        {"p#only", "p#p1", "p#p4"}},  // the i counts as the third child
-      {"first three", Binary(CBinarySelector::kIntersection, TagSelector("p"),
-                             Make(new CSelector(-1, 3, false, false))),
+      {"first three",
+       Binary(CBinarySelector::kIntersection, TagSelector("p"),
+              Make(new CSelector(-1, 3, false, false))),
        {"p#only", "p#p1", "p#p2"}},
-      {"last", Binary(CBinarySelector::kIntersection, TagSelector("p"),
-                      Make(new CSelector(0, 1, true, false))),
+      {"last",
+       Binary(CBinarySelector::kIntersection, TagSelector("p"),
+              Make(new CSelector(0, 1, true, false))),
        {"p#p4"}},
-      {"second of type", Make(new CSelector(0, 2, false, true)),
-       {"div#e2", "section", "p#p2"}},
-      {"a=1 b=2", Binary(CBinarySelector::kIntersection, TagSelector("p"),
-                         Make(new CSelector(1, 2, false, false))),
+      {"second of type", Make(new CSelector(0, 2, false, true)), {"div#e2", "section", "p#p2"}},
+      {"a=1 b=2",
+       Binary(CBinarySelector::kIntersection, TagSelector("p"),
+              Make(new CSelector(1, 2, false, false))),
        {"p#p2", "p#p3", "p#p4"}},
       {"extreme formula", Make(new CSelector(-2147483647 - 1, -1, false, false)), {}},
   };
@@ -131,16 +139,19 @@ TEST_F(MatchingTest, Combinators) {
       {"child", Binary(CBinarySelector::kChild, div, p), {"p#near"}},
       {"descendant", Binary(CBinarySelector::kDescendant, div, p), {"p#deep", "p#near"}},
       {"adjacent", Make(new CBinarySelector(h1.get(), p.get(), true)), {"p#adjacent"}},
-      {"general sibling", Make(new CBinarySelector(h1.get(), p.get(), false)),
+      {"general sibling",
+       Make(new CBinarySelector(h1.get(), p.get(), false)),
        {"p#adjacent", "p#after-space", "p#far"}},
-      {"sibling never the left one", Make(new CBinarySelector(h1.get(), h1.get(), false)),
-       {"h1"}},
-      {"has child", Binary(CBinarySelector::kIntersection, div,
-                           Make(new CUnarySelector(CUnarySelector::kHasChild, p.get()))),
+      {"sibling never the left one", Make(new CBinarySelector(h1.get(), h1.get(), false)), {"h1"}},
+      {"has child",
+       Binary(CBinarySelector::kIntersection, div,
+              Make(new CUnarySelector(CUnarySelector::kHasChild, p.get()))),
        {"div"}},
-      {"has descendant", Make(new CUnarySelector(CUnarySelector::kHasDescendant, p.get())),
+      {"has descendant",
+       Make(new CUnarySelector(CUnarySelector::kHasDescendant, p.get())),
        {"html", "body", "div", "span"}},
-      {"union in document order", Binary(CBinarySelector::kUnion, p, h1),
+      {"union in document order",
+       Binary(CBinarySelector::kUnion, p, h1),
        {"p#deep", "p#near", "h1", "p#adjacent", "h1", "p#after-space", "p#far"}},
   };
   for (const Row& row : rows) {
@@ -208,15 +219,65 @@ TEST(SelectionTest, SearchesJoinResultsOnceInOrder) {
 
 TEST(SelectionTest, DeepTreesAreWalkedWithoutRecursion) {
   std::string html;
-  for (int i = 0; i < 4000; ++i) html += "<section>";
+  for (int i = 0; i < 1000; ++i) html += "<section>";
   html += "<p>x</p>";
-  for (int i = 0; i < 4000; ++i) html += "</section>";
+  for (int i = 0; i < 1000; ++i) html += "</section>";
   CDocument document;
   document.Parse(html);
   auto has_p = Make(new CUnarySelector(CUnarySelector::kHasDescendant, TagSelector("p").get()));
-  EXPECT_EQ(document.Find(*has_p).NodeCount(), 4002u);  // html, body and the sections
+  EXPECT_EQ(document.Find(*has_p).NodeCount(), 1002u);  // html, body and the sections
   auto contains = Make(new CTextSelector("x", CTextSelector::kContains));
-  EXPECT_EQ(document.Root().Find(*contains).NodeCount(), 4004u);
+  EXPECT_EQ(document.Root().Find(*contains).NodeCount(), 1004u);
+}
+
+// A search walks the tree once; its answers must be those of Match on each node, in document
+// order, from the root, from a node inside the tree and from several nodes.
+TEST(SelectionTest, OnePassSearchesAgreeWithMatchOnEachNode) {
+  const char* pages[] = {
+      "<div id=a><p>x<b>y</b></p><div><a>zz</a>t<i>ZZ</i></div></div><a></a><!--c--><i>q</i>",
+      "<section><div><div><p><div>one</div></p></div></div><b></b> <a>two</a></section>",
+      "<ul><li><a>1</a><li><b>2</b><i>3</i><li>4<!--x--><a>5</a></ul><table><td>zz<td>z</table>",
+  };
+  const char* selectors[] = {"div a",          "div > a",       "b + a",
+                             "b ~ i",          "div ~ a",       ":has(a)",
+                             "li:haschild(b)", ":contains(zz)", "div :contains(z)",
+                             ":not(div) a",    "p div div",     "a:has(b) ~ i",
+                             "div, td a",      "* > *",         ":not(:has(b)) + *",
+                             "li + li a"};
+  for (const char* page : pages) {
+    CDocument document;
+    document.Parse(page);
+    CSelection all = document.Find(*Make(new CSelector()));
+    CSelection inner = document.Find("body > *");
+    for (const char* text : selectors) {
+      SCOPED_TRACE(std::string(page) + " / " + text);
+      SelectorPtr selector(CParser::Create(text));
+      for (const CSelection* from : {&all, &inner}) {
+        for (bool root_only : {true, false}) {
+          CSelection searched = root_only ? CSelection(from->NodeAt(0).RawNode()) : *from;
+          CSelection found = searched.Find(*selector);
+          std::vector<GumboNode*> got;
+          for (uint64_t i = 0; i < found.NodeCount(); ++i) got.push_back(found.NodeAt(i).RawNode());
+          // Each start node's matches in document order, less those already found.
+          std::vector<GumboNode*> expected;
+          for (uint64_t r = 0; r < searched.NodeCount(); ++r) {
+            for (uint64_t i = 0; i < all.NodeCount(); ++i) {
+              GumboNode* node = all.NodeAt(i).RawNode();
+              bool inside = false;
+              for (GumboNode* up = node; up != nullptr && !inside; up = up->parent) {
+                inside = up == searched.NodeAt(r).RawNode();
+              }
+              if (inside && selector->Match(node) &&
+                  std::find(expected.begin(), expected.end(), node) == expected.end()) {
+                expected.push_back(node);
+              }
+            }
+          }
+          EXPECT_EQ(got, expected);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
