@@ -10,9 +10,7 @@ namespace {
 
 constexpr char kNthEof[] = "unexpected EOF while attempting to parse expression of form an+b";
 
-bool IsWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
+bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 128; }
@@ -176,7 +174,8 @@ SelectorPtr CParser::ParseAttribute() {
   if (op == "#=") Fail("unsupported regex");
   std::string value = (Peek() == '"' || Peek() == '\'') ? ParseString() : ParseIdentifier();
   SkipWhitespace();
-  if (AtEnd() || Peek() != ']') Fail("expected attribute selector ([attribute]), found invalid char");
+  if (AtEnd() || Peek() != ']')
+    Fail("expected attribute selector ([attribute]), found invalid char");
   ++cursor_;
   CAttributeSelector::TOperation operation;
   if (op == "=") {
@@ -231,8 +230,8 @@ SelectorPtr CParser::ParsePseudoClass() {
   if (name == "haschild") return ParseNested(CUnarySelector::kHasChild);
   if (name == "contains" || name == "containsown") {
     ExpectOpen();
-    std::string value = (!AtEnd() && (Peek() == '"' || Peek() == '\'')) ? ParseString()
-                                                                          : ParseIdentifier();
+    std::string value =
+        (!AtEnd() && (Peek() == '"' || Peek() == '\'')) ? ParseString() : ParseIdentifier();
     ExpectClose(cursor_);
     CountTerm();
     return SelectorPtr(new CTextSelector(

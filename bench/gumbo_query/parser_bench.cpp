@@ -16,9 +16,15 @@ using GumboQuery::SelectorPtr;
 
 const std::vector<std::string>& Texts() {
   static const std::vector<std::string> texts = {
-      "html head title",       "link[rel~=icon]",        "form input[type=password]",
-      "a[href]",               "script[src]",            "meta[http-equiv=refresh]",
-      "iframe",                "img[src]",               "input[type=hidden]",
+      "html head title",
+      "link[rel~=icon]",
+      "form input[type=password]",
+      "a[href]",
+      "script[src]",
+      "meta[http-equiv=refresh]",
+      "iframe",
+      "img[src]",
+      "input[type=hidden]",
       "div.login > form:has(input[type=password]), a[href^=\"http\"]:not([href*=example])"};
   return texts;
 }
@@ -26,8 +32,7 @@ const std::vector<std::string>& Texts() {
 const CDocument& TypicalPage() {
   static CDocument document;
   if (document.Source().empty()) {
-    std::string html =
-        "<html><head><title>Sign in</title><link rel=icon href=/f.ico></head><body>";
+    std::string html = "<html><head><title>Sign in</title><link rel=icon href=/f.ico></head><body>";
     for (int i = 0; i < 100; ++i) {
       html += "<div class=row><a href=/p" + std::to_string(i) + ">link</a><span>text</span></div>";
     }

@@ -41,7 +41,9 @@ void BM_FindAny(benchmark::State& state) { Search(state, new CSelector()); }
 void BM_FindDiv(benchmark::State& state) { Search(state, new CSelector(GUMBO_TAG_DIV)); }
 void BM_FindA(benchmark::State& state) { Search(state, new CSelector(GUMBO_TAG_A)); }
 void BM_FindAnyByText(benchmark::State& state) { Search(state, GumboQuery::CParser::Create("*")); }
-void BM_FindDivByText(benchmark::State& state) { Search(state, GumboQuery::CParser::Create("div")); }
+void BM_FindDivByText(benchmark::State& state) {
+  Search(state, GumboQuery::CParser::Create("div"));
+}
 void BM_FindAByText(benchmark::State& state) { Search(state, GumboQuery::CParser::Create("a")); }
 
 BENCHMARK(BM_FindAny)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);

@@ -45,8 +45,7 @@ std::string Show(const CSelector* selector) {
       return "only(" + std::to_string(selector->OfType()) + ")";
     case CSelector::kNthChild:
       return "nth(" + std::to_string(selector->A()) + "," + std::to_string(selector->B()) + "," +
-             std::to_string(selector->FromLast()) + "," + std::to_string(selector->OfType()) +
-             ")";
+             std::to_string(selector->FromLast()) + "," + std::to_string(selector->OfType()) + ")";
     case CSelector::kTag:
       return "tag(" + std::string(gumbo_normalized_tagname(selector->Tag())) + ")";
   }
@@ -159,15 +158,15 @@ TEST(ParserTest, TextsGiveTreesOrPositionedErrors) {
       {":nth-child(-x)",
        "error: unexpected character while attempting to parse expression of form an+b at:12"},
       {":nth-child(oddity)", "error: expected 'odd' or 'even', invalid found at:17"},
-      {":nth-child(", "error: unexpected EOF while attempting to parse expression of form an+b at:11"},
-      {":nth-child(2", "error: unexpected EOF while attempting to parse expression of form an+b at:12"},
+      {":nth-child(",
+       "error: unexpected EOF while attempting to parse expression of form an+b at:11"},
+      {":nth-child(2",
+       "error: unexpected EOF while attempting to parse expression of form an+b at:12"},
       {":nth-child(2n+)", "error: expected integer, but didn't find it. at:14"},
       {":nth-child(2n+1", "error: expected ')' but didn't find it at:15"},
       {":nth-child(-2147483648n-2147483648)", "nth(-2147483648,-2147483648,0,0)"},
-      {":nth-child(2147483648)",
-       "error: integer out of range in expression of form an+b at:11"},
-      {":nth-child(n-99999999999)",
-       "error: integer out of range in expression of form an+b at:13"},
+      {":nth-child(2147483648)", "error: integer out of range in expression of form an+b at:11"},
+      {":nth-child(n-99999999999)", "error: integer out of range in expression of form an+b at:13"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Parse(row.text), row.expected) << "text: " << row.text;
@@ -216,14 +215,14 @@ TEST(ParserTest, TextSearchesAgreeWithSelectorsBuiltInCode) {
        join(B::kDescendant, join(B::kDescendant, tag("html"), tag("head")), tag("title"))},
       {"link[rel~=icon]", join(B::kIntersection, tag("link"), attr(A::kIncludes, "rel", "icon"))},
       {"form input[type=password]",
-       join(B::kDescendant, tag("form"), join(B::kIntersection, tag("input"),
-                                               attr(A::kEquals, "type", "password")))},
+       join(B::kDescendant, tag("form"),
+            join(B::kIntersection, tag("input"), attr(A::kEquals, "type", "password")))},
       {"div.nav > a[href^=http]",
        join(B::kChild, join(B::kIntersection, tag("div"), attr(A::kIncludes, "class", "nav")),
             join(B::kIntersection, tag("a"), attr(A::kPrefix, "href", "http")))},
       {"li:nth-child(odd), a",
-       join(B::kUnion, join(B::kIntersection, tag("li"), SelectorPtr(new CSelector(2, 1, false,
-                                                                                   false))),
+       join(B::kUnion,
+            join(B::kIntersection, tag("li"), SelectorPtr(new CSelector(2, 1, false, false))),
             tag("a"))},
       {"*", SelectorPtr(new CSelector())},
   };

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "engine/builtin_match.h"
+#include "engine/rms/record_management_services.h"
 #include "engine/url_mask.h"
 #include "host_api/qarn/p2p_sender.h"
 #include "source/component/html_session.h"
 #include "source/component/p2p/sender_async.h"
-#include "engine/rms/record_management_services.h"
 #include "source/component/require_service.h"
 #include "source/component/service/trace_line.h"
 #include "source/component/trace_adapter.h"

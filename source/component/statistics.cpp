@@ -14,7 +14,7 @@ namespace statistics {
 namespace {
 
 constexpr char kSourceFile[] = "source/component/statistics";
-constexpr size_t kHashPrefixBytes = 4;  // 8 hexadecimal digits
+constexpr size_t kHashPrefixBytes = 4;           // 8 hexadecimal digits
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // The length of the well-formed UTF-8 sequence at the start of `text`, or 0 with `bad` set to

@@ -123,8 +123,7 @@ TEST(ObjectFactoriesTest, FailedLoadTracesItsProjectPath) {
   for (const std::string& text : host.tracer.Texts()) {
     SCOPED_TRACE(text);
     EXPECT_EQ(text.find(".cpp"), std::string::npos);
-    named = named || text.find(" At source/component/database_loading(") !=
-                         std::string::npos;
+    named = named || text.find(" At source/component/database_loading(") != std::string::npos;
   }
   EXPECT_TRUE(named);
   EXPECT_EQ(storage.RefCount(), 0);
