@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test (fuzz corpora included) through CTest, then
-# builds with ThreadSanitizer and runs the tests that race threads against each other.
+# The test command: installs what is missing, checks the formatting, builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test (fuzz corpora included)
+# through CTest, then builds with ThreadSanitizer and runs the tests that race threads against
+# each other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+# Every tracked C++ file is formatted (scripts/format.sh formats them).
+bash scripts/format.sh --check
 jobs=${MARDEL_JOBS:-$(nproc)}
 build=${MARDEL_BUILD_DIR:-build/asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARDEL_SANITIZE=ON -DMARDEL_TESTS=ON
