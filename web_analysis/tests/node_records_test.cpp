@@ -124,13 +124,14 @@ TEST(NormalizedHtmlHashTest, ParseFailuresPassThrough) {
             "HTML parsing failed (max errors reached)");
 }
 
-// Neither the node list, the keys nor the records recurse: 4,000 levels fit in 64 KiB.
+// Neither the node list, the keys nor the records recurse: 1,000 levels (the document's cap)
+// fit in 64 KiB.
 TEST(NormalizedHtmlHashTest, DeepPageOnASmallStack) {
-  const std::string page = Repeat("<div>", 4000) + "x" + Repeat("</div>", 4000);
+  const std::string page = Repeat("<div>", 1000) + "x" + Repeat("</div>", 1000);
   std::string digest;
   testing_support::RunOnStack(64 * 1024, [&] { digest = NormalizedHashHex(page); });
   EXPECT_EQ(digest.size(), 64u);
-  EXPECT_NE(digest, NormalizedHashHex(Repeat("<div>", 3999) + "x" + Repeat("</div>", 3999)));
+  EXPECT_NE(digest, NormalizedHashHex(Repeat("<div>", 999) + "x" + Repeat("</div>", 999)));
 }
 
 }  // namespace

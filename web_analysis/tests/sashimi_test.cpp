@@ -88,13 +88,13 @@ TEST(SashimiTest, UnparsedDocumentFails) {
   EXPECT_EQ(ErrorOf([&] { MakeSashimi(document); }), "document not initialized");
 }
 
-// The walk keeps no stack: 4,000 levels fit in 64 KiB.
+// The walk keeps no stack: 1,000 levels (the document's cap) fit in 32 KiB.
 TEST(SashimiTest, DeepPageOnASmallStack) {
   CDocument document;
-  document.Parse(Repeat("<div>", 4000) + "x" + Repeat("</div>", 4000));
+  document.Parse(Repeat("<div>", 1000) + "x" + Repeat("</div>", 1000));
   std::pair<std::string, std::string> texts;
-  testing_support::RunOnStack(64 * 1024, [&] { texts = MakeSashimi(document); });
-  EXPECT_EQ(texts.first, "doc|html|head|/head|body" + Repeat("|div", 4000) + Repeat("|/div", 4000) +
+  testing_support::RunOnStack(32 * 1024, [&] { texts = MakeSashimi(document); });
+  EXPECT_EQ(texts.first, "doc|html|head|/head|body" + Repeat("|div", 1000) + Repeat("|/div", 1000) +
                              "|/body|/html|/doc");
   EXPECT_EQ(texts.second, texts.first);
 }

@@ -143,14 +143,15 @@ TEST(NodeKeysTest, ParseFailuresPassThrough) {
   EXPECT_EQ(ErrorOf([] { GetNodeKeysText(CDocument(), true); }), "document not initialized");
 }
 
-// The walk keeps its own stack: a page nesting 4,000 levels fits in a 256 KiB thread stack.
+// The walk keeps its own stack: a page nesting 1,000 levels (the document's cap) fits in a
+// 64 KiB thread stack.
 TEST(NodeKeysTest, DeepPageWalksWithoutRecursion) {
-  const int depth = 4000;
+  const int depth = 1000;
   CDocument document;
   document.Parse(Repeat("<div>", depth) + "x" + Repeat("</div>", depth));
   std::vector<CNode> list;
   std::string keys;
-  testing_support::RunOnStack(256 * 1024, [&] {
+  testing_support::RunOnStack(64 * 1024, [&] {
     CollectNodes(document.Root(), false, list);
     keys = JoinNodeKeys(list);
   });
