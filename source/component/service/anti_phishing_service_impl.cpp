@@ -143,6 +143,21 @@ void AntiPhishingService::TraceRedirect(const void* next) {
       << "Redirecting to a newer instance (" << Address{next} << ")";
 }
 
+bool AntiPhishingService::ForwardQuestion(
+    tova::result_code_t (uf_heuristic::IAntiPhishingService::*question)(const char*, bool*),
+    const char* text, bool* isWhite, tova::result_code_t* result) {
+  tova::ObjectPtr<uf_heuristic::IAntiPhishingService> next = NextInstance();
+  if (!next) return false;
+  ForwardingHop hop;
+  if (hop.TooMany()) {
+    *result = RefuseForwarding();
+    return true;
+  }
+  TraceRedirect(next.get());
+  *result = (next.get()->*question)(text, isWhite);
+  return true;
+}
+
 tova::result_code_t AntiPhishingService::GetNextInstance(tova::iid_t iid, void** instance) {
   if (instance == nullptr) return tova::eInvalidArgument;
   *instance = nullptr;

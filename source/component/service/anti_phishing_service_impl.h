@@ -112,6 +112,14 @@ class AntiPhishingService
   // A new null HTTP session into *session. Catches nothing (std::bad_alloc reaches the caller).
   tova::result_code_t CreateNopSession(uf_heuristic::IHttpSession** session);
 
+  // Whether `url` is whitelisted, into *isWhite: a private host, else the cached or engine
+  // answer of the trusted-domain and trusted-URL matches, withdrawn when
+  // `checkSkipTrustedDomain` is set and the skip match holds. eUnexpected (traced) before
+  // SetStorage for a URL neither cached nor private. Throws for a null or malformed URL and on
+  // internal failures.
+  tova::result_code_t GetUrlIsWhitelistedImpl(const char* url, bool checkSkipTrustedDomain,
+                                              bool* isWhite);
+
  protected:
   ~AntiPhishingService();
 
@@ -129,6 +137,14 @@ class AntiPhishingService
   // Traces that a forwarded call went too many hops and answers eUnexpected.
   tova::result_code_t RefuseForwarding();
   void TraceRedirect(const void* next);
+  // For the whitelist entries: true with the newer instance's answer to `question` in
+  // *result when a newer instance is registered; false otherwise.
+  bool ForwardQuestion(
+      tova::result_code_t (uf_heuristic::IAntiPhishingService::*question)(const char*, bool*),
+      const char* text, bool* isWhite, tova::result_code_t* result);
+  // The session factory's feature checker (one reference); throws
+  // tova::CheckResultFailedException with the query's code when it lacks one.
+  tova::ObjectPtr<detail::IFeatureChecker> FeatureChecker(ISessionFactory3* factory);
   // This object's `Factory` into *factory, or the newer instance's answer to `forward`; a null
   // out-pointer is the failed check `expression` at `line`.
   template <typename Factory>

@@ -1,5 +1,5 @@
-// Entries of AntiPhishingService that wait for the URL whitelist and the HTTP session
-// creation: each rejects a null out-parameter and answers eNotImplemented, writing nothing.
+// Entries of AntiPhishingService that wait for the HTTP session creation: each rejects a null
+// out-parameter and answers eNotImplemented, writing nothing.
 #include "source/component/service/anti_phishing_service_impl.h"
 #include "tova/rtl/result_codes.h"
 
@@ -14,16 +14,6 @@ tova::result_code_t NotBuiltYet(T* out) noexcept {
 }
 
 }  // namespace
-
-tova::result_code_t AntiPhishingService::GetDomainIsWhitelisted(const char* /*domain*/,
-                                                                bool* isWhite) noexcept {
-  return NotBuiltYet(isWhite);
-}
-
-tova::result_code_t AntiPhishingService::GetUrlIsWhitelisted(const char* /*url*/,
-                                                             bool* isWhite) noexcept {
-  return NotBuiltYet(isWhite);
-}
 
 tova::result_code_t AntiPhishingService::CreateSession(void* /*a*/, const char* /*url*/,
                                                        void* /*b*/,

@@ -8,8 +8,9 @@ UrlWhitelistCache::UrlWhitelistCache(size_t capacity)
 
 UrlWhitelistCache::~UrlWhitelistCache() { Clear(); }
 
-bool UrlWhitelistCache::Lookup(std::string_view url, bool* isWhite) {
+bool UrlWhitelistCache::Lookup(std::string_view url, bool* isWhite, uint64_t* generation) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  if (generation != nullptr) *generation = m_generation;
   auto found = m_entries.find(url);
   if (found == m_entries.end()) return false;
   m_recency.splice(m_recency.begin(), m_recency, found->second);
@@ -37,8 +38,16 @@ void UrlWhitelistCache::Store(std::string url, bool isWhite) {
   }
 }
 
+bool UrlWhitelistCache::Store(std::string url, bool isWhite, uint64_t generation) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  if (generation != m_generation) return false;
+  Store(std::move(url), isWhite);
+  return true;
+}
+
 void UrlWhitelistCache::Clear() noexcept {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  ++m_generation;
   m_entries.clear();
   m_recency.clear();
 }

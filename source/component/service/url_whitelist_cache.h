@@ -1,12 +1,14 @@
 // The service's cache of URL whitelist answers: the last `m_capacity` (100) URLs checked, keyed
 // by their exact text, each with the answer of the trusted matches. A lookup hit refreshes the
 // entry; a store puts it at the front and, when a new URL finds the cache full, drops the least
-// recently used one. Any thread: the cache's own recursive mutex is held only inside Lookup,
-// Store, Clear and Size.
+// recently used one. Clear starts a new generation: a store noted under an older one is
+// dropped, so no answer asked before an update lands after it. Any thread: the cache's own
+// recursive mutex is held only inside Lookup, Store, Clear and Size.
 #ifndef SOURCE_COMPONENT_SERVICE_URL_WHITELIST_CACHE_H_
 #define SOURCE_COMPONENT_SERVICE_URL_WHITELIST_CACHE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <string>
@@ -27,13 +29,16 @@ class UrlWhitelistCache {
   ~UrlWhitelistCache();
 
   // True with the cached answer in *isWhite when `url` is cached; the entry becomes the most
-  // recently used one. Nothing is written on a miss.
-  bool Lookup(std::string_view url, bool* isWhite);
+  // recently used one. Nothing is written to *isWhite on a miss. A non-null `generation`
+  // receives the cache's generation at the lookup, hit or miss.
+  bool Lookup(std::string_view url, bool* isWhite, uint64_t* generation = nullptr);
   // Caches `url` (taken over: copy it before the call) with `isWhite` as the most recently
   // used entry, replacing an entry of the same text. Throws std::bad_alloc; the cache stays
   // consistent (it may then hold one entry less).
   void Store(std::string url, bool isWhite);
-  // Removes every entry.
+  // Store, only while the cache is still at `generation` (from Lookup); false when dropped.
+  bool Store(std::string url, bool isWhite, uint64_t generation);
+  // Removes every entry and starts a new generation.
   void Clear() noexcept;
   size_t Size() const;
   size_t Capacity() const noexcept { return m_capacity; }
@@ -44,6 +49,7 @@ class UrlWhitelistCache {
 
   const size_t m_capacity;
   mutable std::recursive_mutex m_mutex;
+  uint64_t m_generation = 0;
   Recency m_recency;
   // Keys view the URL text owned by the entry they point to.
   std::unordered_map<std::string_view, Recency::iterator> m_entries;

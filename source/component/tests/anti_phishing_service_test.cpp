@@ -576,7 +576,7 @@ TEST_F(ServiceTest, PendingEntriesRejectNullOutAndAnswerNotImplemented) {
   bool isWhite = false;
   auto anti = service.As<uf_heuristic::IAntiPhishingService>();
   EXPECT_EQ(anti->GetUrlIsWhitelisted("http://a/", nullptr), tova::eInvalidArgument);
-  EXPECT_EQ(anti->GetUrlIsWhitelisted("http://a/", &isWhite), tova::eNotImplemented);
+  EXPECT_EQ(anti->GetUrlIsWhitelisted("http://a/", &isWhite), tova::eUnexpected);  // no storage
   EXPECT_EQ(anti->GetDomainIsWhitelisted("a", nullptr), tova::eInvalidArgument);
   tova::ObjectPtr<uf_heuristic::IHttpSession3> session;
   auto factory4 = service.As<uf_heuristic::IHttpSessionFactory4>();

@@ -68,6 +68,28 @@ TEST(UrlWhitelistCacheTest, ClearEmptiesAndTheCacheRefills) {
   EXPECT_FALSE(Cached(cache, "c"));
 }
 
+// An answer asked before a Clear (an update) never lands after it.
+TEST(UrlWhitelistCacheTest, AStoreFromAnOlderGenerationIsDropped) {
+  UrlWhitelistCache cache;
+  bool answer = false;
+  uint64_t before = 0;
+  EXPECT_FALSE(cache.Lookup("a", &answer, &before));
+  cache.Clear();
+  EXPECT_FALSE(cache.Store("a", true, before));
+  EXPECT_FALSE(Cached(cache, "a"));
+
+  uint64_t now = 0;
+  EXPECT_FALSE(cache.Lookup("a", &answer, &now));
+  EXPECT_NE(now, before);
+  EXPECT_TRUE(cache.Store("a", true, now));
+  ASSERT_TRUE(cache.Lookup("a", &answer, &now));
+  EXPECT_TRUE(answer);
+  EXPECT_TRUE(cache.Store("a", false, now));  // same generation: replaces
+  ASSERT_TRUE(cache.Lookup("a", &answer));
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(cache.Size(), 1u);
+}
+
 }  // namespace
 }  // namespace mardel
 }  // namespace ostrel
