@@ -1,5 +1,8 @@
-// Entries of AntiPhishingService that wait for the URL whitelist and the HTTP session
-// creation: each rejects a null out-parameter and answers eNotImplemented, writing nothing.
+// Entries of AntiPhishingService that wait for the URL whitelist: each rejects a null
+// out-parameter and answers eNotImplemented, writing nothing. Until the whitelist exists, no
+// URL is whitelisted; a null URL is refused as the whitelist refuses it.
+#include <stdexcept>
+
 #include "source/component/service/anti_phishing_service_impl.h"
 #include "tova/rtl/result_codes.h"
 
@@ -25,47 +28,10 @@ tova::result_code_t AntiPhishingService::GetUrlIsWhitelisted(const char* /*url*/
   return NotBuiltYet(isWhite);
 }
 
-tova::result_code_t AntiPhishingService::CreateSession(void* /*a*/, const char* /*url*/,
-                                                       void* /*b*/,
-                                                       uf_heuristic::IHttpSession** session) {
-  return NotBuiltYet(session);
-}
-
-tova::result_code_t AntiPhishingService::CreatePluginSession(void* /*a*/, const char* /*url*/,
-                                                             void* /*b*/, void* /*c*/,
-                                                             uf_heuristic::IHttpSession** session) {
-  return NotBuiltYet(session);
-}
-
-tova::result_code_t AntiPhishingService::CreateSession(const char* /*url*/,
-                                                       const uf_heuristic::HttpHeaders& /*headers*/,
-                                                       uf_heuristic::IHttpSession** session) {
-  return NotBuiltYet(session);
-}
-
-tova::result_code_t AntiPhishingService::CreatePluginSession(
-    const char* /*url*/, const uf_heuristic::HttpHeaders& /*headers*/, void* /*b*/,
-    uf_heuristic::IHttpSession** session) {
-  return NotBuiltYet(session);
-}
-
-tova::result_code_t AntiPhishingService::CreateSessionWithHeaders(
-    const char* /*url*/, uf_heuristic::IHttpMessageHeader* /*messageHeader*/,
-    uf_heuristic::IServerCertificateChain* /*certificateChain*/,
-    uf_heuristic::IHttpSession** session) {
-  return NotBuiltYet(session);
-}
-
-tova::result_code_t AntiPhishingService::CreateSessionWithHeaders(
-    const char* /*url*/, uf_heuristic::IHttpMessageHeader* /*messageHeader*/,
-    uf_heuristic::IServerCertificateChain* /*certificateChain*/,
-    uf_heuristic::IHttpSession3** session) {
-  return NotBuiltYet(session);
-}
-
-tova::result_code_t AntiPhishingService::CreatePluginSession(
-    const char* /*url*/, void* /*a*/, uf_heuristic::IHttpSession3** session) {
-  return NotBuiltYet(session);
+bool AntiPhishingService::GetUrlIsWhitelistedImpl(const char* url,
+                                                  bool /*checkSkipTrustedDomain*/) {
+  if (url == nullptr) throw std::logic_error("null url");
+  return false;
 }
 
 }  // namespace mardel
