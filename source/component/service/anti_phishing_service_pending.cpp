@@ -1,9 +1,10 @@
 // Entries of AntiPhishingService that wait for the URL whitelist: each rejects a null
 // out-parameter and answers eNotImplemented, writing nothing. Until the whitelist exists, no
-// URL is whitelisted; a null URL is refused as the whitelist refuses it.
+// URL is whitelisted; a null or malformed URL is refused as the whitelist refuses it.
 #include <stdexcept>
 
 #include "source/component/service/anti_phishing_service_impl.h"
+#include "tova/network/extract_host.h"
 #include "tova/rtl/result_codes.h"
 
 namespace ostrel {
@@ -31,6 +32,7 @@ tova::result_code_t AntiPhishingService::GetUrlIsWhitelisted(const char* /*url*/
 bool AntiPhishingService::GetUrlIsWhitelistedImpl(const char* url,
                                                   bool /*checkSkipTrustedDomain*/) {
   if (url == nullptr) throw std::logic_error("null url");
+  tova::network::ExtractHost(url);  // throws UrlSyntaxError
   return false;
 }
 
