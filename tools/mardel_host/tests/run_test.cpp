@@ -116,6 +116,45 @@ TEST(MardelHostRunTest, LoadPrintsTheDatabaseIdentity) {
   std::filesystem::remove_all(directory);
 }
 
+TEST(MardelHostRunTest, SessionAnswersForAPage) {
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("mardel_host_session_" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  const database_builder::DatabaseSet set = database_builder::BuildDatabaseSetFromText(R"({
+      "rules": {"db_version": 1, "db_timestamp": 1700000000, "db_commit": "session-test",
+                "templates": [],
+                "rules": [{"n": "phish", "v": 1, "w": 0, "s": 0,
+                           "m": ["matchHasSubstringsNormalized"]}]},
+      "providers": [{"name": "substrings",
+                     "items": [{"value": "verify now", "check": 2, "silent": false}]}]})");
+  const std::pair<const char*, const std::string*> files[] = {{"mardel_rule.dat", &set.rule},
+                                                              {"mardel_hash.dat", &set.hash},
+                                                              {"mardel_data.dat", &set.data}};
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(directory / name, std::ios::binary) << *bytes;
+  }
+  const std::filesystem::path page = directory / "page.html";
+  std::ofstream(page) << "<html><body><p>verify now</p></body></html>";
+  const std::string prefix = Module() + " session '" + directory.string() + "' ";
+  HostRun run = RunHost(prefix + "https://evil.example/ '" + page.string() + "'");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  for (const char* expected : {
+           "CreateSessionWithHeaders(https://evil.example/): 0x00000000 (No error)\n",
+           "  AppendHtml(43 bytes): 0x00000000 (No error)\n",
+           "  GetVerdict: 0x00000000 (No error): phishingDetected = 1, confirmedVerdict = 0\n",
+           "  GetHeuristicVerdictInfo: 0x00000000 (No error): silentVerdict = 0",
+           "host references: balanced\n",
+       }) {
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+  }
+  run = RunHost(prefix + "'http://[::1/' '" + page.string() + "'");
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("): 0x80000151"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("host references: balanced\n"), std::string::npos) << run.out;
+  EXPECT_EQ(RunHost(prefix + "https://evil.example/").exit_code, 2);
+  std::filesystem::remove_all(directory);
+}
+
 TEST(MardelHostRunTest, NeverPretends) {
   struct Case {
     std::string args;
