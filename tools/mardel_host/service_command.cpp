@@ -1,6 +1,7 @@
 // The "service" command: starts two anti-phishing service instances the way the host does
 // (the newer one registers with the older one through Verify and Init), opens a mail session
 // through the older instance (which forwards to the newer one) and prints its answers.
+// It also defines the shared pieces declared in service_instance.h.
 #include <cinttypes>
 #include <cstdio>
 #include <string>

@@ -39,8 +39,10 @@ struct Entry {
   std::function<tova::result_code_t(const Service&, const char* url, void** out)> create;
 };
 
+// The opaque arguments the host passes with a page.
+int a, b, c;
+
 std::vector<Entry> Entries() {
-  static int a, b, c;
   return {
       {"IHttpSessionFactory::CreateSession", false, false,
        [](const Service& s, const char* url, void** out) {
@@ -267,19 +269,27 @@ TEST_F(SessionCreationTest, ANewerInstanceGetsEveryCallUnchanged) {
   Load();
   NewerInstance newer;
   ASSERT_EQ(service.As<AntiPhishingServiceRedirector>()->SetNextInstance(&newer), tova::sOk);
-  const char* expectedCalls[] = {
-      "1.CreateSession",       "1.CreatePluginSession",      "2.CreateSession",
-      "2.CreatePluginSession", "3.CreateSessionWithHeaders", "4.CreateSessionWithHeaders",
-      "4.CreatePluginSession"};
+  struct Expected {
+    const char* call;
+    std::vector<void*> opaque;
+  };
+  const Expected expected[] = {{"1.CreateSession", {&a, &b}},
+                               {"1.CreatePluginSession", {&a, &b, &c}},
+                               {"2.CreateSession", {}},
+                               {"2.CreatePluginSession", {&b}},
+                               {"3.CreateSessionWithHeaders", {}},
+                               {"4.CreateSessionWithHeaders", {}},
+                               {"4.CreatePluginSession", {&a}}};
   size_t i = 0;
   for (const Entry& entry : Entries()) {
     SCOPED_TRACE(entry.name);
     void* out = &out;
     EXPECT_EQ(entry.create(service, "http://x.example/", &out), NewerInstance::kAnswer);
-    EXPECT_EQ(newer.lastCall, expectedCalls[i++]);
+    EXPECT_EQ(newer.lastCall, expected[i].call);
+    EXPECT_EQ(newer.lastOpaque, expected[i].opaque);
+    ++i;
     EXPECT_EQ(newer.lastUrl, "http://x.example/");
     EXPECT_EQ(newer.lastOut, &out);
-    for (void* opaque : newer.lastOpaque) EXPECT_NE(opaque, nullptr);
   }
   EXPECT_TRUE(host.host.tracer.Contains("Redirecting to a newer instance (0x"));
 

@@ -31,6 +31,16 @@ HostRun RunHost(const std::string& args) {
   return run;
 }
 
+// The three database files of `set` in `directory`.
+void WriteSet(const database_builder::DatabaseSet& set, const std::filesystem::path& directory) {
+  const std::pair<const char*, const std::string*> files[] = {{"mardel_rule.dat", &set.rule},
+                                                              {"mardel_hash.dat", &set.hash},
+                                                              {"mardel_data.dat", &set.data}};
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(directory / name, std::ios::binary) << *bytes;
+  }
+}
+
 std::string Module() { return std::string("--module '") + MARDEL_MODULE_PATH + "'"; }
 
 TEST(MardelHostRunTest, InfoReportsExportsVersionEveryClassAndUnload) {
@@ -90,12 +100,7 @@ TEST(MardelHostRunTest, LoadPrintsTheDatabaseIdentity) {
   const database_builder::DatabaseSet set = database_builder::BuildDatabaseSetFromText(R"({
       "rules": {"db_version": 3, "db_timestamp": 1700000001, "db_commit": "host-test",
                 "templates": [], "rules": []}})");
-  const std::pair<const char*, const std::string*> files[] = {{"mardel_rule.dat", &set.rule},
-                                                              {"mardel_hash.dat", &set.hash},
-                                                              {"mardel_data.dat", &set.data}};
-  for (const auto& [name, bytes] : files) {
-    std::ofstream(directory / name, std::ios::binary) << *bytes;
-  }
+  WriteSet(set, directory);
   HostRun run = RunHost(Module() + " load '" + directory.string() + "'");
   EXPECT_EQ(run.exit_code, 0) << run.out;
   for (const char* expected : {
@@ -127,12 +132,7 @@ TEST(MardelHostRunTest, SessionAnswersForAPage) {
                            "m": ["matchHasSubstringsNormalized"]}]},
       "providers": [{"name": "substrings",
                      "items": [{"value": "verify now", "check": 2, "silent": false}]}]})");
-  const std::pair<const char*, const std::string*> files[] = {{"mardel_rule.dat", &set.rule},
-                                                              {"mardel_hash.dat", &set.hash},
-                                                              {"mardel_data.dat", &set.data}};
-  for (const auto& [name, bytes] : files) {
-    std::ofstream(directory / name, std::ios::binary) << *bytes;
-  }
+  WriteSet(set, directory);
   const std::filesystem::path page = directory / "page.html";
   std::ofstream(page) << "<html><body><p>verify now</p></body></html>";
   const std::string prefix = Module() + " session '" + directory.string() + "' ";
