@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_api/uf/anti_phishing.h"
@@ -173,6 +174,27 @@ TEST_F(SessionCreationTest, BadArgumentsGiveNoSession) {
       EXPECT_EQ(out, &out);
     }
   }
+}
+
+// Host threads create and use sessions at the same time, each through its own entry.
+TEST_F(SessionCreationTest, ConcurrentCreationGivesIndependentSessions) {
+  Load();
+  const std::vector<Entry> entries = Entries();
+  std::vector<std::thread> threads;
+  std::vector<int> detected(entries.size(), 0);
+  for (size_t e = 0; e < entries.size(); ++e) {
+    threads.emplace_back([&, e] {
+      for (int round = 0; round < 5; ++round) {
+        void* out = nullptr;
+        if (entries[e].create(service, "http://evil.example/", &out) == tova::sOk &&
+            Detected(entries[e], out)) {
+          ++detected[e];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(detected, std::vector<int>(entries.size(), 5));
 }
 
 // A session factory that fails makes the entries fail with its code.
