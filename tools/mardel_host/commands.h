@@ -39,6 +39,11 @@ int RunService(const CommonOptions& options, const std::vector<std::string>& arg
 int RunLoad(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& trace_out);
 
+// A traffic session opened through the service (after SetStorage over a database directory)
+// for a URL and a page file: the session's verdict and verdict information.
+int RunSession(const CommonOptions& options, const std::vector<std::string>& args,
+               std::ostream& out, std::ostream& trace_out);
+
 // Page scan (URL, HTML file, optional certificate, database set): not built yet.
 int RunScan(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& trace_out);

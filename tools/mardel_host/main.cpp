@@ -24,6 +24,9 @@ constexpr char kUsage[] =
     "  info               (default) exports, version record, class factories, unload answer\n"
     "  service            hand-over of two service instances, a mail session and its answers\n"
     "  load DIR           the session factory loads the database set of DIR, prints its identity\n"
+    "  session DIR URL HTML\n"
+    "                     a traffic session for URL over the database set of DIR, given the page\n"
+    "                     file HTML; prints the session's answers\n"
     "  scan URL HTML [--certificate DER] [--databases DIR]\n"
     "                     check one page (not built yet)\n";
 
@@ -34,9 +37,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"info", mardel_host::RunInfo},
-    {"service", mardel_host::RunService},
-    {"load", mardel_host::RunLoad},
+    {"info", mardel_host::RunInfo}, {"service", mardel_host::RunService},
+    {"load", mardel_host::RunLoad}, {"session", mardel_host::RunSession},
     {"scan", mardel_host::RunScan},
 };
 

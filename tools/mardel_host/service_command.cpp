@@ -1,6 +1,7 @@
 // The "service" command: starts two anti-phishing service instances the way the host does
 // (the newer one registers with the older one through Verify and Init), opens a mail session
 // through the older instance (which forwards to the newer one) and prints its answers.
+// It also defines the shared pieces declared in service_instance.h.
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -11,16 +12,18 @@
 #include "tools/mardel_host/host_report.h"
 #include "tools/mardel_host/host_services.h"
 #include "tools/mardel_host/loaded_module.h"
+#include "tools/mardel_host/service_instance.h"
 #include "tova/rtl/result_codes.h"
 
 namespace mardel_host {
-namespace {
-
 namespace heuristic = uf::services::anti_phishing::heuristic;
+
+namespace {
 
 constexpr tova::clsid_t kServiceClassId = 0x0b301cbf;
 
-// One service instance as its IObjectState, or null (the failure is printed).
+}  // namespace
+
 app_core::service_manager::IObjectState* CreateService(const LoadedModule& module,
                                                        HostServices& host, const char* name,
                                                        std::ostream& out) {
@@ -40,23 +43,34 @@ app_core::service_manager::IObjectState* CreateService(const LoadedModule& modul
                                 : nullptr;
 }
 
+void PrintVerdict(tova::result_code_t result, const heuristic::Verdict& verdict,
+                  std::ostream& out) {
+  out << "  GetVerdict: " << Describe(result) << ": phishingDetected = " << verdict.phishingDetected
+      << ", confirmedVerdict = " << verdict.confirmedVerdict << '\n';
+}
+
+void PrintHeuristic(tova::result_code_t result, const heuristic::Heuristic& info,
+                    std::ostream& out) {
+  char weight[32];
+  std::snprintf(weight, sizeof(weight), "%.6f", info.weight);
+  out << "  GetHeuristicVerdictInfo: " << Describe(result)
+      << ": silentVerdict = " << info.silentVerdict
+      << ", confidence = " << static_cast<unsigned>(info.confidence) << ", weight = " << weight
+      << ", target = " << std::string(info.target.data(), info.target.size())
+      << ", dbstamp = " << info.dbstamp << '\n';
+}
+
+namespace {
+
 bool DriveMailSession(heuristic::IMailSession* session, std::ostream& out) {
   out << "  AddText: " << Describe(session->AddText("hello", 5)) << '\n';
   out << "  AddUrl: " << Describe(session->AddUrl("http://example.test/")) << '\n';
   heuristic::Verdict verdict;
   const tova::result_code_t verdictResult = session->GetVerdict(&verdict);
-  out << "  GetVerdict: " << Describe(verdictResult)
-      << ": phishingDetected = " << verdict.phishingDetected
-      << ", confirmedVerdict = " << verdict.confirmedVerdict << '\n';
+  PrintVerdict(verdictResult, verdict, out);
   heuristic::Heuristic info;
   const tova::result_code_t infoResult = session->GetHeuristicVerdictInfo(&info);
-  char weight[32];
-  std::snprintf(weight, sizeof(weight), "%.6f", info.weight);
-  out << "  GetHeuristicVerdictInfo: " << Describe(infoResult)
-      << ": silentVerdict = " << info.silentVerdict
-      << ", confidence = " << static_cast<unsigned>(info.confidence) << ", weight = " << weight
-      << ", target = " << std::string(info.target.data(), info.target.size())
-      << ", dbstamp = " << info.dbstamp << '\n';
+  PrintHeuristic(infoResult, info, out);
   return TOVA_SUCCEEDED(verdictResult) && TOVA_SUCCEEDED(infoResult);
 }
 

@@ -5,6 +5,7 @@
 
 #include "source/component/require_service.h"
 #include "source/component/service/create_session_factory.h"
+#include "source/component/service/forwarding_hop.h"
 #include "source/component/service/nop_sessions.h"
 #include "source/component/service/trace_line.h"
 #include "tova/object/object_impl.h"
@@ -31,22 +32,6 @@ using tova::trace::kLevelWarning;
 
 constexpr char kSourceFile[] = "source/component/service/anti_phishing_service_impl";
 constexpr char kResultCheck[] = "TOVA_SUCCEEDED(_result)";
-
-// Newer instances a forwarded call may pass through on one thread. A hand-over loop that got
-// past Verify (SetNextInstance straight from a host) then ends in eUnexpected, not in a stack
-// overflow.
-constexpr int kMaxForwardingHops = 16;
-thread_local int t_forwardingHops = 0;
-
-// One hop of a forwarded call, counted while it lives.
-class ForwardingHop {
- public:
-  ForwardingHop() { ++t_forwardingHops; }
-  ~ForwardingHop() { --t_forwardingHops; }
-  ForwardingHop(const ForwardingHop&) = delete;
-  ForwardingHop& operator=(const ForwardingHop&) = delete;
-  bool TooMany() const { return t_forwardingHops > kMaxForwardingHops; }
-};
 
 // The identity of `object` (its IObject), or null; no reference is kept.
 tova::IObject* IdentityOf(tova::IObject* object) {

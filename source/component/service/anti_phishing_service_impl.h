@@ -30,6 +30,10 @@ namespace mardel {
 
 namespace uf_heuristic = uf::services::anti_phishing::heuristic;
 
+// Where a new HTTP session comes from: the host's traffic (the whitelist is asked first, page
+// samples may be sent) or its browser plugin (never whitelisted, no page samples).
+enum class SessionOrigin : uint32_t { Traffic = 0, Plugin = 1 };
+
 using AntiPhishingServiceRedirector =
     ILogicRedirector<uf_heuristic::IAntiPhishingService, 1672467434>;
 static_assert(AntiPhishingServiceRedirector::IID == 0x63afd3ea, "redirector id");
@@ -112,6 +116,14 @@ class AntiPhishingService
   // A new null HTTP session into *session. Catches nothing (std::bad_alloc reaches the caller).
   tova::result_code_t CreateNopSession(uf_heuristic::IHttpSession** session);
 
+  // The body of every create-session entry: the null session for a whitelisted traffic page,
+  // else an HttpSessionMardel over a new HTML session. Throws on a malformed traffic URL and
+  // when the session factory fails; the entries catch.
+  tova::result_code_t CreateSessionImpl(const char* url,
+                                        uf_heuristic::IHttpMessageHeader* messageHeader,
+                                        uf_heuristic::IServerCertificateChain* certificateChain,
+                                        SessionOrigin origin, uf_heuristic::IHttpSession** session);
+
   // Whether `url` is whitelisted, into *isWhite: a private host, else the cached or engine
   // answer of the trusted-domain and trusted-URL matches, withdrawn when
   // `checkSkipTrustedDomain` is set and the skip match holds. eUnexpected (traced) before
@@ -145,6 +157,18 @@ class AntiPhishingService
   // The session factory's feature checker (one reference); throws
   // tova::CheckResultFailedException with the query's code when it lacks one.
   tova::ObjectPtr<detail::IFeatureChecker> FeatureChecker(ISessionFactory3* factory);
+  // A create-session entry of `Factory`: `forward` (Factory*) on the newer instance when there
+  // is one, else `create` (); a failing query of the newer instance is traced and returned.
+  template <typename Factory, typename Forward, typename Create>
+  tova::result_code_t ForwardOrCreateSession(Forward forward, Create create);
+  // The IHttpSessionFactory4 form of CreateSessionImpl: the session's IHttpSession3 into
+  // *session; a failure of CreateSessionImpl is the failed check `expression` at `line`.
+  tova::result_code_t CreateSession3Impl(const char* url,
+                                         uf_heuristic::IHttpMessageHeader* messageHeader,
+                                         uf_heuristic::IServerCertificateChain* certificateChain,
+                                         SessionOrigin origin,
+                                         uf_heuristic::IHttpSession3** session, int32_t line,
+                                         const char* expression);
   // This object's `Factory` into *factory, or the newer instance's answer to `forward`; a null
   // out-pointer is the failed check `expression` at `line`.
   template <typename Factory>

@@ -28,6 +28,10 @@ struct Digit {
 struct Signed {
   int64_t value;
 };
+// A floating-point number in fixed notation with six decimals.
+struct Fixed {
+  double value;
+};
 // A result code: "0x", eight lower-case hexadecimal digits, " (", its name, ")".
 struct Result {
   tova::result_code_t code;
@@ -73,6 +77,10 @@ class TraceLine {
   }
   TraceLine& operator<<(Signed number) noexcept {
     if (m_open) tova::trace::WriteTraceSigned(m_stream, number.value);
+    return *this;
+  }
+  TraceLine& operator<<(Fixed number) noexcept {
+    if (m_open) tova::trace::WriteTraceDouble(m_stream, number.value);
     return *this;
   }
   TraceLine& operator<<(Result result) noexcept {

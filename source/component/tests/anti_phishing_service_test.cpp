@@ -571,7 +571,7 @@ TEST_F(ServiceTest, MailSessionEntries) {
   EXPECT_FALSE(verdict.phishingDetected);
 }
 
-TEST_F(ServiceTest, PendingEntriesRejectNullOutAndAnswerNotImplemented) {
+TEST_F(ServiceTest, PendingEntriesRejectNullOut) {
   Service& service = NewService();
   bool isWhite = false;
   auto anti = service.As<uf_heuristic::IAntiPhishingService>();
@@ -581,8 +581,9 @@ TEST_F(ServiceTest, PendingEntriesRejectNullOutAndAnswerNotImplemented) {
   tova::ObjectPtr<uf_heuristic::IHttpSession3> session;
   auto factory4 = service.As<uf_heuristic::IHttpSessionFactory4>();
   EXPECT_EQ(factory4->CreatePluginSession("http://a/", nullptr, nullptr), tova::eInvalidArgument);
+  // No storage yet.
   EXPECT_EQ(factory4->CreatePluginSession("http://a/", nullptr, session.put()),
-            tova::eNotImplemented);
+            tova::eUnexpected);
   EXPECT_FALSE(session);
 }
 

@@ -31,6 +31,16 @@ HostRun RunHost(const std::string& args) {
   return run;
 }
 
+// The three database files of `set` in `directory`.
+void WriteSet(const database_builder::DatabaseSet& set, const std::filesystem::path& directory) {
+  const std::pair<const char*, const std::string*> files[] = {{"mardel_rule.dat", &set.rule},
+                                                              {"mardel_hash.dat", &set.hash},
+                                                              {"mardel_data.dat", &set.data}};
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(directory / name, std::ios::binary) << *bytes;
+  }
+}
+
 std::string Module() { return std::string("--module '") + MARDEL_MODULE_PATH + "'"; }
 
 TEST(MardelHostRunTest, InfoReportsExportsVersionEveryClassAndUnload) {
@@ -90,12 +100,7 @@ TEST(MardelHostRunTest, LoadPrintsTheDatabaseIdentity) {
   const database_builder::DatabaseSet set = database_builder::BuildDatabaseSetFromText(R"({
       "rules": {"db_version": 3, "db_timestamp": 1700000001, "db_commit": "host-test",
                 "templates": [], "rules": []}})");
-  const std::pair<const char*, const std::string*> files[] = {{"mardel_rule.dat", &set.rule},
-                                                              {"mardel_hash.dat", &set.hash},
-                                                              {"mardel_data.dat", &set.data}};
-  for (const auto& [name, bytes] : files) {
-    std::ofstream(directory / name, std::ios::binary) << *bytes;
-  }
+  WriteSet(set, directory);
   HostRun run = RunHost(Module() + " load '" + directory.string() + "'");
   EXPECT_EQ(run.exit_code, 0) << run.out;
   for (const char* expected : {
@@ -113,6 +118,40 @@ TEST(MardelHostRunTest, LoadPrintsTheDatabaseIdentity) {
   EXPECT_NE(run.out.find("host references: balanced\n"), std::string::npos) << run.out;
   run = RunHost(Module() + " load");
   EXPECT_EQ(run.exit_code, 2) << run.out;
+  std::filesystem::remove_all(directory);
+}
+
+TEST(MardelHostRunTest, SessionAnswersForAPage) {
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("mardel_host_session_" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  const database_builder::DatabaseSet set = database_builder::BuildDatabaseSetFromText(R"({
+      "rules": {"db_version": 1, "db_timestamp": 1700000000, "db_commit": "session-test",
+                "templates": [],
+                "rules": [{"n": "phish", "v": 1, "w": 0, "s": 0,
+                           "m": ["matchHasSubstringsNormalized"]}]},
+      "providers": [{"name": "substrings",
+                     "items": [{"value": "verify now", "check": 2, "silent": false}]}]})");
+  WriteSet(set, directory);
+  const std::filesystem::path page = directory / "page.html";
+  std::ofstream(page) << "<html><body><p>verify now</p></body></html>";
+  const std::string prefix = Module() + " session '" + directory.string() + "' ";
+  HostRun run = RunHost(prefix + "https://evil.example/ '" + page.string() + "'");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  for (const char* expected : {
+           "CreateSessionWithHeaders(https://evil.example/): 0x00000000 (No error)\n",
+           "  AppendHtml(43 bytes): 0x00000000 (No error)\n",
+           "  GetVerdict: 0x00000000 (No error): phishingDetected = 1, confirmedVerdict = 0\n",
+           "  GetHeuristicVerdictInfo: 0x00000000 (No error): silentVerdict = 0",
+           "host references: balanced\n",
+       }) {
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+  }
+  run = RunHost(prefix + "'http://[::1/' '" + page.string() + "'");
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("): 0x80000151"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("host references: balanced\n"), std::string::npos) << run.out;
+  EXPECT_EQ(RunHost(prefix + "https://evil.example/").exit_code, 2);
   std::filesystem::remove_all(directory);
 }
 
