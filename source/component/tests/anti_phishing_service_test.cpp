@@ -582,8 +582,7 @@ TEST_F(ServiceTest, PendingEntriesRejectNullOut) {
   auto factory4 = service.As<uf_heuristic::IHttpSessionFactory4>();
   EXPECT_EQ(factory4->CreatePluginSession("http://a/", nullptr, nullptr), tova::eInvalidArgument);
   // No storage yet.
-  EXPECT_EQ(factory4->CreatePluginSession("http://a/", nullptr, session.put()),
-            tova::eUnexpected);
+  EXPECT_EQ(factory4->CreatePluginSession("http://a/", nullptr, session.put()), tova::eUnexpected);
   EXPECT_FALSE(session);
 }
 
