@@ -25,13 +25,19 @@ size_t FirstDifference(std::string_view decoded, std::string_view source) {
 
 uint64_t TextSourceEnd(const GumboQuery::CNode& node) {
   const GumboNode* raw = node.RawNode();
-  if (raw == nullptr || !HasText(*raw) || raw->v.text.text == nullptr) return node.ContentEnd();
+  if (raw == nullptr || !HasText(*raw) || raw->v.text.text == nullptr ||
+      raw->v.text.original_text.data == nullptr) {
+    return node.ContentEnd();
+  }
   const GumboText& text = raw->v.text;
   std::string_view source(text.original_text.data, text.original_text.length);
-  if (text.original_text.data == nullptr) source = {};
+  // The walk starts where the text does: past "<![CDATA[" for a CDATA section, so that its
+  // span never ends before it starts.
+  const uint64_t start = node.ContentStart();
+  source.remove_prefix(std::min<uint64_t>(start - text.start_pos.offset, source.size()));
   const size_t k = FirstDifference(text.text, source);
   if (k == std::string_view::npos) return node.ContentEnd();
-  return text.start_pos.offset + k + 1;
+  return start + k + 1;
 }
 
 uint64_t AttributeValueSourceEnd(std::string_view pageText, const AttributeInfo& attribute) {
