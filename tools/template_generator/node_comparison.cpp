@@ -1,12 +1,12 @@
 #include "tools/template_generator/node_comparison.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <utility>
 
 #include "tools/template_generator/source_walk.h"
 #include "utils/lines.h"
+#include "utils/strings.h"
 
 namespace web_analysis {
 namespace classification {
@@ -16,10 +16,7 @@ using GumboQuery::CNode;
 namespace {
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
+  return utils::ToLower(a) == utils::ToLower(b);
 }
 
 std::string Normalized(const std::string& text) {
