@@ -1,5 +1,7 @@
 #include "tools/template_generator/pair_diff.h"
 
+#include <utility>
+
 namespace web_analysis {
 namespace classification {
 
