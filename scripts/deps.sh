@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang pkg-config libpcre2-dev libjsoncpp-dev libgumbo-dev
           libboost-dev libboost-regex-dev libboost-filesystem-dev libboost-system-dev
           libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl binutils
-          clang-format)
+          clang-format libdtl-dev)
 if [ "${1:-}" = "bench" ]; then packages+=(publicsuffix); fi
 missing=()
 for p in "${packages[@]}"; do
