@@ -41,7 +41,7 @@ void WriteFormatted(string8_t& target, const FormatSpec& spec, const char* text,
 // prefix when the caller gives none. A base outside 2..36 throws std::invalid_argument.
 void WriteInteger(detail::SmallString& target, const FormatSpec& spec, uint64_t value,
                   uint64_t base, const char* prefix, size_t prefixLength);
-// Base from the spec, prefix from showBase only.
+// Base from `spec`, prefix from showBase only.
 void WriteInteger(string8_t& target, const FormatSpec& spec, uint64_t value);
 // UTF-16 units; the fill pads only when it is below 0x10000.
 void WriteInteger(string16_t& target, const FormatSpec& spec, uint32_t value, uint64_t base,
