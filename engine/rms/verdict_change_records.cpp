@@ -40,16 +40,7 @@ class RequestHelper final : public SerObjDescriptorHelper {
     }
   }
   void* Create(const void* source, tova::IAllocator* allocator) const override {
-    if (allocator == nullptr) return nullptr;
-    void* object = allocator->Alloc(sizeof(VerdictChangeRequest));
-    if (object == nullptr) return nullptr;
-    try {
-      Construct(object, source);
-    } catch (const std::bad_alloc&) {
-      allocator->Free(object);
-      return nullptr;
-    }
-    return object;
+    return CreateIn(source, allocator, sizeof(VerdictChangeRequest));
   }
   void Destroy(void* object) const noexcept override {
     static_cast<VerdictChangeRequest*>(object)->~VerdictChangeRequest();
@@ -79,10 +70,7 @@ class ResponseHelper final : public SerObjDescriptorHelper {
     if (source != nullptr) CopyAssign(source, object);
   }
   void* Create(const void* source, tova::IAllocator* allocator) const override {
-    if (allocator == nullptr) return nullptr;
-    void* object = allocator->Alloc(sizeof(VerdictChangeResponse));
-    if (object != nullptr) Construct(object, source);
-    return object;
+    return CreateIn(source, allocator, sizeof(VerdictChangeResponse));
   }
   void Destroy(void*) const noexcept override {}
   void CopyAssign(const void* source, void* destination) const override {

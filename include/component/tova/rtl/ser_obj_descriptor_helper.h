@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "host_api/tova/iallocator.h"
 
@@ -30,6 +31,21 @@ class SerObjDescriptorHelper {
 
  protected:
   ~SerObjDescriptorHelper() = default;
+
+  // Create for a type of `size` bytes: null for a null allocator, a refused block or a failed
+  // construction (whose block is given back).
+  void* CreateIn(const void* source, IAllocator* allocator, size_t size) const {
+    if (allocator == nullptr) return nullptr;
+    void* object = allocator->Alloc(size);
+    if (object == nullptr) return nullptr;
+    try {
+      Construct(object, source);
+    } catch (const std::bad_alloc&) {
+      allocator->Free(object);
+      return nullptr;
+    }
+    return object;
+  }
 };
 
 // Type codes of the host serializer's type enumeration that module records use.

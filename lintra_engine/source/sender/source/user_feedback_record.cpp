@@ -24,16 +24,7 @@ class RecordHelper final : public SerObjDescriptorHelper {
     }
   }
   void* Create(const void* source, tova::IAllocator* allocator) const override {
-    if (allocator == nullptr) return nullptr;
-    void* object = allocator->Alloc(sizeof(Record));
-    if (object == nullptr) return nullptr;
-    try {
-      Construct(object, source);
-    } catch (const std::bad_alloc&) {
-      allocator->Free(object);
-      return nullptr;
-    }
-    return object;
+    return CreateIn(source, allocator, sizeof(Record));
   }
   void Destroy(void* object) const noexcept override { static_cast<Record*>(object)->~Record(); }
   // The texts keep the destination's allocator; the list copy brings the source's, and the old
