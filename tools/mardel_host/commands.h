@@ -44,7 +44,9 @@ int RunLoad(const CommonOptions& options, const std::vector<std::string>& args, 
 int RunSession(const CommonOptions& options, const std::vector<std::string>& args,
                std::ostream& out, std::ostream& trace_out);
 
-// Page scan (URL, HTML file, optional certificate, database set): not built yet.
+// One page scanned as a host scans it: a traffic session through the service over a database
+// set (the bundled sample set A by default) with an optional content type and leaf certificate;
+// prints the verdict, the verdict details and both forms of the statistics JSON.
 int RunScan(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& trace_out);
 
