@@ -144,13 +144,13 @@ void ScanTraffic(const LoadedModule& module, HostServices& host, DirectoryStorag
 
     result = session->GetHeuristicVerdictInfoProvider(&provider);
     out << "GetHeuristicVerdictInfoProvider: " << Describe(result) << '\n';
-    VerdictDetails details;
+    VerdictDetails details{"", "GetHeuristicVerdictInfoProvider: no provider"};
     if (steps.Check("GetHeuristicVerdictInfoProvider", result) && provider != nullptr) {
       out << "verdict details:\n";
       details = PrintVerdictDetails(provider, out);
-      if (!details.complete) steps.Fail("a verdict-details slot failed");
     }
-    *null_session = details.complete && details.verdict.empty();
+    if (!details.failure.empty()) steps.Fail(details.failure);
+    *null_session = details.failure.empty() && details.verdict.empty();
 
     heuristic::Heuristic info;
     result =

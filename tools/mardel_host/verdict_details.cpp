@@ -40,7 +40,9 @@ void PrintHashes(const char* label, const tova::types::vector_t<heuristic::Hash>
 bool PrintSlot(const char* slot, tova::result_code_t result, VerdictDetails& details,
                std::ostream& out) {
   out << "  " << slot << ": " << Describe(result) << '\n';
-  if (TOVA_FAILED(result) && result != tova::eNotFound) details.complete = false;
+  if (TOVA_FAILED(result) && result != tova::eNotFound && details.failure.empty()) {
+    details.failure = std::string(slot) + ": " + Describe(result);
+  }
   return result == tova::sOk;
 }
 
@@ -98,7 +100,6 @@ void PrintLeafCertificateInfo(const heuristic::LeafCertificateInfo& leaf, std::o
 VerdictDetails PrintVerdictDetails(heuristic::IHeuristicVerdictInfoProvider* provider,
                                    std::ostream& out) {
   VerdictDetails details;
-  details.complete = true;
   bool detected = false;
   if (PrintSlot("GetPhishingDetected", provider->GetPhishingDetected(&detected), details, out)) {
     out << "    phishingDetected = " << detected << '\n';

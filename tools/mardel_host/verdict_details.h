@@ -11,8 +11,10 @@
 namespace mardel_host {
 
 struct VerdictDetails {
-  std::string verdict;    // the VerdictInfo's verdict text; empty for the null session's provider
-  bool complete = false;  // no slot failed (eNotFound, "no web data", is an answer)
+  std::string verdict;  // the VerdictInfo's verdict text; empty for the null session's provider
+  // The first slot that failed, with its code and name; empty when none did (eNotFound, "no web
+  // data", is an answer).
+  std::string failure;
 };
 
 // Prints each slot's result code and, when it is sOk, its record; sFalse and eNotFound are
