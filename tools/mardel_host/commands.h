@@ -15,7 +15,6 @@ namespace mardel_host {
 constexpr int kExitOk = 0;
 constexpr int kExitModuleIncomplete = 1;  // loaded, but an export or a step is missing
 constexpr int kExitUsage = 2;
-constexpr int kExitNotBuilt = 3;  // the asked job does not exist yet
 constexpr int kExitLoadFailed = 4;
 
 struct CommonOptions {
