@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tools/template_generator/html.h"
+#include "tools/template_generator/node_comparison.h"
 #include "tools/template_generator/position.h"
+#include "tools/template_generator/settings.h"
 
 namespace web_analysis {
 namespace classification {
@@ -51,6 +53,11 @@ struct DifferenceLess {
 void AddPages(const HtmlSet& from, HtmlSet& to);
 // Removes every page of `pages` from `from`, by id.
 void RemovePages(const HtmlSet& pages, HtmlSet& from);
+
+// Appends the Difference {the comparison's spans, {page}} when the comparison is usable and its
+// spans are within `maxAttributePositions` and `maxTextPositions`; otherwise nothing.
+void AppendDifference(const Settings& settings, NodeComparison&& comparison, const HtmlPtr& page,
+                      std::vector<Difference>& differences);
 
 }  // namespace classification
 }  // namespace web_analysis

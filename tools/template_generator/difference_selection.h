@@ -19,8 +19,8 @@ namespace classification {
 bool AbsorbDifference(const Difference& first, Difference& second);
 
 // `out` becomes `second` plus the spans of `first` it lacks, both lists sorted, plus the pages
-// of `first`. False, `out` to be dropped, when a list then holds more spans than
-// `maxAttributePositions` or `maxTextPositions`.
+// of `first`; `out` is another object than both. False, `out` to be dropped, when a list then holds
+// more spans than `maxAttributePositions` or `maxTextPositions`.
 bool MergeDifferences(const Difference& first, const Difference& second, Difference& out,
                       const Settings& settings);
 
