@@ -91,29 +91,37 @@ const LimitField* FindLimitField(std::string_view name) {
   return nullptr;
 }
 
-std::string RequireText(std::string_view option, std::string_view value) {
-  if (value.empty()) throw UsageError("--" + std::string(option) + " needs a value");
-  return std::string(value);
+// The value of `--option=value`; a usage error when the option came without "=".
+std::string_view Value(std::string_view option, std::optional<std::string_view> value) {
+  if (!value) throw UsageError("--" + std::string(option) + " needs a value: --" +
+                               std::string(option) + "=...");
+  return *value;
 }
 
-// Sets the option `name` (without "--") to `value`.
-void ApplyOption(std::string_view name, std::string_view value, Options& options,
+std::string RequireText(std::string_view option, std::optional<std::string_view> value) {
+  const std::string_view text = Value(option, value);
+  if (text.empty()) throw UsageError("--" + std::string(option) + " needs a value");
+  return std::string(text);
+}
+
+// Sets the option `name` (without "--") to `value` (none without "=").
+void ApplyOption(std::string_view name, std::optional<std::string_view> value, Options& options,
                  bool& limitsGiven) {
   if (name == "corpus") {
     options.corpus = RequireText(name, value);
   } else if (name == "encoding") {
-    options.encoding = ParseEncoding(value);
+    options.encoding = ParseEncoding(Value(name, value));
   } else if (name == "suffixes") {
     options.suffixes = RequireText(name, value);
   } else if (name == "out") {
     options.out = RequireText(name, value);
   } else if (name == "trace-level") {
-    options.traceLevel =
-        static_cast<int>(ParseNumber(name, value, std::numeric_limits<int32_t>::max()));
+    options.traceLevel = static_cast<int>(
+        ParseNumber(name, Value(name, value), std::numeric_limits<int32_t>::max()));
   } else if (const SettingField* setting = FindSettingField(name)) {
-    options.settings.*setting->member = ParseNumber(name, value, setting->max);
+    options.settings.*setting->member = ParseNumber(name, Value(name, value), setting->max);
   } else if (const LimitField* limit = FindLimitField(name)) {
-    options.limits.*limit->member = ParseNumber(name, value, kAny);
+    options.limits.*limit->member = ParseNumber(name, Value(name, value), kAny);
     limitsGiven = true;
   } else {
     throw UsageError("unknown option --" + std::string(name));
@@ -139,10 +147,11 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       return options;
     }
     if (arg.rfind("--", 0) == 0) {
-      const size_t equals = arg.find('=');
-      if (equals == std::string::npos) throw UsageError(arg + " needs a value: " + arg + "=...");
       const std::string_view text(arg);
-      ApplyOption(text.substr(2, equals - 2), text.substr(equals + 1), options, limitsGiven);
+      const size_t equals = text.find('=');
+      std::optional<std::string_view> value;
+      if (equals != std::string_view::npos) value = text.substr(equals + 1);
+      ApplyOption(text.substr(2, equals - 2), value, options, limitsGiven);
     } else if (run) {
       throw UsageError("unexpected argument \"" + arg + "\"");
     } else if (arg == "diffs" || arg == "tags") {
