@@ -93,8 +93,9 @@ const LimitField* FindLimitField(std::string_view name) {
 
 // The value of `--option=value`; a usage error when the option came without "=".
 std::string_view Value(std::string_view option, std::optional<std::string_view> value) {
-  if (!value) throw UsageError("--" + std::string(option) + " needs a value: --" +
-                               std::string(option) + "=...");
+  if (!value)
+    throw UsageError("--" + std::string(option) + " needs a value: --" + std::string(option) +
+                     "=...");
   return *value;
 }
 
@@ -146,6 +147,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       options.help = true;
       return options;
     }
+  }
+  for (const std::string& arg : args) {
     if (arg.rfind("--", 0) == 0) {
       const std::string_view text(arg);
       const size_t equals = text.find('=');

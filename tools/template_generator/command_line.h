@@ -40,7 +40,8 @@ class UsageError : public std::runtime_error {
 // The settings a run gets for the fields not given on the command line.
 web_analysis::classification::Settings DefaultSettings();
 
-// The arguments after the program name. Throws UsageError for an unknown run or option, a
+// The arguments after the program name; with "--help" or "-h" anywhere only `help` is set.
+// Throws UsageError for an unknown run or option, a
 // missing corpus, or a value that is not a decimal number in its field's range.
 Options ParseCommandLine(const std::vector<std::string>& args);
 

@@ -2,8 +2,7 @@
 
 namespace template_generator_testing {
 
-std::string SignInPage(const std::string& host, const std::string& user,
-                       const std::string& name) {
+std::string SignInPage(const std::string& host, const std::string& user, const std::string& name) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Sign in</title></head>\n<body>\n"
          "<form action=\"https://" +
          host +

@@ -13,10 +13,10 @@
 #include "engine/data_providers/domains.h"
 #include "engine/placeholder_guid.h"
 #include "testing/web_analysis/recording_tracer.h"
+#include "tools/template_generator/node_keys_text.h"
 #include "tools/template_generator/testing/page_families.h"
 #include "tools/template_generator/testing/test_corpus.h"
 #include "utils/files.h"
-#include "tools/template_generator/node_keys_text.h"
 
 namespace web_analysis {
 namespace classification {
@@ -66,8 +66,8 @@ void Generate(RunKind kind, const Settings& settings, const std::string& directo
   auto suffixes = std::make_shared<phishing::data_providers::Domains>();
   UrlPaths paths;
   if (kind == RunKind::Diffs) {
-    GenerateTemplatesFromDiffs(settings, suffixes, strings::Counters(), DataType::String,
-                               directory, out, tracer);
+    GenerateTemplatesFromDiffs(settings, suffixes, strings::Counters(), DataType::String, directory,
+                               out, tracer);
   } else {
     GenerateTemplatesFromTagsMap(settings, suffixes, DataType::String, directory, out,
                                  urlPaths ? *urlPaths : paths, tracer);
@@ -113,9 +113,8 @@ TEST(GenerationRunsTest, EmptyCorpusTracesZeroCounts) {
        {"Find htmls...", "Loading files...", "Doubled urls: 0", "Processing...",
         "Generated 0 templates total with 0 matched urls from 0"}},
       {RunKind::Tags,
-       {"BuildTagsMap...", "pathUrls=" + corpus.Directory(), "Loading files...",
-        "Doubled urls: 0", "Processing...",
-        "Generated 0 templates total with 0 matched urls from 0",
+       {"BuildTagsMap...", "pathUrls=" + corpus.Directory(), "Loading files...", "Doubled urls: 0",
+        "Processing...", "Generated 0 templates total with 0 matched urls from 0",
         "Filtered: max org domains: [0], min nodes at html: [0]"}},
   };
   for (const auto& c : cases) {
@@ -170,11 +169,11 @@ TEST(GenerationRunsTest, TagsPageThatFailsToLoadUsesUpItsId) {
 
   std::set<std::set<std::string>> groups;
   for (const GeneratedTemplate& entry : out) groups.insert(entry.urls);
-  const std::set<std::set<std::string>> expected = {
-      {first[0].url, first[2].url}, {second[0].url, second[1].url, second[2].url}};
+  const std::set<std::set<std::string>> expected = {{first[0].url, first[2].url},
+                                                    {second[0].url, second[1].url, second[2].url}};
   EXPECT_EQ(groups, expected);
-  EXPECT_EQ(TextsAt(*tracer, 500), std::vector<std::string>{"Empty html: path=" +
-                                                            corpus.PageFile(first[1].stem)});
+  EXPECT_EQ(TextsAt(*tracer, 500),
+            std::vector<std::string>{"Empty html: path=" + corpus.PageFile(first[1].stem)});
 }
 
 TEST(GenerationRunsTest, MinimumNodesAndDomainsAreInclusive) {
@@ -239,10 +238,17 @@ TEST(GenerationRunsTest, EveryVaryingSpanBecomesThePlaceholder) {
   const std::string quoted = "\"" + guid + "\"";
   const std::string expected =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Sign in</title></head>\n<body>\n"
-      "<form action=" + quoted + " method=\"post\">\n"
-      "<input type=\"text\" name=\"user\" value=" + quoted + ">\n"
-      "<p class=\"note\">" + guid + "</p>\n"
-      "<a href=" + quoted + ">Help</a>\n</form>\n</body></html>\n";
+      "<form action=" +
+      quoted +
+      " method=\"post\">\n"
+      "<input type=\"text\" name=\"user\" value=" +
+      quoted +
+      ">\n"
+      "<p class=\"note\">" +
+      guid +
+      "</p>\n"
+      "<a href=" +
+      quoted + ">Help</a>\n</form>\n</body></html>\n";
   for (RunKind kind : {RunKind::Diffs, RunKind::Tags}) {
     SCOPED_TRACE(static_cast<int>(kind));
     GeneratedTemplates out;

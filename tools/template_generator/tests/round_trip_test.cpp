@@ -32,9 +32,8 @@ using web_analysis::classification::GeneratedTemplates;
 
 // Each template's urls lie in one family; it matches their pages and no page of the other
 // family; every family has a template.
-void ExpectMatchesItsFamilyOnly(const NodeTemplate& nodeTemplate,
-                                const std::set<std::string>& urls, const PageFamilies& families,
-                                std::set<int>& covered) {
+void ExpectMatchesItsFamilyOnly(const NodeTemplate& nodeTemplate, const std::set<std::string>& urls,
+                                const PageFamilies& families, std::set<int>& covered) {
   ASSERT_FALSE(urls.empty());
   ASSERT_EQ(families.familyByUrl.count(*urls.begin()), 1u) << *urls.begin();
   const int family = families.familyByUrl.at(*urls.begin());
@@ -85,8 +84,7 @@ TEST(RoundTripTest, TheProgramsRuleFileEntriesMatchTheirPagesOnly) {
     SCOPED_TRACE(run);
     std::ostringstream out;
     std::ostringstream err;
-    ASSERT_EQ(RunProgram({run, "--corpus=" + corpus.Directory()}, out, err), kExitOk)
-        << err.str();
+    ASSERT_EQ(RunProgram({run, "--corpus=" + corpus.Directory()}, out, err), kExitOk) << err.str();
     Json::Value document;
     std::istringstream text(out.str());
     std::string errors;
