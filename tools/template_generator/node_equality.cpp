@@ -73,7 +73,13 @@ bool NodeListsEqual(const std::vector<CNode>& left, const std::vector<CNode>& ri
 }
 
 bool SubtreesEqual(const CNode& left, const CNode& right) {
-  return NodeListsEqual(Collect(left, true), Collect(right, true));
+  // The walk numbers a root's children from 1 whatever the root's own level, so both roots
+  // start at 0: subtrees at different depths then compare by their steps alone.
+  CNode leftRoot = left;
+  CNode rightRoot = right;
+  leftRoot.SetUserValue(0);
+  rightRoot.SetUserValue(0);
+  return NodeListsEqual(Collect(leftRoot, true), Collect(rightRoot, true));
 }
 
 bool DocumentsEqual(const GumboQuery::CDocument& left, const GumboQuery::CDocument& right) {

@@ -27,7 +27,8 @@ bool NodesEqual(const GumboQuery::CNode& left, const GumboQuery::CNode& right);
 bool NodeListsEqual(const std::vector<GumboQuery::CNode>& left,
                     const std::vector<GumboQuery::CNode>& right);
 
-// NodeListsEqual of the two subtrees' node lists (inserted nodes included).
+// NodeListsEqual of the two subtrees' node lists (inserted nodes included), each root taken at
+// level 0.
 bool SubtreesEqual(const GumboQuery::CNode& left, const GumboQuery::CNode& right);
 // SubtreesEqual of the two documents' root elements.
 bool DocumentsEqual(const GumboQuery::CDocument& left, const GumboQuery::CDocument& right);
