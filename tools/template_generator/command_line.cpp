@@ -92,15 +92,16 @@ const LimitField* FindLimitField(std::string_view name) {
 }
 
 // The value of `--option=value`; a usage error when the option came without "=".
-std::string_view Value(std::string_view option, std::optional<std::string_view> value) {
-  if (!value)
+std::string_view GivenValue(std::string_view option, std::optional<std::string_view> value) {
+  if (!value) {
     throw UsageError("--" + std::string(option) + " needs a value: --" + std::string(option) +
                      "=...");
+  }
   return *value;
 }
 
 std::string RequireText(std::string_view option, std::optional<std::string_view> value) {
-  const std::string_view text = Value(option, value);
+  const std::string_view text = GivenValue(option, value);
   if (text.empty()) throw UsageError("--" + std::string(option) + " needs a value");
   return std::string(text);
 }
@@ -111,18 +112,18 @@ void ApplyOption(std::string_view name, std::optional<std::string_view> value, O
   if (name == "corpus") {
     options.corpus = RequireText(name, value);
   } else if (name == "encoding") {
-    options.encoding = ParseEncoding(Value(name, value));
+    options.encoding = ParseEncoding(GivenValue(name, value));
   } else if (name == "suffixes") {
     options.suffixes = RequireText(name, value);
   } else if (name == "out") {
     options.out = RequireText(name, value);
   } else if (name == "trace-level") {
     options.traceLevel = static_cast<int>(
-        ParseNumber(name, Value(name, value), std::numeric_limits<int32_t>::max()));
+        ParseNumber(name, GivenValue(name, value), std::numeric_limits<int32_t>::max()));
   } else if (const SettingField* setting = FindSettingField(name)) {
-    options.settings.*setting->member = ParseNumber(name, Value(name, value), setting->max);
+    options.settings.*setting->member = ParseNumber(name, GivenValue(name, value), setting->max);
   } else if (const LimitField* limit = FindLimitField(name)) {
-    options.limits.*limit->member = ParseNumber(name, Value(name, value), kAny);
+    options.limits.*limit->member = ParseNumber(name, GivenValue(name, value), kAny);
     limitsGiven = true;
   } else {
     throw UsageError("unknown option --" + std::string(name));
