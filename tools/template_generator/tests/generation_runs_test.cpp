@@ -270,6 +270,33 @@ TEST(GenerationRunsTest, EveryVaryingSpanBecomesThePlaceholder) {
   }
 }
 
+TEST(GenerationRunsTest, TagsSkipsATextThatCannotBeBuiltWhileDiffsWritesIt) {
+  // Each attempt of the build fixes one character reference of the varying text; 120 of them
+  // need more attempts than it makes.
+  std::string references;
+  for (int i = 0; i < 120; ++i) references += "&amp;";
+  const std::vector<CorpusPage> files = {
+      File("r1", "https://alpha.com/1", "<p>a" + references + "</p><p>fixed</p>"),
+      File("r2", "https://beta.com/2", "<p>b" + references + "</p><p>fixed</p>")};
+  const TestCorpus corpus(files);
+  Settings settings = Loose();
+  settings.maxTextLength = 1000;
+
+  auto tracer = std::make_shared<RecordingTracer>();
+  GeneratedTemplates out;
+  Generate(RunKind::Tags, settings, corpus.Directory(), out, tracer);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(TextsAt(*tracer, 500),
+            std::vector<std::string>{"Cannot build template for url: " + files[0].url +
+                                     ". Description: Cannot build template: too many special "
+                                     "symbols"});
+
+  Generate(RunKind::Diffs, settings, corpus.Directory(), out, nullptr);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.front().text.rfind("<p>" + std::string(PlaceholderGuid()) + "mp;&amp;", 0), 0u)
+      << out.front().text;
+}
+
 TEST(GenerationRunsTest, DetectionFailureIsTracedAndEndsTheRun) {
   // A page rewritten to another structure between loading and comparing cannot be paired.
   std::vector<CorpusPage> files = SignInFamily();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/template_generator/testing/page_families.h"
 #include "tools/template_generator/testing/test_corpus.h"
@@ -17,7 +18,9 @@
 namespace template_generator {
 namespace {
 
+using template_generator_testing::CorpusPage;
 using template_generator_testing::MakePageFamilies;
+using template_generator_testing::SignInPage;
 using template_generator_testing::TestCorpus;
 
 struct ProgramRun {
@@ -68,6 +71,43 @@ TEST(ProgramTest, RunsOnACorpus) {
     ASSERT_TRUE(ParsesAsJson(result.out, document)) << result.out;
     EXPECT_EQ(document["templates"].size(), 2u);
     EXPECT_EQ(document["generated"].size(), 2u);
+  }
+}
+
+// In-process runs for what the options change: the result's "generated" list.
+Json::Value GeneratedOf(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(RunProgram(args, out, err), kExitOk) << err.str();
+  Json::Value document;
+  EXPECT_TRUE(ParsesAsJson(out.str(), document)) << out.str();
+  return document["generated"];
+}
+
+TEST(ProgramTest, EncodingAndSuffixRulesReachTheRun) {
+  std::vector<CorpusPage> files = MakePageFamilies().files;
+  for (CorpusPage& file : files) file.encoding = web_analysis::DataType::Base64;
+  const TestCorpus encoded(files);
+  for (const char* run : {"diffs", "tags"}) {
+    SCOPED_TRACE(run);
+    const std::string corpus = "--corpus=" + encoded.Directory();
+    EXPECT_EQ(GeneratedOf({run, corpus, "--encoding=base64"}).size(), 2u);
+    EXPECT_EQ(GeneratedOf({run, corpus}).size(), 0u);  // base64 text is no page
+  }
+
+  // Two pages below co.uk: one registrable domain without rules, two with them.
+  const TestCorpus british(
+      {CorpusPage{"p1", "https://x.co.uk/a", SignInPage("x.co.uk", "a", "A")},
+       CorpusPage{"p2", "https://y.co.uk/b", SignInPage("y.co.uk", "b", "B")}});
+  utils::WriteFile(british.Directory() + "/rules.dat", "// rules\nuk\nco.uk\n");
+  for (const char* run : {"diffs", "tags"}) {
+    SCOPED_TRACE(run);
+    const std::string corpus = "--corpus=" + british.Directory();
+    EXPECT_EQ(GeneratedOf({run, corpus}).size(), 0u);
+    const Json::Value generated =
+        GeneratedOf({run, corpus, "--suffixes=" + british.Directory() + "/rules.dat"});
+    ASSERT_EQ(generated.size(), 1u);
+    EXPECT_EQ(generated[0]["domains"], 2);
   }
 }
 
