@@ -9,7 +9,7 @@
 #include "testing/web_analysis/error_of.h"
 #include "testing/web_analysis/recording_tracer.h"
 #include "tools/template_generator/template_detection.h"
-#include "tools/template_generator/testing/differences.h"
+#include "tools/template_generator/testing/grouping.h"
 
 namespace web_analysis {
 namespace classification {
@@ -18,64 +18,44 @@ namespace {
 using namespace template_generator_testing;  // NOLINT
 using web_testing::ErrorOf;
 
-Settings Loose(uint64_t minHtmlsAtGroup) {
-  Settings settings;
-  settings.maxAttributeValueLength = 100;
-  settings.maxTextLength = 100;
-  settings.maxAttributePositions = 5;
-  settings.maxTextPositions = 5;
-  settings.minHtmlsAtGroup = minHtmlsAtGroup;
-  return settings;
-}
-
-std::vector<HtmlPtr> Pages(const std::vector<std::string>& texts) {
-  std::vector<HtmlPtr> pages;
-  for (const std::string& text : texts) pages.push_back(std::make_shared<Html>(pages.size(), text));
-  return pages;
-}
-
-// Reference id and page ids of each group.
-std::vector<std::pair<uint64_t, Ids>> Shown(const CandidateGroups& groups) {
-  std::vector<std::pair<uint64_t, Ids>> shown;
-  for (const CandidateGroup& group : groups) shown.emplace_back(group.html->id, IdsOf(group.pages));
-  return shown;
-}
-
 struct DetectionCase {
   std::string name;
   std::vector<std::string> pages;
   Settings settings;
-  std::vector<std::pair<uint64_t, Ids>> groups;
+  GroupIds groups;
 };
 
 TEST(CandidateGroupTest, DetectionGroupsPagesWhoseDifferencesMayVary) {
-  Settings noLongText = Loose(2);
+  Settings noLongText = LooseSettings(2);
   noLongText.maxTextLength = 0;
-  Settings oneSpan = Loose(2);
+  Settings oneSpan = LooseSettings(2);
   oneSpan.maxTextPositions = 1;
   const std::vector<DetectionCase> cases = {
-      {"one usable pair, two pages needed", {"<p>a</p>", "<p>b</p>"}, Loose(2), {{0, {0, 1}}}},
-      {"one usable pair, three pages needed", {"<p>a</p>", "<p>b</p>"}, Loose(3), {}},
+      {"one usable pair, two pages needed",
+       {"<p>a</p>", "<p>b</p>"},
+       LooseSettings(2),
+       {{0, {0, 1}}}},
+      {"one usable pair, three pages needed", {"<p>a</p>", "<p>b</p>"}, LooseSettings(3), {}},
       {"no usable pair", {"<p>a</p>", "<p>b</p>"}, noLongText, {}},
       {"too many spans", {"<p>a</p><p>c</p>", "<p>b</p><p>d</p>"}, oneSpan, {}},
       {"exactly the most spans", {"<p>a</p><p>c</p>", "<p>b</p><p>c</p>"}, oneSpan, {{0, {0, 1}}}},
-      {"three alike", {"<p>a</p>", "<p>b</p>", "<p>c</p>"}, Loose(3), {{0, {0, 1, 2}}}},
-      {"one page", {"<p>a</p>"}, Loose(0), {}},
-      {"no pages", {}, Loose(0), {}},
+      {"three alike", {"<p>a</p>", "<p>b</p>", "<p>c</p>"}, LooseSettings(3), {{0, {0, 1, 2}}}},
+      {"one page", {"<p>a</p>"}, LooseSettings(0), {}},
+      {"no pages", {}, LooseSettings(0), {}},
   };
   for (const DetectionCase& c : cases) {
     CandidateGroups out;
-    DetectTemplates(c.settings, Pages(c.pages), out, nullptr);
-    EXPECT_EQ(Shown(out), c.groups) << c.name;
+    DetectTemplates(c.settings, PagesOf(c.pages), out, nullptr);
+    EXPECT_EQ(IdsOf(out), c.groups) << c.name;
   }
 }
 
 TEST(CandidateGroupTest, DetectionTracesAndKeepsTheReferenceSpans) {
   const std::string reference = "<p title=\"x\">a</p><p>same</p>";
-  const std::vector<HtmlPtr> pages = Pages({reference, "<p title=\"y\">b</p><p>same</p>"});
+  const std::vector<HtmlPtr> pages = PagesOf({reference, "<p title=\"y\">b</p><p>same</p>"});
   auto tracer = std::make_shared<web_testing::RecordingTracer>();
   CandidateGroups out;
-  DetectTemplates(Loose(2), pages, out, tracer);
+  DetectTemplates(LooseSettings(2), pages, out, tracer);
   EXPECT_EQ(tracer->Lines(),
             (std::vector<web_testing::TracedLine>{{700, "Templates detection..."}}));
   ASSERT_EQ(out.size(), 1u);
@@ -90,8 +70,8 @@ TEST(CandidateGroupTest, DetectionTracesAndKeepsTheReferenceSpans) {
 TEST(CandidateGroupTest, UnpairedNodesEndDetectionWithNothingAppended) {
   CandidateGroups out;
   out.push_back(CandidateGroup{std::make_shared<Html>(9, "<p>old</p>"), {}, {}, {}});
-  const std::vector<HtmlPtr> pages = Pages({"<p>a</p>", "<p>a</p><p>b</p>"});
-  EXPECT_EQ(ErrorOf([&] { DetectTemplates(Loose(2), pages, out, nullptr); }),
+  const std::vector<HtmlPtr> pages = PagesOf({"<p>a</p>", "<p>a</p><p>b</p>"});
+  EXPECT_EQ(ErrorOf([&] { DetectTemplates(LooseSettings(2), pages, out, nullptr); }),
             "left.size=5, right.size=7");
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out.front().html->id, 9u);
@@ -103,11 +83,11 @@ TEST(CandidateGroupTest, EachPassTakesTheRecordsLargestSelection) {
   std::vector<PageDifferences> records(1);
   records[0].html = pool.Page(0);
   records[0].differences = {pool.Make({}, {{10, 11}}, {1, 2, 3}), pool.Make({}, {{20, 21}}, {4})};
-  Settings settings = Loose(3);
+  Settings settings = LooseSettings(3);
   settings.maxTextPositions = 1;
   CandidateGroups out;
   MergeCandidates(settings, records, out);
-  EXPECT_EQ(Shown(out), (std::vector<std::pair<uint64_t, Ids>>{{0, {0, 1, 2, 3}}}));
+  EXPECT_EQ(IdsOf(out), (GroupIds{{0, {0, 1, 2, 3}}}));
   EXPECT_EQ(SpansOf(out.front().textPositions), (Spans{{10, 11}}));
 }
 
@@ -119,14 +99,13 @@ TEST(CandidateGroupTest, PassesGoOnUntilNoCandidateIsLargeEnough) {
   records[1].html = pool.Page(1);
   records[1].differences = {pool.Make({{7, 8}}, {}, {0, 3, 4})};
   records[2].html = pool.Page(6);  // nothing to offer: removed in the first pass
-  Settings settings = Loose(2);
+  Settings settings = LooseSettings(2);
   settings.maxTextPositions = 1;
   CandidateGroups out;
   MergeCandidates(settings, records, out);
   // Pass 1: page 1's {0, 3, 4}; pass 2, page 1 gone: of page 0's equal {2} and {5} the greedy
   // choice takes the later; pass 3: {2}.
-  EXPECT_EQ(Shown(out),
-            (std::vector<std::pair<uint64_t, Ids>>{{1, {0, 1, 3, 4}}, {0, {0, 5}}, {0, {0, 2}}}));
+  EXPECT_EQ(IdsOf(out), (GroupIds{{1, {0, 1, 3, 4}}, {0, {0, 5}}, {0, {0, 2}}}));
   EXPECT_TRUE(records.empty());
 }
 
@@ -142,7 +121,7 @@ TEST(CandidateGroupTest, FinalOrderIsPagesThenSpansThenHash) {
                          group(3, "c", {1, 2, 3}, 4), group(4, "a", {1, 2}, 0),
                          group(5, "a", {1, 2}, 1)};
   std::vector<PageDifferences> none;
-  MergeCandidates(Loose(2), none, out);
+  MergeCandidates(LooseSettings(2), none, out);
   std::vector<uint64_t> order;
   for (const CandidateGroup& g : out) order.push_back(g.html->id);
   EXPECT_EQ(order, (std::vector<uint64_t>{3, 4, 2, 5, 1}));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "testing/web_analysis/error_of.h"
-#include "tools/template_generator/testing/differences.h"
+#include "tools/template_generator/testing/grouping.h"
 
 namespace web_analysis {
 namespace classification {
@@ -17,30 +17,8 @@ namespace {
 using namespace template_generator_testing;  // NOLINT
 using web_testing::ErrorOf;
 
-Settings Loose() {
-  Settings settings;
-  settings.maxAttributeValueLength = 100;
-  settings.maxTextLength = 100;
-  settings.maxAttributePositions = 5;
-  settings.maxTextPositions = 5;
-  settings.minHtmlsAtGroup = 2;
-  return settings;
-}
-
 strings::Counters AllLimits(uint64_t value) {
   return strings::Counters{value, value, value, value, value, value, value, value};
-}
-
-std::vector<HtmlPtr> Pages(const std::vector<std::string>& texts) {
-  std::vector<HtmlPtr> pages;
-  for (const std::string& text : texts) pages.push_back(std::make_shared<Html>(pages.size(), text));
-  return pages;
-}
-
-std::vector<std::pair<uint64_t, Ids>> Shown(const CandidateGroups& groups) {
-  std::vector<std::pair<uint64_t, Ids>> shown;
-  for (const CandidateGroup& group : groups) shown.emplace_back(group.html->id, IdsOf(group.pages));
-  return shown;
 }
 
 struct GroupingCase {
@@ -48,30 +26,34 @@ struct GroupingCase {
   std::vector<std::string> pages;
   Settings settings;
   strings::Counters limits;
-  std::vector<std::pair<uint64_t, Ids>> groups;
+  GroupIds groups;
 };
 
 TEST(DifferenceGroupingTest, PairsWithinTheLimitsBecomeGroups) {
   const uint64_t most = std::numeric_limits<uint64_t>::max();
   const std::vector<std::string> family = {"<p>a</p>", "<p>b</p>", "<p>a</p><p>b</p>"};
-  Settings oneAttribute = Loose();
+  Settings oneAttribute = LooseSettings(2);
   oneAttribute.maxAttributePositions = 1;
-  Settings twoAttributes = Loose();
+  Settings twoAttributes = LooseSettings(2);
   twoAttributes.maxAttributePositions = 2;
   const std::vector<std::string> twoTitles = {"<a href=\"x1\" title=\"y1\">",
                                               "<a href=\"x2\" title=\"y2\">"};
   const std::vector<GroupingCase> cases = {
-      {"no pages", {}, Loose(), AllLimits(most), {}},
-      {"one page", {"<p>a</p>"}, Loose(), AllLimits(most), {}},
-      {"limits 0: identical key sequences only", family, Loose(), AllLimits(0), {{0, {0, 1}}}},
-      {"largest limits: every pair", family, Loose(), AllLimits(most), {{0, {0, 1, 2}}}},
+      {"no pages", {}, LooseSettings(2), AllLimits(most), {}},
+      {"one page", {"<p>a</p>"}, LooseSettings(2), AllLimits(most), {}},
+      {"limits 0: identical key sequences only",
+       family,
+       LooseSettings(2),
+       AllLimits(0),
+       {{0, {0, 1}}}},
+      {"largest limits: every pair", family, LooseSettings(2), AllLimits(most), {{0, {0, 1, 2}}}},
       {"one attribute span over the most", twoTitles, oneAttribute, AllLimits(0), {}},
       {"exactly the most attribute spans", twoTitles, twoAttributes, AllLimits(0), {{0, {0, 1}}}},
   };
   for (const GroupingCase& c : cases) {
     CandidateGroups out;
-    GroupByDifferences(c.settings, c.limits, Pages(c.pages), out);
-    EXPECT_EQ(Shown(out), c.groups) << c.name;
+    GroupByDifferences(c.settings, c.limits, PagesOf(c.pages), out);
+    EXPECT_EQ(IdsOf(out), c.groups) << c.name;
   }
 }
 
@@ -79,9 +61,9 @@ TEST(DifferenceGroupingTest, SpansComeFromTheNodesThePagesShare) {
   // The second page has an extra paragraph; the shared ones are compared along the changes.
   const std::string reference = "<div>x</div><p>one</p><b>same</b>";
   const std::vector<HtmlPtr> pages =
-      Pages({reference, "<div>x</div><i>extra</i><p>two</p><b>same</b>"});
+      PagesOf({reference, "<div>x</div><i>extra</i><p>two</p><b>same</b>"});
   CandidateGroups out;
-  GroupByDifferences(Loose(), AllLimits(3), pages, out);
+  GroupByDifferences(LooseSettings(2), AllLimits(3), pages, out);
   ASSERT_EQ(out.size(), 1u);
   const size_t text = reference.find("one");
   EXPECT_EQ(out.front().html, pages[0]);
@@ -93,8 +75,8 @@ TEST(DifferenceGroupingTest, TwoFamiliesGiveTwoGroups) {
   const std::vector<std::string> texts = {"<p>a</p>", "<ul><li>1</li></ul>", "<p>b</p>",
                                           "<ul><li>2</li></ul>", "<p>c</p>"};
   CandidateGroups out;
-  GroupByDifferences(Loose(), AllLimits(0), Pages(texts), out);
-  EXPECT_EQ(Shown(out), (std::vector<std::pair<uint64_t, Ids>>{{0, {0, 2, 4}}, {1, {1, 3}}}));
+  GroupByDifferences(LooseSettings(2), AllLimits(0), PagesOf(texts), out);
+  EXPECT_EQ(IdsOf(out), (GroupIds{{0, {0, 2, 4}}, {1, {1, 3}}}));
 }
 
 // Pages of consistent records always pair; a record holding a dead handle makes the grouping
@@ -102,9 +84,10 @@ TEST(DifferenceGroupingTest, TwoFamiliesGiveTwoGroups) {
 TEST(DifferenceGroupingTest, AThrowingPageAppendsNothing) {
   CandidateGroups out;
   out.push_back(CandidateGroup{std::make_shared<Html>(9, ""), {}, {}, {}});
-  std::vector<HtmlPtr> pages = Pages({"<p>a</p>", "<p>b</p>"});
+  std::vector<HtmlPtr> pages = PagesOf({"<p>a</p>", "<p>b</p>"});
   pages[1]->nodes.push_back(GumboQuery::CNode());  // a handle on no node
-  EXPECT_NE(ErrorOf([&] { GroupByDifferences(Loose(), AllLimits(9), pages, out); }), "no error");
+  EXPECT_NE(ErrorOf([&] { GroupByDifferences(LooseSettings(2), AllLimits(9), pages, out); }),
+            "no error");
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out.front().html->id, 9u);
 }

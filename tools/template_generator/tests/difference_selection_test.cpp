@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/template_generator/merge_items.h"
-#include "tools/template_generator/testing/differences.h"
+#include "tools/template_generator/testing/grouping.h"
 #include "tools/template_generator/variation_group.h"
 
 namespace web_analysis {

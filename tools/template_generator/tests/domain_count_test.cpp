@@ -9,7 +9,7 @@
 
 #include "engine/data_providers/domains.h"
 #include "testing/web_analysis/error_of.h"
-#include "tools/template_generator/testing/differences.h"
+#include "tools/template_generator/testing/grouping.h"
 
 namespace web_analysis {
 namespace classification {

@@ -1,7 +1,8 @@
-// Builders for the grouping tests: page records by id, Differences from span pairs and page ids,
-// and the ids and spans of results in comparable form. One test thread owns what they make.
-#ifndef TOOLS_TEMPLATE_GENERATOR_TESTING_DIFFERENCES_H_
-#define TOOLS_TEMPLATE_GENERATOR_TESTING_DIFFERENCES_H_
+// Builders for the grouping tests: page records by id or from texts, Differences from span pairs
+// and page ids, loose settings, and the ids and spans of results in comparable form. One test
+// thread owns what they make.
+#ifndef TOOLS_TEMPLATE_GENERATOR_TESTING_GROUPING_H_
+#define TOOLS_TEMPLATE_GENERATOR_TESTING_GROUPING_H_
 
 #include <cstdint>
 #include <map>
@@ -10,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "tools/template_generator/candidate_group.h"
 #include "tools/template_generator/difference.h"
+#include "tools/template_generator/settings.h"
 
 namespace template_generator_testing {
 
@@ -60,6 +63,37 @@ inline Ids IdsOf(const web_analysis::classification::HtmlSet& pages) {
   return ids;
 }
 
+// Reference page id and page ids of each group, in list order.
+using GroupIds = std::vector<std::pair<uint64_t, Ids>>;
+
+inline GroupIds IdsOf(const web_analysis::classification::CandidateGroups& groups) {
+  GroupIds shown;
+  for (const auto& group : groups) shown.emplace_back(group.html->id, IdsOf(group.pages));
+  return shown;
+}
+
+// One page record per text, ids from 0.
+inline std::vector<web_analysis::classification::HtmlPtr> PagesOf(
+    const std::vector<std::string>& texts) {
+  std::vector<web_analysis::classification::HtmlPtr> pages;
+  for (const std::string& text : texts) {
+    pages.push_back(std::make_shared<web_analysis::classification::Html>(pages.size(), text));
+  }
+  return pages;
+}
+
+// Room for every difference of small pages: values and texts of up to 100 bytes, five spans of
+// each kind.
+inline web_analysis::classification::Settings LooseSettings(uint64_t minHtmlsAtGroup) {
+  web_analysis::classification::Settings settings;
+  settings.maxAttributeValueLength = 100;
+  settings.maxTextLength = 100;
+  settings.maxAttributePositions = 5;
+  settings.maxTextPositions = 5;
+  settings.minHtmlsAtGroup = minHtmlsAtGroup;
+  return settings;
+}
+
 }  // namespace template_generator_testing
 
-#endif  // TOOLS_TEMPLATE_GENERATOR_TESTING_DIFFERENCES_H_
+#endif  // TOOLS_TEMPLATE_GENERATOR_TESTING_GROUPING_H_
