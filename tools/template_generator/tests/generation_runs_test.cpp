@@ -14,6 +14,7 @@
 #include "engine/placeholder_guid.h"
 #include "testing/web_analysis/recording_tracer.h"
 #include "tools/template_generator/node_keys_text.h"
+#include "tools/template_generator/testing/grouping.h"
 #include "tools/template_generator/testing/page_families.h"
 #include "tools/template_generator/testing/test_corpus.h"
 #include "utils/files.h"
@@ -48,13 +49,9 @@ class HookTracer : public RecordingTracer {
   std::function<void()> m_hook;
 };
 
+// The grouping tests' settings; templates on one domain and of any size are kept.
 Settings Loose() {
-  Settings settings;
-  settings.maxAttributeValueLength = 100;
-  settings.maxTextLength = 100;
-  settings.maxAttributePositions = 10;
-  settings.maxTextPositions = 10;
-  settings.minHtmlsAtGroup = 2;
+  Settings settings = template_generator_testing::LooseSettings(2);
   settings.minOrgDomains = 1;
   settings.minNodesAtHtml = 1;
   return settings;
