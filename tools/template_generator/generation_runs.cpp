@@ -35,30 +35,17 @@ void Trace(const std::shared_ptr<ml::ITracer2>& tracer, int level, const char* t
 
 // Removes the groups whose reference page has fewer than `minNodes` nodes; returns how many.
 uint64_t DropSmallGroups(CandidateGroups& groups, uint64_t minNodes) {
-  uint64_t dropped = 0;
-  for (auto group = groups.begin(); group != groups.end();) {
-    if (group->html->nodes.size() < minNodes) {
-      group = groups.erase(group);
-      ++dropped;
-    } else {
-      ++group;
-    }
-  }
-  return dropped;
+  const size_t before = groups.size();
+  groups.remove_if(
+      [&](const CandidateGroup& group) { return group.html->nodes.size() < minNodes; });
+  return before - groups.size();
 }
 
 // Removes the templates of fewer than `minDomains` registrable domains; returns how many.
 uint64_t DropFewDomains(GeneratedTemplates& templates, uint64_t minDomains) {
-  uint64_t dropped = 0;
-  for (auto entry = templates.begin(); entry != templates.end();) {
-    if (entry->domains < minDomains) {
-      entry = templates.erase(entry);
-      ++dropped;
-    } else {
-      ++entry;
-    }
-  }
-  return dropped;
+  const size_t before = templates.size();
+  templates.remove_if([&](const GeneratedTemplate& entry) { return entry.domains < minDomains; });
+  return before - templates.size();
 }
 
 // Everything of a group's template but its text.
