@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/placeholder_guid.h"
 #include "gumbo_query/document.h"
