@@ -20,6 +20,7 @@ std::string_view RuleOf(std::string_view line) {
   return line.substr(0, line.find_first_of(kBlanks));
 }
 
+// The provider entry of one rule: the name without "*." or "!" and the rule's marker.
 IDataProvider::Item MakeRule(std::string_view rule) {
   const char* marker = "PSL";
   if (rule.rfind("*.", 0) == 0) {
