@@ -1,0 +1,52 @@
+// The two template generation runs: a corpus directory of saved pages becomes a list of
+// generated templates, groups of similar pages each summarised by its reference page's text
+// with the varying spans replaced by the placeholder GUID.
+//  - GenerateTemplatesFromDiffs groups page records by the differences of their node sequences
+//    and writes each text by plain span replacement.
+//  - GenerateTemplatesFromTagsMap groups pages by their node-keys text, detects templates within
+//    each structure group and builds each text with the re-parse check of BuildTemplateText.
+// Both append to the caller's list, drop from the whole list the templates of too few
+// registrable domains, and write nothing to disk. Offline, on the caller's thread; the tracer
+// may be empty.
+#ifndef TOOLS_TEMPLATE_GENERATOR_GENERATION_RUNS_H_
+#define TOOLS_TEMPLATE_GENERATOR_GENERATION_RUNS_H_
+
+#include <memory>
+#include <string>
+
+#include "engine/data_type.h"
+#include "engine/ml_tracer.h"
+#include "tools/template_generator/generated_template.h"
+#include "tools/template_generator/page_corpus.h"
+#include "tools/template_generator/settings.h"
+#include "tools/template_generator/string_diff.h"
+
+namespace phishing {
+class IDataProvider;
+}
+
+namespace web_analysis {
+namespace classification {
+
+// `suffixes` is the public-suffix store that domains are counted by; `limits` bound the
+// structural difference of two pages of one group. Throws std::runtime_error
+// "urls_info.size() == nodes.size()" when the loaded lists disagree, and passes on the corpus
+// listing's filesystem error and the grouping's failures, `out` unchanged.
+void GenerateTemplatesFromDiffs(const Settings& settings,
+                                const std::shared_ptr<phishing::IDataProvider>& suffixes,
+                                const strings::Counters& limits, DataType::Value encoding,
+                                const std::string& directory, GeneratedTemplates& out,
+                                const std::shared_ptr<ml::ITracer2>& tracer);
+
+// Also appends each loaded page's path to `urlPaths`. A detection failure is traced at 300 and
+// passed on, `out` unchanged; a group whose text cannot be built is traced at 500 and skipped.
+void GenerateTemplatesFromTagsMap(const Settings& settings,
+                                  const std::shared_ptr<phishing::IDataProvider>& suffixes,
+                                  DataType::Value encoding, const std::string& directory,
+                                  GeneratedTemplates& out, UrlPaths& urlPaths,
+                                  const std::shared_ptr<ml::ITracer2>& tracer);
+
+}  // namespace classification
+}  // namespace web_analysis
+
+#endif  // TOOLS_TEMPLATE_GENERATOR_GENERATION_RUNS_H_

@@ -1,0 +1,83 @@
+#include "tools/template_generator/template_text.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+#include "engine/placeholder_guid.h"
+#include "gumbo_query/document.h"
+#include "tools/template_generator/node_comparison.h"
+#include "tools/template_generator/node_equality.h"
+#include "tools/template_generator/positions_text.h"
+#include "tools/template_generator/source_walk.h"
+#include "web_analysis/classification/node_keys.h"
+#include "web_analysis/classification/node_list.h"
+
+namespace web_analysis {
+namespace classification {
+
+using GumboQuery::CNode;
+
+namespace {
+
+constexpr int kMaxAttempts = 100;
+
+struct ParsedText {
+  explicit ParsedText(const std::string& text) : document(ParseHtmlNodes(text, true, nodes)) {}
+
+  std::vector<CNode> nodes;
+  std::shared_ptr<GumboQuery::CDocument> document;
+};
+
+// A value that begins with the placeholder and goes on: a span stopped short of its end.
+bool StartsWithPlaceholder(const std::string& value) {
+  const std::string_view placeholder = PlaceholderGuid();
+  return value.size() > placeholder.size() &&
+         value.compare(0, placeholder.size(), placeholder) == 0;
+}
+
+// The spans of the rewritten text still to replace: the rest of every attribute value and text
+// that begins with the placeholder.
+std::vector<Position> RemainingSpans(const std::string& text, const std::vector<CNode>& nodes) {
+  std::vector<Position> spans;
+  for (const CNode& node : nodes) {
+    if (node.Type() == CNode::NODE_ELEMENT) {
+      for (const auto& [name, attribute] : CollectAllAttributes(node)) {
+        if (!StartsWithPlaceholder(attribute.value)) continue;
+        spans.push_back({attribute.valueStart, AttributeValueSourceEnd(text, attribute), true});
+      }
+    } else if (node.Type() == CNode::NODE_TEXT || node.Type() == CNode::NODE_CDATA) {
+      if (StartsWithPlaceholder(node.Text())) {
+        spans.push_back({node.ContentStart(), TextSourceEnd(node), false});
+      }
+    }
+  }
+  return spans;
+}
+
+}  // namespace
+
+std::string BuildTemplateText(std::string& text, const std::vector<Position>& positions) {
+  const ParsedText reference(text);
+  const std::string referenceKeys = JoinNodeKeys(reference.nodes);
+  const std::string placeholder(PlaceholderGuid());
+  std::vector<Position> spans = positions;
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    ReplacePositions(text, spans, placeholder);
+    const ParsedText rewritten(text);
+    if (NodeListsEqual(reference.nodes, rewritten.nodes)) return text;
+    if (JoinNodeKeys(rewritten.nodes) != referenceKeys) {
+      throw std::runtime_error("Different tags after positions replace. " +
+                               PositionsToText(positions));
+    }
+    spans = RemainingSpans(text, rewritten.nodes);
+    if (rewritten.nodes.empty() || spans.empty()) {
+      throw std::runtime_error("Different attributes after replace positions. " +
+                               PositionsToText(positions));
+    }
+  }
+  throw std::runtime_error("Cannot build template: too many special symbols");
+}
+
+}  // namespace classification
+}  // namespace web_analysis

@@ -1,0 +1,28 @@
+// Template texts: a reference page's text with its varying spans replaced by the placeholder
+// GUID, checked by parsing it again against the page's own node list. Free function without
+// state; any thread may call it on values it holds.
+#ifndef TOOLS_TEMPLATE_GENERATOR_TEMPLATE_TEXT_H_
+#define TOOLS_TEMPLATE_GENERATOR_TEMPLATE_TEXT_H_
+
+#include <string>
+#include <vector>
+
+#include "tools/template_generator/position.h"
+
+namespace web_analysis {
+namespace classification {
+
+// Replaces `positions` in `text` (changed in place) by the placeholder, quoted for quoted
+// spans, and returns the text once its node list equals the original's with placeholders
+// allowed. Where a replacement leaves a text or value that begins with the placeholder but goes
+// on (a span that stopped at a character reference), that rest is replaced in a further
+// attempt, at most 100. Throws std::runtime_error "Different tags after positions replace. ",
+// "Different attributes after replace positions. " (each followed by the positions text of
+// `positions`) or "Cannot build template: too many special symbols"; a span beyond the text
+// throws std::out_of_range.
+std::string BuildTemplateText(std::string& text, const std::vector<Position>& positions);
+
+}  // namespace classification
+}  // namespace web_analysis
+
+#endif  // TOOLS_TEMPLATE_GENERATOR_TEMPLATE_TEXT_H_
