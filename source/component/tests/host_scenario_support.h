@@ -281,6 +281,7 @@ class PageCheck {
 
   // Opens the session on `factory` (the traffic form with header and chain, or the plugin form).
   tova::result_code_t Open(heuristic::IHttpSessionFactory4* factory, Origin origin) {
+    m_gaveChain = origin == Origin::Traffic && !m_sample.certificate.empty();
     if (origin == Origin::Plugin) {
       return factory->CreatePluginSession(m_sample.url.c_str(), nullptr, m_session.put());
     }
@@ -348,6 +349,17 @@ class PageCheck {
     if (verdict.confirmedVerdict) fault << "confirmedVerdict set; ";
     if (info.silentVerdict != IsSilent(text)) fault << "silentVerdict disagrees; ";
     if (info.dbstamp != details.dbstamp) fault << "dbstamp disagrees; ";
+    // Only a detected page keeps its web data; its leaf certificate is there when a chain was.
+    heuristic::OptionalLeafCertificateInfo leaf;
+    const tova::result_code_t leafResult = provider->GetLeafCertInfo(&leaf);
+    const tova::result_code_t leafWanted = !IsDetected(text) ? tova::eNotFound
+                                           : m_gaveChain     ? tova::sOk
+                                                             : tova::sFalse;
+    if (leafResult != leafWanted) {
+      fault << "leaf certificate answer " << tova::GetResultName(leafResult) << "; ";
+    } else if (leafResult == tova::sOk && (!leaf || leaf->issuerCn.size() == 0)) {
+      fault << "leaf certificate without issuer; ";
+    }
     answer.fault = fault.str();
     return answer;
   }
@@ -379,6 +391,7 @@ class PageCheck {
   fake_host::FakeServerCertificate m_certificate;
   fake_host::FakeServerCertificateChain m_chain;
   tova::ObjectPtr<heuristic::IHttpSession3> m_session;
+  bool m_gaveChain = false;
 };
 
 }  // namespace host_scenario
