@@ -1,5 +1,6 @@
 // The service raced by host threads through the built libmardel.so: eight threads run the
-// sample pages through traffic and plugin sessions in random chunks, two ask whitelist
+// sample pages through traffic and plugin sessions of every session factory generation, in
+// random chunks, two ask whitelist
 // questions, one alternates updates between the two sample sets (rolling one back now and then)
 // and, midway, hands the service over to a newer instance while the others keep calling the
 // older one. Every answer must be the one a lone session of the answering set gives.
@@ -57,7 +58,8 @@ class HostScenarioConcurrentTest : public ::testing::Test {
     samples = LoadSamples();
     ASSERT_FALSE(samples.empty());
     commits = {SetCommit(kSetA), SetCommit(kSetB)};
-    host.tracer.SetMaxLevel(300);  // errors only: the lines are not what this test looks at
+    // Every level on, so the traced texts (chunks, statistics, structure hashes) are built too.
+    host.tracer.SetMaxLevel(1000);
     storages = std::make_unique<SampleStorages>(host.locator);
   }
 
@@ -78,7 +80,7 @@ class HostScenarioConcurrentTest : public ::testing::Test {
         const Sample& sample = samples[index];
         for (Origin origin : {Origin::Traffic, Origin::Plugin}) {
           PageCheck check(sample);
-          const PageAnswer answer = check.Run(lone.sessions.get(), origin, nullptr);
+          const PageAnswer answer = check.Run(lone, origin, 4, nullptr);
           ASSERT_EQ(answer.fault, "") << sample.name;
           references.verdicts[static_cast<int>(origin)][index][set] = answer.verdict;
         }
@@ -99,10 +101,14 @@ class HostScenarioConcurrentTest : public ::testing::Test {
     for (int page = 0; page < kPagesPerThread || !enoughUpdates.load(); ++page) {
       const size_t index = rng() % samples.size();
       const Origin origin = rng() % 2 == 0 ? Origin::Traffic : Origin::Plugin;
-      const std::string where = samples[index].name + (origin == Origin::Plugin ? " (plugin)" : "");
       PageCheck check(samples[index]);
       const unsigned gapBefore = gap.load();
-      const tova::result_code_t opened = check.Open(oldest.sessions.get(), origin);
+      const int generation =
+          origin == Origin::Traffic ? 3 + rng() % 2 : std::array{1, 2, 4}[rng() % 3];
+      const std::string where = samples[index].name +
+                                (origin == Origin::Plugin ? " (plugin " : " (") +
+                                std::to_string(generation) + ")";
+      const tova::result_code_t opened = check.Open(oldest, origin, generation);
       if (opened != tova::sOk) {
         if (!(opened == tova::eUnexpected && OverlapsGap(gapBefore))) {
           faults.Add(where + ": open failed");

@@ -290,6 +290,32 @@ class PageCheck {
         m_sample.certificate.empty() ? nullptr : &m_chain, m_session.put());
   }
 
+  // Opens the session through the session factory generation `generation` of `service`:
+  // traffic pages through 3 or 4 (with header and chain), plugin pages through 1, 2 or 4.
+  tova::result_code_t Open(const ServiceInstance& service, Origin origin, int generation) {
+    if (generation == 4) return Open(service.sessions.get(), origin);
+    m_gaveChain = origin == Origin::Traffic && !m_sample.certificate.empty();
+    const char* url = m_sample.url.c_str();
+    tova::ObjectPtr<heuristic::IHttpSession> session;
+    tova::result_code_t result = tova::eInterfaceNotSupported;
+    if (origin == Origin::Traffic) {
+      if (auto factory = Query<heuristic::IHttpSessionFactory3>(service.storage)) {
+        result = factory->CreateSessionWithHeaders(
+            url, m_sample.contentType.empty() ? nullptr : &m_header,
+            m_sample.certificate.empty() ? nullptr : &m_chain, session.put());
+      }
+    } else if (generation == 1) {
+      if (auto factory = Query<heuristic::IHttpSessionFactory>(service.storage)) {
+        result = factory->CreatePluginSession(nullptr, url, nullptr, nullptr, session.put());
+      }
+    } else if (auto factory = Query<heuristic::IHttpSessionFactory2>(service.storage)) {
+      const heuristic::HttpHeaders noHeaders;
+      result = factory->CreatePluginSession(url, noHeaders, nullptr, session.put());
+    }
+    if (result != tova::sOk) return result;
+    return session->QueryInterface(heuristic::IHttpSession3::IID, m_session.put_void());
+  }
+
   // Appends the page in chunks of 1 to `maxChunk` bytes (whole when `rng` is null).
   tova::result_code_t Append(std::mt19937* rng, size_t maxChunk = 512) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(m_sample.body.data());
@@ -307,6 +333,15 @@ class PageCheck {
       offset += size;
     } while (offset < m_sample.body.size());
     return tova::sOk;
+  }
+
+  // An empty chunk: the session drops its verdict, so the next question checks the page again.
+  tova::result_code_t AppendEmpty() {
+    const auto* end = reinterpret_cast<const uint8_t*>(m_sample.body.data()) + m_sample.body.size();
+    heuristic::HtmlChunk chunk;
+    chunk.begin = end;
+    chunk.end = end;
+    return m_session->AppendHtml(chunk);
   }
 
   // The host's questions (GetVerdict, GetHeuristicVerdictInfo, the provider's verdict
@@ -364,9 +399,9 @@ class PageCheck {
     return answer;
   }
 
-  // The session's whole road: open, append, ask, release.
-  PageAnswer Run(heuristic::IHttpSessionFactory4* factory, Origin origin, std::mt19937* rng) {
-    const tova::result_code_t opened = Open(factory, origin);
+  // The session's whole road: open (as the three-argument Open), append, ask, release.
+  PageAnswer Run(const ServiceInstance& service, Origin origin, int generation, std::mt19937* rng) {
+    const tova::result_code_t opened = Open(service, origin, generation);
     if (opened != tova::sOk) {
       return PageAnswer{"", "", "open failed with " + std::string(tova::GetResultName(opened))};
     }

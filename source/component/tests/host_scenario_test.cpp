@@ -23,28 +23,38 @@ class HostScenarioTest : public ::testing::Test {
     ASSERT_NE(commits[kSetA], commits[kSetB]);
   }
 
-  // Every sample through a new session of `factory`: traffic sessions answer what the manifest
-  // expects of `set`; plugin sessions are never whitelisted and answer from the same set.
-  void ExpectAnswers(heuristic::IHttpSessionFactory4* factory, SetIndex set) {
+  // Every sample through new sessions of each session factory generation of `service`:
+  // traffic sessions answer what the manifest expects of `set`; plugin sessions are never
+  // whitelisted and answer from the same set.
+  void ExpectAnswers(const ServiceInstance& service, SetIndex set) {
     std::mt19937 rng(7);
     for (const Sample& sample : samples) {
-      SCOPED_TRACE(sample.name + " in " + kSetNames[set]);
-      PageCheck traffic(sample);
-      const PageAnswer answer = traffic.Run(factory, Origin::Traffic, &rng);
-      EXPECT_EQ(answer.fault, "");
-      EXPECT_EQ(answer.verdict, sample.expected[set]);
-      if (!sample.NullSessionIn(set)) {
-        EXPECT_EQ(answer.commit, commits[set]);
+      std::string trafficVerdict;
+      for (int generation : {3, 4}) {
+        SCOPED_TRACE(sample.name + " in " + kSetNames[set] + ", traffic " +
+                     std::to_string(generation));
+        PageCheck traffic(sample);
+        const PageAnswer answer = traffic.Run(service, Origin::Traffic, generation, &rng);
+        EXPECT_EQ(answer.fault, "");
+        EXPECT_EQ(answer.verdict, sample.expected[set]);
+        if (!sample.NullSessionIn(set)) {
+          EXPECT_EQ(answer.commit, commits[set]);
+        }
+        trafficVerdict = answer.verdict;
       }
-
-      PageCheck plugin(sample);
-      const PageAnswer pluginAnswer = plugin.Run(factory, Origin::Plugin, &rng);
-      EXPECT_EQ(pluginAnswer.fault, "");
-      EXPECT_NE(pluginAnswer.verdict, kNullSession);
-      EXPECT_EQ(pluginAnswer.commit, commits[set]);
-      // A plugin session has no header and no chain, so only those pages compare.
-      if (!sample.NullSessionIn(set) && sample.contentType.empty() && sample.certificate.empty()) {
-        EXPECT_EQ(pluginAnswer.verdict, answer.verdict);
+      for (int generation : {1, 2, 4}) {
+        SCOPED_TRACE(sample.name + " in " + kSetNames[set] + ", plugin " +
+                     std::to_string(generation));
+        PageCheck plugin(sample);
+        const PageAnswer answer = plugin.Run(service, Origin::Plugin, generation, &rng);
+        EXPECT_EQ(answer.fault, "");
+        EXPECT_NE(answer.verdict, kNullSession);
+        EXPECT_EQ(answer.commit, commits[set]);
+        // A plugin session has no header and no chain, so only those pages compare.
+        if (!sample.NullSessionIn(set) && sample.contentType.empty() &&
+            sample.certificate.empty()) {
+          EXPECT_EQ(answer.verdict, trafficVerdict);
+        }
       }
     }
   }
@@ -114,8 +124,8 @@ TEST_F(HostScenarioTest, HandOverStorageSessionsUpdateAndRollback) {
 
     ExpectWhitelist(older.service.get(), kSetA);
     ExpectWhitelist(newer.service.get(), kSetA);
-    ExpectAnswers(older.sessions.get(), kSetA);
-    ExpectAnswers(newer.sessions.get(), kSetA);
+    ExpectAnswers(older, kSetA);
+    ExpectAnswers(newer, kSetA);
 
     // Update to set B: a session opened while it is pending still gets set A.
     ASSERT_EQ(newer.update->VerifyUpdate(storages->Storage(kSetB), &journal), tova::sOk);
@@ -130,8 +140,8 @@ TEST_F(HostScenarioTest, HandOverStorageSessionsUpdateAndRollback) {
       EXPECT_EQ(answer.commit, commits[kSetA]);
     }
     ExpectWhitelist(older.service.get(), kSetB);
-    ExpectAnswers(older.sessions.get(), kSetB);
-    ExpectAnswers(newer.sessions.get(), kSetB);
+    ExpectAnswers(older, kSetB);
+    ExpectAnswers(newer, kSetB);
 
     // A rolled back update leaves set B current; a later HandleUpdate has nothing to take.
     ASSERT_EQ(newer.update->VerifyUpdate(storages->Storage(kSetA), &journal), tova::sOk);
@@ -145,14 +155,24 @@ TEST_F(HostScenarioTest, HandOverStorageSessionsUpdateAndRollback) {
     EXPECT_EQ(answer.verdict, changing->expected[kSetB]);
     EXPECT_EQ(answer.commit, commits[kSetB]);
     ExpectWhitelist(newer.service.get(), kSetB);
-    ExpectAnswers(newer.sessions.get(), kSetB);
+    ExpectAnswers(newer, kSetB);
 
-    // Released in the host's order: sessions, the older instance, the newer one.
-    for (PageCheck* opened : {&early, &pending, &rolledBack}) opened->Release();
-    EXPECT_EQ(early.HostReferences() + pending.HostReferences() + rolledBack.HostReferences(), 0);
+    // Released: two sessions, the older instance, the newer one, and last the session that
+    // outlived them both, which checks its page once more on its own set.
+    pending.Release();
+    rolledBack.Release();
+    EXPECT_EQ(pending.HostReferences() + rolledBack.HostReferences(), 0);
     older.Reset();
     EXPECT_EQ(module.canUnloadModule(), tova::sFalse);
     newer.Reset();
+    EXPECT_EQ(module.canUnloadModule(), tova::sFalse);
+    ASSERT_EQ(early.AppendEmpty(), tova::sOk);
+    const PageAnswer last = early.Ask();
+    EXPECT_EQ(last.fault, "");
+    EXPECT_EQ(last.verdict, changing->expected[kSetA]);
+    EXPECT_EQ(last.commit, commits[kSetA]);
+    early.Release();
+    EXPECT_EQ(early.HostReferences(), 0);
   }
   EXPECT_EQ(module.canUnloadModule(), tova::sOk);
   EXPECT_EQ(host.allocator.LiveBlocks(), 0u);
