@@ -284,10 +284,7 @@ TEST_F(HostScenarioConcurrentTest, PagesWhitelistUpdatesAndHandOver) {
     EXPECT_GE(pagesDone.load(), kPageThreads * kPagesPerThread / 2);
     EXPECT_EQ(module.canUnloadModule(), tova::sFalse);
   }
-  EXPECT_EQ(module.canUnloadModule(), tova::sOk);
-  EXPECT_EQ(host.allocator.LiveBlocks(), 0u);
-  EXPECT_TRUE(host.Balanced());
-  EXPECT_EQ(storages->LiveReferences(), 0);
+  EXPECT_EQ(Leftovers(module, host, *storages), "");
 }
 
 }  // namespace

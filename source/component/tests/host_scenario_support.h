@@ -210,6 +210,18 @@ class Module {
   void* m_handle = nullptr;
 };
 
+// What the module still holds at the end: empty when it lets itself be unloaded, has freed
+// every block of the host allocator and has given back every reference on the host's objects.
+inline std::string Leftovers(Module& module, const fake_host::FakeHost& host,
+                             const SampleStorages& storages) {
+  std::string left;
+  if (module.canUnloadModule() != tova::sOk) left += "module objects alive; ";
+  if (host.allocator.LiveBlocks() != 0) left += "allocator blocks live; ";
+  if (!host.Balanced()) left += "host references held; ";
+  if (storages.LiveReferences() != 0) left += "storage references held; ";
+  return left;
+}
+
 template <typename I, typename From>
 tova::ObjectPtr<I> Query(const tova::ObjectPtr<From>& object) {
   tova::ObjectPtr<I> out;

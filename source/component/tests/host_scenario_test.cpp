@@ -174,10 +174,7 @@ TEST_F(HostScenarioTest, HandOverStorageSessionsUpdateAndRollback) {
     early.Release();
     EXPECT_EQ(early.HostReferences(), 0);
   }
-  EXPECT_EQ(module.canUnloadModule(), tova::sOk);
-  EXPECT_EQ(host.allocator.LiveBlocks(), 0u);
-  EXPECT_TRUE(host.Balanced());
-  EXPECT_EQ(storages->LiveReferences(), 0);
+  EXPECT_EQ(Leftovers(module, host, *storages), "");
 }
 
 }  // namespace
