@@ -1,11 +1,12 @@
 // The service raced by host threads through the built libmardel.so: eight threads run the
 // sample pages through traffic and plugin sessions of every session factory generation, in
-// random chunks, two ask whitelist
-// questions, one alternates updates between the two sample sets (rolling one back now and then)
-// and, midway, hands the service over to a newer instance while the others keep calling the
-// older one. Every answer must be the one a lone session of the answering set gives.
+// random chunks; two ask whitelist questions; one alternates updates between the two sample
+// sets (rolling one back now and then) and, midway, hands the service over to a newer instance
+// while the others keep calling the older one. Every answer must be the one a lone session of
+// the answering set gives.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -22,8 +23,10 @@ namespace {
 
 constexpr int kPageThreads = 8;
 constexpr int kPagesPerThread = 80;
-// Updates after the hand-over before the page threads may stop.
+// Updates after the hand-over before the page threads may stop; they stop in any case after
+// kMaxPagesPerThread pages (when the updates do not come through).
 constexpr int kRoundsAfterHandOver = 8;
+constexpr int kMaxPagesPerThread = 20 * kPagesPerThread;
 constexpr int kWhitelistThreads = 2;
 
 // What lone sessions and questions answer, per set.
@@ -98,7 +101,8 @@ class HostScenarioConcurrentTest : public ::testing::Test {
   // One page thread: random samples, origins and chunkings through the oldest instance.
   void RunPages(int thread, ServiceInstance& oldest) {
     std::mt19937 rng(1000 + thread);
-    for (int page = 0; page < kPagesPerThread || !enoughUpdates.load(); ++page) {
+    for (int page = 0;
+         page < kMaxPagesPerThread && (page < kPagesPerThread || !enoughUpdates.load()); ++page) {
       const size_t index = rng() % samples.size();
       const Origin origin = rng() % 2 == 0 ? Origin::Traffic : Origin::Plugin;
       PageCheck check(samples[index]);
@@ -139,7 +143,8 @@ class HostScenarioConcurrentTest : public ::testing::Test {
     }
   }
 
-  // One whitelist thread: URL questions through both interfaces that have them, and domains.
+  // One whitelist thread: URL questions through the three interfaces that have them, and
+  // domain questions.
   void RunWhitelist(int thread, ServiceInstance& oldest) {
     std::mt19937 rng(2000 + thread);
     auto noThrow = Query<heuristic::IAntiPhishingService2>(oldest.storage);
@@ -277,6 +282,7 @@ TEST_F(HostScenarioConcurrentTest, PagesWhitelistUpdatesAndHandOver) {
     for (std::thread& thread : others) thread.join();
 
     for (const std::string& fault : faults.Take()) ADD_FAILURE() << fault;
+    EXPECT_TRUE(enoughUpdates.load());
     EXPECT_NE(handedOver.load(), 0);
     // Both sets answered pages while the updates went on.
     EXPECT_GT(answersBySet[kSetA].load(), 0);

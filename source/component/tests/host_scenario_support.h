@@ -3,7 +3,8 @@
 // made through the module's own factory, and one page's road through a session (chunks in,
 // verdict, verdict information and its provider out), reduced to the verdict text the host
 // sees and the identity of the database set that answered.
-// The sample data is read once; a PageCheck runs on one thread, any number of them at once.
+// Samples are read by each test before its threads start; a PageCheck is used by one thread,
+// any number of them at once.
 #ifndef SOURCE_COMPONENT_TESTS_HOST_SCENARIO_SUPPORT_H_
 #define SOURCE_COMPONENT_TESTS_HOST_SCENARIO_SUPPORT_H_
 
