@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 build=${MARDEL_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARDEL_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target mardel mardel_host >/dev/null
+cmake --build "$build" -j "$(nproc)" --target mardel mardel_host mardel_sample_sets >/dev/null
 exec "$build/tools/mardel_host/mardel_host" --module "$build/libmardel.so" "$@"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +47,19 @@ tova::string8_t ReadText(web_analysis::WebDataExtractor& data, WebDataItem key) 
 uint64_t ReadLength(web_analysis::WebDataExtractor& data, WebDataItem key) {
   const auto* text = web_analysis::GetWebDataItemPtr<std::string>(data, key);
   return text != nullptr ? text->size() : 0;
+}
+
+// Computes `key` on its first request. A computation that fails (the document items of a page
+// that could not be parsed) leaves the item without value, so the record reports it as missing
+// instead of losing the whole page's record; running out of memory still fails the call.
+void ComputeOrLeaveMissing(web_analysis::WebDataExtractor& data, WebDataItem key) {
+  try {
+    data.GetValue(key);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // The cache keeps the key as computed without value; the reads below find it missing.
+  }
 }
 
 [[noreturn]] void ThrowUnknownSanKind(int32_t line, uint32_t kind) {
@@ -211,6 +226,12 @@ tova::result_code_t HeuristicVerdictInfoProvider::GetLeafCertInfo(
 
 uf_heuristic::HtmlInfo HeuristicVerdictInfoProvider::ReadHtmlInfo() {
   web_analysis::WebDataExtractor& data = *m_webDataExtractor;
+  for (WebDataItem key :
+       {WebDataItem::HtmlHash, WebDataItem::HtmlNormalizedHash, WebDataItem::SashimiFullHash,
+        WebDataItem::SashimiFull, WebDataItem::SashimiLiteHash, WebDataItem::SashimiLite,
+        WebDataItem::PageLanguage}) {
+    ComputeOrLeaveMissing(data, key);
+  }
   uf_heuristic::HtmlInfo html;
   html.htmlHash = ReadHash(data, WebDataItem::HtmlHash);
   html.htmlNormalizedHash = ReadHash(data, WebDataItem::HtmlNormalizedHash);

@@ -257,6 +257,25 @@ TEST_F(HeuristicVerdictInfoProviderTest, HtmlItemsWithoutValueGiveZeros) {
   EXPECT_TRUE(html->pageLanguage.empty());
 }
 
+TEST_F(HeuristicVerdictInfoProviderTest, AnUnparsablePageStillGivesItsRecord) {
+  // More than 1000 parse errors: the document, and every item made from it, has no value.
+  std::string body = "<html><body><p>verify your account</p>";
+  for (int i = 0; i < 1001; ++i) body += "</span>";
+  body += "</body></html>";
+  Extractor page = web_testing::MakeExtractor("https://h.example/", body, "text/html");
+  Provider provider = MakeWithWebData(page);
+  uf_heuristic::OptionalHtmlInfo html;
+  ASSERT_EQ(provider->GetHtmlInfo(&html), tova::sOk);
+  ASSERT_TRUE(html.has_value());
+  EXPECT_EQ(html->htmlHash, Sha256::Digest(body));
+  EXPECT_EQ(html->htmlNormalizedHash, Hash{});
+  EXPECT_EQ(html->sashimiFullHash, Hash{});
+  EXPECT_EQ(html->sashimiLiteHash, Hash{});
+  EXPECT_EQ(html->sashimiFullLength, 0u);
+  EXPECT_EQ(html->sashimiLiteLength, 0u);
+  EXPECT_TRUE(html->pageLanguage.empty());
+}
+
 TEST_F(HeuristicVerdictInfoProviderTest, HtmlInfoRefusals) {
   struct Case {
     const char* label;

@@ -1,35 +1,19 @@
 // mardel_host run as the run command runs it: its report and exit codes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tools/database_builder/database_builder.h"
+#include "tools/mardel_host/tests/host_process.h"
 
 namespace {
 
-struct HostRun {
-  int exit_code;
-  std::string out;
-};
-
-HostRun RunHost(const std::string& args) {
-  const std::string command = std::string("'") + MARDEL_HOST_PATH + "' " + args + " 2>/dev/null";
-  HostRun run{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using mardel_host::testing::HostRun;
+using mardel_host::testing::RunHost;
 
 // The three database files of `set` in `directory`.
 void WriteSet(const database_builder::DatabaseSet& set, const std::filesystem::path& directory) {
@@ -41,7 +25,7 @@ void WriteSet(const database_builder::DatabaseSet& set, const std::filesystem::p
   }
 }
 
-std::string Module() { return std::string("--module '") + MARDEL_MODULE_PATH + "'"; }
+std::string Module() { return mardel_host::testing::ModuleOption(); }
 
 TEST(MardelHostRunTest, InfoReportsExportsVersionEveryClassAndUnload) {
   for (const std::string& args : {Module(), Module() + " info", "info " + Module()}) {
