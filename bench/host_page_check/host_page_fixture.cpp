@@ -12,12 +12,15 @@
 #include "host_api/tova/iobject.h"
 #include "host_api/uf/http_message_header.h"
 #include "host_api/uf/sessions.h"
+#include "testing/engine/engine_fixture.h"
 #include "testing/fake_host/fake_object.h"
 
 namespace host_bench {
 namespace {
 
 namespace heuristic = uf::services::anti_phishing::heuristic;
+using phishing::testing::Item;
+using phishing::testing::RuleV1;
 using GetObjectFactoryFn = tova::result_code_t (*)(tova::IServiceLocator*, tova::clsid_t,
                                                    tova::IObjectFactory**);
 
@@ -72,21 +75,10 @@ class Words {
   uint64_t m_state = 0x9E3779B97F4A7C15u;
 };
 
-Json::Value Item(std::string value, int check, bool silent) {
-  Json::Value item;
-  item["value"] = std::move(value);
-  item["check"] = check;
-  item["silent"] = silent;
-  return item;
-}
-
-Json::Value RuleV1(size_t n, std::initializer_list<const char*> matches) {
-  Json::Value rule;
-  rule["n"] = "generated-v1-" + std::to_string(n);
-  rule["v"] = 1;
-  rule["w"] = 0;
-  rule["s"] = n % 7 == 0 ? 1 : 0;
-  for (const char* match : matches) rule["m"].append(match);
+// A V1 rule over one or two builtin matches; every seventh is silent.
+Json::Value GeneratedRuleV1(size_t n, const char* match, const char* second) {
+  Json::Value rule = RuleV1("generated-v1-" + std::to_string(n), match, 0, n % 7 == 0 ? 1 : 0);
+  if (second != nullptr) rule["m"].append(second);
   return rule;
 }
 
@@ -131,8 +123,8 @@ Json::Value GeneratedDescription() {
                            "matchUntrustedDomain",         "matchHtmlByHash",
                            "matchHtmlNormalizedByHash",    "matchTrustedUrl"};
   for (size_t n = 0; n < 900; ++n) {
-    Json::Value rule = n % 10 == 0 ? RuleV1(n, {"matchTrustedDomain"})
-                                   : RuleV1(n, {matches[n % 6], matches[(n / 6) % 6]});
+    Json::Value rule = n % 10 == 0 ? GeneratedRuleV1(n, "matchTrustedDomain", nullptr)
+                                   : GeneratedRuleV1(n, matches[n % 6], matches[(n / 6) % 6]);
     if (n % 10 == 0) rule["w"] = 1;  // whitelisting, on trusted domains only
     rules["rules"].append(rule);
   }
