@@ -15,7 +15,6 @@ namespace mardel_host {
 constexpr int kExitOk = 0;
 constexpr int kExitModuleIncomplete = 1;  // loaded, but an export or a step is missing
 constexpr int kExitUsage = 2;
-constexpr int kExitNotBuilt = 3;  // the asked job does not exist yet
 constexpr int kExitLoadFailed = 4;
 
 struct CommonOptions {
@@ -44,7 +43,9 @@ int RunLoad(const CommonOptions& options, const std::vector<std::string>& args, 
 int RunSession(const CommonOptions& options, const std::vector<std::string>& args,
                std::ostream& out, std::ostream& trace_out);
 
-// Page scan (URL, HTML file, optional certificate, database set): not built yet.
+// One page scanned as a host scans it: a traffic session through the service over a database
+// set (the bundled sample set A by default) with an optional content type and leaf certificate;
+// prints the verdict, the verdict details and both forms of the statistics JSON.
 int RunScan(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
             std::ostream& trace_out);
 

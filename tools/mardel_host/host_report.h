@@ -1,10 +1,12 @@
-// Helpers of the host's command reports: a result code as the report prints it, and the
-// release of a module object the command holds. Main thread only.
+// Helpers of the host's commands: a result code as the report prints it, the release of a
+// module object the command holds, and reading an input file whole. Main thread only.
 #ifndef TOOLS_MARDEL_HOST_HOST_REPORT_H_
 #define TOOLS_MARDEL_HOST_HOST_REPORT_H_
 
 #include <cinttypes>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host_api/tova/iobject.h"
@@ -24,6 +26,14 @@ template <typename I>
 void Release(I*& object) {
   if (object != nullptr) object->Release();
   object = nullptr;
+}
+
+// The bytes of the file at `path`; false when it cannot be read.
+inline bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
 }
 
 }  // namespace mardel_host

@@ -13,23 +13,6 @@
 #include "tova/rtl/vector.h"
 
 namespace mardel_host {
-namespace {
-
-// QueryInterface of a host object with one interface besides IObject.
-template <typename Interface>
-tova::result_code_t QueryOne(Interface* self, tova::iid_t iid, void** out) {
-  if (out == nullptr) return tova::eInvalidArgument;
-  if (iid != tova::IObject::IID && iid != Interface::IID) {
-    *out = nullptr;
-    return tova::eInterfaceNotSupported;
-  }
-  self->AddRef();
-  *out = self;
-  return tova::sOk;
-}
-
-}  // namespace
-
 tova::result_code_t HostAllocator::QueryInterface(tova::iid_t iid, void** out) {
   return QueryOne<tova::IAllocator>(this, iid, out);
 }

@@ -17,8 +17,22 @@
 #include "host_api/tova/iallocator.h"
 #include "host_api/tova/iservice_locator.h"
 #include "host_api/tova/itracer.h"
+#include "tova/rtl/result_codes.h"
 
 namespace mardel_host {
+
+// QueryInterface of a host object with one interface besides IObject.
+template <typename Interface>
+tova::result_code_t QueryOne(Interface* self, tova::iid_t iid, void** out) {
+  if (out == nullptr) return tova::eInvalidArgument;
+  if (iid != tova::IObject::IID && iid != Interface::IID) {
+    *out = nullptr;
+    return tova::eInterfaceNotSupported;
+  }
+  self->AddRef();
+  *out = self;
+  return tova::sOk;
+}
 
 // Reference count shared by the host's objects (never deletes).
 class RefCounted {

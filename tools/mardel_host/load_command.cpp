@@ -11,9 +11,11 @@
 #include "host_api/uf/heuristic_verdict_info.h"
 #include "host_api/uf/http_message_header.h"
 #include "tools/mardel_host/commands.h"
+#include "tools/mardel_host/host_objects.h"
 #include "tools/mardel_host/host_report.h"
 #include "tools/mardel_host/host_services.h"
 #include "tools/mardel_host/loaded_module.h"
+#include "tools/mardel_host/service_instance.h"
 #include "tova/rtl/result_codes.h"
 
 namespace mardel_host {
@@ -24,33 +26,8 @@ namespace heuristic = uf::services::anti_phishing::heuristic;
 constexpr tova::clsid_t kSessionFactoryClassId = 0xc8de99fc;
 constexpr char kIdentityPage[] = "<html><body></body></html>";
 
-// A response header that says the page is HTML.
-class HtmlHeader : public heuristic::IHttpMessageHeader {
- public:
-  uint32_t AddRef() override { return m_refs.AddRefImpl(); }
-  uint32_t Release() override { return m_refs.ReleaseImpl(); }
-  tova::result_code_t QueryInterface(tova::iid_t iid, void** out) override {
-    if (out == nullptr) return tova::eInvalidArgument;
-    *out = nullptr;
-    if (iid != tova::IObject::IID && iid != IID) return tova::eInterfaceNotSupported;
-    AddRef();
-    *out = this;
-    return tova::sOk;
-  }
-  tova::result_code_t GetValues(const char* name,
-                                tova::types::vector_t<tova::string8_t>* values) override {
-    if (name == nullptr || values == nullptr) return tova::eInvalidArgument;
-    if (std::string_view(name) == "content-type") values->push_back(tova::string8_t("text/html"));
-    return tova::sOk;
-  }
-  uint32_t Refs() const { return m_refs.Refs(); }
-
- private:
-  RefCounted m_refs;
-};
-
 // Prints the identity the session's verdict information names; false when it cannot be read.
-bool PrintIdentity(ostrel::mardel::ISessionFactory3* factory, HtmlHeader& header,
+bool PrintIdentity(ostrel::mardel::ISessionFactory3* factory, HostMessageHeader& header,
                    std::ostream& out) {
   ostrel::mardel::IHtmlSession* session = nullptr;
   tova::result_code_t result =
@@ -109,33 +86,17 @@ int RunLoad(const CommonOptions& options, const std::vector<std::string>& args, 
   bool loaded = false;
   HostServices host(trace_out, options.trace_level);
   DirectoryStorage storage(args.front());
-  HtmlHeader header;
+  HostMessageHeader header(std::string("text/html"));
   host.locator.SetStorageIoFactory(&storage);
   {
-    tova::IObjectFactory* classFactory = nullptr;
-    ostrel::mardel::ISessionFactory3* factory = nullptr;
-    app_core::service_manager::IStorageObjectState* storageState = nullptr;
-    tova::result_code_t result =
-        module.get_object_factory()(&host.locator, kSessionFactoryClassId, &classFactory);
-    if (TOVA_SUCCEEDED(result)) {
-      result = classFactory->CreateInstance(&host.locator, ostrel::mardel::ISessionFactory3::IID,
-                                            reinterpret_cast<void**>(&factory));
-    }
-    out << "session factory: " << Describe(result) << '\n';
+    ostrel::mardel::ISessionFactory3* factory =
+        CreateSessionFactory(module, host, kSessionFactoryClassId, "session factory", out);
     out << "cloud services: none offered by this host; record management and page samples use "
            "the module's stubs\n";
-    if (TOVA_SUCCEEDED(result)) {
-      result = factory->QueryInterface(app_core::service_manager::IStorageObjectState::IID,
-                                       reinterpret_cast<void**>(&storageState));
+    if (factory != nullptr && TOVA_SUCCEEDED(GiveStorage(factory, storage, args.front(), out))) {
+      loaded = PrintIdentity(factory, header, out);
     }
-    if (TOVA_SUCCEEDED(result)) {
-      result = storageState->SetStorage(&storage);
-      out << "SetStorage(" << args.front() << "): " << Describe(result) << '\n';
-      loaded = TOVA_SUCCEEDED(result) && PrintIdentity(factory, header, out);
-    }
-    Release(storageState);
     Release(factory);
-    Release(classFactory);
   }
   host.locator.SetStorageIoFactory(nullptr);
   const tova::result_code_t unload = module.CanUnload();

@@ -27,8 +27,15 @@ constexpr char kUsage[] =
     "  session DIR URL HTML\n"
     "                     a traffic session for URL over the database set of DIR, given the page\n"
     "                     file HTML; prints the session's answers\n"
-    "  scan URL HTML [--certificate DER] [--databases DIR]\n"
-    "                     check one page (not built yet)\n";
+    "  scan URL HTML [--certificate DER] [--databases DIR] [--content-type VALUE] [--audit]\n"
+    "                     check the page file HTML as served from URL, as a host does: a\n"
+    "                     traffic session through the service over the bundled sample set A\n"
+    "                     (or the database set of DIR), with VALUE as the response's\n"
+    "                     content type and the DER file as the leaf certificate; the page is\n"
+    "                     appended in chunks. Prints the verdict, the verdict details and the\n"
+    "                     statistics JSON in the verdict form and in the detailed form (an\n"
+    "                     HTML session of session factory 0xc8de99fc, 0x3ec85b27 with --audit).\n"
+    "                     No cloud answers and no page samples (the module's stubs)\n";
 
 struct Command {
   std::string_view name;

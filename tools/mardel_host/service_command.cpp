@@ -43,21 +43,65 @@ app_core::service_manager::IObjectState* CreateService(const LoadedModule& modul
                                 : nullptr;
 }
 
+ostrel::mardel::ISessionFactory3* CreateSessionFactory(const LoadedModule& module,
+                                                       HostServices& host, tova::clsid_t classId,
+                                                       const char* name, std::ostream& out) {
+  tova::IObjectFactory* classFactory = nullptr;
+  ostrel::mardel::ISessionFactory3* factory = nullptr;
+  tova::result_code_t result = module.get_object_factory()(&host.locator, classId, &classFactory);
+  if (TOVA_SUCCEEDED(result)) {
+    result = classFactory->CreateInstance(&host.locator, ostrel::mardel::ISessionFactory3::IID,
+                                          reinterpret_cast<void**>(&factory));
+  }
+  Release(classFactory);
+  out << name << ": " << Describe(result) << '\n';
+  return TOVA_SUCCEEDED(result) ? factory : nullptr;
+}
+
+tova::result_code_t GiveStorage(tova::IObject* object, DirectoryStorage& storage,
+                                const std::string& label, std::ostream& out) {
+  app_core::service_manager::IStorageObjectState* storageState = nullptr;
+  tova::result_code_t result = object->QueryInterface(
+      app_core::service_manager::IStorageObjectState::IID, reinterpret_cast<void**>(&storageState));
+  if (TOVA_SUCCEEDED(result)) result = storageState->SetStorage(&storage);
+  Release(storageState);
+  out << "SetStorage(" << label << "): " << Describe(result) << '\n';
+  return result;
+}
+
+heuristic::IHttpSession3* CreateTrafficSession(app_core::service_manager::IObjectState* service,
+                                               const std::string& url,
+                                               heuristic::IHttpMessageHeader* header,
+                                               heuristic::IServerCertificateChain* chain,
+                                               std::ostream& out, tova::result_code_t* result) {
+  heuristic::IHttpSessionFactory4* factory = nullptr;
+  heuristic::IHttpSession3* session = nullptr;
+  *result = service->QueryInterface(heuristic::IHttpSessionFactory4::IID,
+                                    reinterpret_cast<void**>(&factory));
+  if (TOVA_SUCCEEDED(*result)) {
+    *result = factory->CreateSessionWithHeaders(url.c_str(), header, chain, &session);
+    out << "CreateSessionWithHeaders(" << url << "): " << Describe(*result) << '\n';
+  }
+  Release(factory);
+  if (TOVA_SUCCEEDED(*result) && session == nullptr) *result = tova::eUnexpected;
+  return TOVA_SUCCEEDED(*result) ? session : nullptr;
+}
+
 void PrintVerdict(tova::result_code_t result, const heuristic::Verdict& verdict,
                   std::ostream& out) {
   out << "  GetVerdict: " << Describe(result) << ": phishingDetected = " << verdict.phishingDetected
       << ", confirmedVerdict = " << verdict.confirmedVerdict << '\n';
 }
 
-void PrintHeuristic(tova::result_code_t result, const heuristic::Heuristic& info,
-                    std::ostream& out) {
+void PrintHeuristic(tova::result_code_t result, const heuristic::Heuristic& info, std::ostream& out,
+                    bool withTarget) {
   char weight[32];
   std::snprintf(weight, sizeof(weight), "%.6f", info.weight);
   out << "  GetHeuristicVerdictInfo: " << Describe(result)
       << ": silentVerdict = " << info.silentVerdict
-      << ", confidence = " << static_cast<unsigned>(info.confidence) << ", weight = " << weight
-      << ", target = " << std::string(info.target.data(), info.target.size())
-      << ", dbstamp = " << info.dbstamp << '\n';
+      << ", confidence = " << static_cast<unsigned>(info.confidence) << ", weight = " << weight;
+  if (withTarget) out << ", target = " << std::string(info.target.data(), info.target.size());
+  out << ", dbstamp = " << info.dbstamp << '\n';
 }
 
 namespace {

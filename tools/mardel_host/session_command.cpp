@@ -1,8 +1,6 @@
 // The "session" command: one service instance given a storage over a database directory
 // (SetStorage), a traffic session opened through IHttpSessionFactory4 for a URL, the page file
 // appended, and the session's answers printed.
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "host_api/uf/anti_phishing.h"
@@ -48,12 +46,11 @@ int RunSession(const CommonOptions& options, const std::vector<std::string>& arg
     out << "session: needs a database directory, a URL and a page file\n";
     return kExitUsage;
   }
-  std::ifstream file(args[2], std::ios::binary);
-  if (!file) {
+  std::string page;
+  if (!ReadWholeFile(args[2], &page)) {
     out << "session: cannot read " << args[2] << '\n';
     return kExitUsage;
   }
-  const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   LoadedModule module;
   if (!module.Open(options.module_path)) {
     out << "load: failed: " << module.Error() << '\n';
@@ -69,32 +66,14 @@ int RunSession(const CommonOptions& options, const std::vector<std::string>& arg
   host.locator.SetStorageIoFactory(&storage);
   {
     app_core::service_manager::IObjectState* service = CreateService(module, host, "service", out);
-    app_core::service_manager::IStorageObjectState* storageState = nullptr;
-    heuristic::IHttpSessionFactory4* factory = nullptr;
     heuristic::IHttpSession3* session = nullptr;
     tova::result_code_t result = service != nullptr ? tova::sOk : tova::eUnexpected;
+    if (TOVA_SUCCEEDED(result)) result = GiveStorage(service, storage, args[0], out);
     if (TOVA_SUCCEEDED(result)) {
-      result = service->QueryInterface(app_core::service_manager::IStorageObjectState::IID,
-                                       reinterpret_cast<void**>(&storageState));
+      session = CreateTrafficSession(service, args[1], nullptr, nullptr, out, &result);
     }
-    if (TOVA_SUCCEEDED(result)) {
-      result = storageState->SetStorage(&storage);
-      out << "SetStorage(" << args[0] << "): " << Describe(result) << '\n';
-    }
-    if (TOVA_SUCCEEDED(result)) {
-      result = service->QueryInterface(heuristic::IHttpSessionFactory4::IID,
-                                       reinterpret_cast<void**>(&factory));
-    }
-    if (TOVA_SUCCEEDED(result)) {
-      result = factory->CreateSessionWithHeaders(args[1].c_str(), nullptr, nullptr, &session);
-      out << "CreateSessionWithHeaders(" << args[1] << "): " << Describe(result) << '\n';
-    }
-    if (TOVA_SUCCEEDED(result) && session != nullptr) {
-      complete = DriveHttpSession(session, page, out);
-    }
+    if (session != nullptr) complete = DriveHttpSession(session, page, out);
     Release(session);
-    Release(factory);
-    Release(storageState);
     Release(service);
   }
   host.locator.SetStorageIoFactory(nullptr);

@@ -554,8 +554,8 @@ TEST_F(HtmlSessionTest, NullArgumentsAndInterfaces) {
 }
 
 TEST_F(HtmlSessionTest, TraceFailuresLeaveTheVerdictAlone) {
-  // More than 1000 parse errors: every document item fails. The Sashimi lines and the
-  // statistics line trace that, and the questions still answer.
+  // More than 1000 parse errors: every document item fails. The Sashimi lines trace that, the
+  // statistics give the document's digests as zeros, and the questions still answer.
   std::string page = "<html><body>";
   for (int i = 0; i < 1001; ++i) page += "</div>";
   Open(Answer(phishing::CLEAN));
@@ -564,15 +564,20 @@ TEST_F(HtmlSessionTest, TraceFailuresLeaveTheVerdictAlone) {
   EXPECT_FALSE(Verdict().phishingDetected);
   EXPECT_TRUE(tracer.Contains("HTML parsing failed (max errors reached)"));
 
-  // With web data the statistics line fails as well; the provider is still handed out.
+  // With web data the statistics line is still written; the provider is handed out.
   Open(Answer(phishing::PHISHING));
   Add(page);
   tracer.Clear();
   bool detected = false;
   EXPECT_EQ(Provider()->GetPhishingDetected(&detected), tova::sOk);
   EXPECT_TRUE(detected);
-  EXPECT_TRUE(LinesAt(700).size() == 1u) << "no statistics line";
-  EXPECT_GE(LinesAt(300).size(), 2u);
+  const std::vector<std::string> lines = LinesAt(700);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("Statistics: {"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("\"sashimi_full_hash\":\"" + std::string(64, '0') + "\""),
+            std::string::npos)
+      << lines[1];
+  EXPECT_EQ(LinesAt(300).size(), 1u);
 }
 
 }  // namespace

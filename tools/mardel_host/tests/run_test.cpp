@@ -146,7 +146,13 @@ TEST(MardelHostRunTest, NeverPretends) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {Module() + " scan https://example.test/ page.html", 3, "scan: not built yet\n"},
+      {Module() + " scan https://example.test/ /nonexistent/page.html", 2,
+       "scan: cannot read /nonexistent/page.html\n"},
+      {Module() + " scan https://example.test/", 2, "scan: needs a URL and a page file\n"},
+      {Module() + " scan https://example.test/ page.html --certificate", 2,
+       "scan: --certificate needs a value\n"},
+      {Module() + " scan https://example.test/ page.html --colour", 2,
+       "scan: unknown option: --colour\n"},
       {"--module /nonexistent/libmardel.so", 4, "load: failed: "},
       {"--help", 0, "usage: mardel_host --module PATH"},
       {"", 2, ""},
@@ -161,6 +167,24 @@ TEST(MardelHostRunTest, NeverPretends) {
     EXPECT_EQ(run.exit_code, c.exit_code) << run.out;
     EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
   }
+}
+
+TEST(MardelHostRunTest, ScanNamesTheFailingCall) {
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("mardel_host_scan_" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  const std::filesystem::path page = directory / "page.html";
+  std::ofstream(page) << "<html><body><p>hello</p></body></html>";
+  // A directory without database files: the service refuses the storage.
+  const HostRun run = RunHost(Module() + " scan https://example.test/ '" + page.string() +
+                              "' --databases '" + directory.string() + "'");
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("\nscan: failed: SetStorage: 0x80000069 (Bases corrupted)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("statistics"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("host references: balanced\n"), std::string::npos) << run.out;
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace
