@@ -283,8 +283,8 @@ Answers HtmlSession(Module& module, const Input& input, bool whole) {
   ostrel::mardel::HtmlSessionVerdict2 detailed;
   Require(detail->GetVerdictDetail(&detailed) == tova::sOk);
   const Json::Value root = ParseJson(detailed.statistics);
-  Require(root.isMember("leaf_certificate_hash") == root.isMember("leaf_certificate_issuer_cn") ||
-          !root.isMember("leaf_certificate_hash"));
+  // Only a leaf certificate gives certificate records.
+  Require(input.chain == 2 || !root.isMember("leaf_certificate_hash"));
   answers.detailJson.assign(detailed.statistics.data(), detailed.statistics.size());
   detail->Release();
   session->Release();
