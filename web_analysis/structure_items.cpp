@@ -52,9 +52,12 @@ const std::vector<GumboQuery::CNode>* WebDataExtractor::NodesForHash() {
   try {
     return GetWebDataItemPtr<std::vector<GumboQuery::CNode>>(*this, WebDataItem::Nodes);
   } catch (const std::exception&) {
-    if (!documentAsked) ForgetFailure(WebDataItem::Document);
     if (!nodesAsked) ForgetFailure(WebDataItem::Nodes);
-    return nullptr;
+    // A document that failed before says nothing of these bytes: the hash parses them itself.
+    if (documentAsked) return nullptr;
+    // The document's parse of the same bytes failed just now, as the hash's own parse would.
+    ForgetFailure(WebDataItem::Document);
+    throw;
   }
 }
 

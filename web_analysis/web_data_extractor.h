@@ -56,8 +56,9 @@ class WebDataExtractor : public utils::DataCacherFixed<WebDataItem>, private ml:
   // Items derived from the document (structure_items.cpp, element_items.cpp), the URL
   // (element_items.cpp) and the leaf certificate (certificate_items.cpp).
   void CalcHtmlNormalizedHash();
-  // Item Nodes, computed on the hash's behalf; null when it fails, whose failure is then left
-  // to the items' own readers as if they had not been asked.
+  // Item Nodes, computed on the hash's behalf, or null when item Document failed before. A
+  // failure of their computation here is left to the items' own readers, as if they had not
+  // been asked, and passes through.
   const std::vector<GumboQuery::CNode>* NodesForHash();
   void CalcHtmlNormalizedHashHex();
   void CalcHeaderTitles();

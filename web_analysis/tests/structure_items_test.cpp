@@ -147,6 +147,10 @@ TEST(StructureItemsTest, NormalizedHashSharesTheDocumentOfTheSameBytes) {
   EXPECT_EQ(ErrorOf([&] { refused->GetValue(WebDataItem::Nodes); }), error);
   EXPECT_EQ(ErrorOf([&] { refused->GetValue(WebDataItem::Document); }), "");
   EXPECT_FALSE(refused->HasValue(WebDataItem::Document));
+  // A document that failed first leaves the hash to its own parse, which fails alike.
+  auto documentFirst = MakeExtractor("http://example.com/", deep, "text/html");
+  EXPECT_EQ(ErrorOf([&] { documentFirst->GetValue(WebDataItem::Document); }), error);
+  EXPECT_EQ(ErrorOf([&] { documentFirst->GetValue(WebDataItem::HtmlNormalizedHash); }), error);
 }
 
 }  // namespace
