@@ -10,13 +10,17 @@
 
 namespace web_analysis {
 
+std::array<uint8_t, 32> HashNodeList(const std::vector<GumboQuery::CNode>& nodes) {
+  std::string keys_digest = Sha256Hex(classification::JoinNodeKeys(nodes));
+  std::string records_digest = HashNodesHex(nodes);
+  return HashStringsHex({keys_digest, records_digest});
+}
+
 std::array<uint8_t, 32> CalcNormalizedHtmlHash(const std::string& text) {
   std::vector<GumboQuery::CNode> nodes;
   std::shared_ptr<GumboQuery::CDocument> document =
       classification::ParseHtmlNodes(text, true, nodes);
-  std::string keys_digest = Sha256Hex(classification::JoinNodeKeys(nodes));
-  std::string records_digest = HashNodesHex(nodes);
-  return HashStringsHex({keys_digest, records_digest});
+  return HashNodeList(nodes);
 }
 
 }  // namespace web_analysis

@@ -8,8 +8,15 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "gumbo_query/node.h"
 
 namespace web_analysis {
+
+// Digests the node keys and node records of a node list made by
+// classification::CollectNodes with parser-inserted nodes included.
+std::array<uint8_t, 32> HashNodeList(const std::vector<GumboQuery::CNode>& nodes);
 
 // Parses `text` up to its first NUL byte into a document of its own and digests its node keys
 // and node records. The document's parse failures pass through.

@@ -2,6 +2,8 @@
 // node-keys text and node list, and the Sashimi texts with their digests.
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,8 +36,29 @@ void WebDataExtractor::CalcHtmlNormalizedHash() {
   const unsigned long* maxSize = GetWebDataItemPtr<unsigned long>(*this, WebDataItem::MaxHtmlSize);
   if (maxSize == nullptr) detail::ThrowMissing(WebDataItem::MaxHtmlSize);
   const bool cut = *maxSize < text.size() && kMaxHtmlSize < text.size();
-  const Digest digest = CalcNormalizedHtmlHash(cut ? text.substr(0, kMaxHtmlSize) : text);
+  const size_t length = cut ? kMaxHtmlSize : text.size();
+  // The hash parses up to the first NUL byte, item Document all `length` bytes: without a NUL
+  // both parse the same bytes the same way, and the page is parsed once.
+  const std::vector<GumboQuery::CNode>* nodes =
+      std::memchr(text.data(), '\0', length) == nullptr ? NodesForHash() : nullptr;
+  const Digest digest =
+      nodes != nullptr ? HashNodeList(*nodes) : CalcNormalizedHtmlHash(text.substr(0, length));
   SetValue(WebDataItem::HtmlNormalizedHash, boost::any(digest));
+}
+
+const std::vector<GumboQuery::CNode>* WebDataExtractor::NodesForHash() {
+  const bool documentAsked = IsComputed(WebDataItem::Document);
+  const bool nodesAsked = IsComputed(WebDataItem::Nodes);
+  try {
+    return GetWebDataItemPtr<std::vector<GumboQuery::CNode>>(*this, WebDataItem::Nodes);
+  } catch (const std::exception&) {
+    if (!nodesAsked) ForgetFailure(WebDataItem::Nodes);
+    // A document that failed before says nothing of these bytes: the hash parses them itself.
+    if (documentAsked) return nullptr;
+    // The document's parse of the same bytes failed just now, as the hash's own parse would.
+    ForgetFailure(WebDataItem::Document);
+    throw;
+  }
 }
 
 void WebDataExtractor::CalcHtmlNormalizedHashHex() {

@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/ml_tracer.h"
+#include "gumbo_query/node.h"
 #include "source/component/ssl/certificate_chain.h"
 #include "web_analysis/utils/data_cacher.h"
 #include "web_analysis/web_data_item.h"
@@ -54,6 +56,10 @@ class WebDataExtractor : public utils::DataCacherFixed<WebDataItem>, private ml:
   // Items derived from the document (structure_items.cpp, element_items.cpp), the URL
   // (element_items.cpp) and the leaf certificate (certificate_items.cpp).
   void CalcHtmlNormalizedHash();
+  // Item Nodes, computed on the hash's behalf, or null when item Document failed before. A
+  // failure of their computation here is left to the items' own readers, as if they had not
+  // been asked, and passes through.
+  const std::vector<GumboQuery::CNode>* NodesForHash();
   void CalcHtmlNormalizedHashHex();
   void CalcHeaderTitles();
   void CalcInputs();

@@ -26,7 +26,7 @@ namespace fake_host {
 
 class FakeAsyncRequester;
 
-class FakeOperationController : public FakeObject<qarn::OperationController> {
+class FakeOperationController final : public FakeObject<qarn::OperationController> {
  public:
   FakeOperationController(FakeAsyncRequester* requester, size_t entry)
       : m_requester(requester), m_entry(entry) {}

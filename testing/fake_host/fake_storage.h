@@ -23,7 +23,7 @@
 namespace fake_host {
 
 // The item OpenItem hands out: it only names its content.
-class FakeStorageItem : public FakeObject<tova::IObject> {
+class FakeStorageItem final : public FakeObject<tova::IObject> {
  public:
   explicit FakeStorageItem(std::u16string name) : name(std::move(name)) {}
   const std::u16string name;

@@ -14,7 +14,7 @@
 
 namespace fake_host {
 
-class FakeStream : public FakeObject<tova::IIO> {
+class FakeStream final : public FakeObject<tova::IIO> {
  public:
   enum class Op { kRead, kWrite, kSeek, kGetPosition, kGetSize, kSetSize, kFlush };
   static constexpr size_t kOpCount = 7;

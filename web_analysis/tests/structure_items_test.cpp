@@ -122,5 +122,36 @@ TEST(StructureItemsTest, NormalizedHashStopsAtTheDocumentSizeLimit) {
             CalcNormalizedHtmlHash(capped + "</p><i>tail</i>"));
 }
 
+// Without a NUL byte the hash and item Document parse the same bytes, and the page is parsed
+// once; with one the hash parses its own text up to the NUL. A page the parser refuses fails
+// the hash with the parser's error, and the document's own first reader still meets it.
+TEST(StructureItemsTest, NormalizedHashSharesTheDocumentOfTheSameBytes) {
+  auto page = MakeExtractor("http://example.com/", kPage, "text/html");
+  EXPECT_EQ(GetWebDataItem<Digest>(*page, WebDataItem::HtmlNormalizedHash),
+            CalcNormalizedHtmlHash(kPage));
+  EXPECT_TRUE(page->HasValue(WebDataItem::Document));
+  EXPECT_TRUE(page->HasValue(WebDataItem::Nodes));
+
+  const std::string withNul = std::string(kPage) + std::string("\0<p>after</p>", 13);
+  auto cut = MakeExtractor("http://example.com/", withNul, "text/html");
+  EXPECT_EQ(GetWebDataItem<Digest>(*cut, WebDataItem::HtmlNormalizedHash),
+            CalcNormalizedHtmlHash(kPage));
+  EXPECT_FALSE(cut->HasValue(WebDataItem::Document));
+
+  std::string deep = "<html><body>";
+  for (uint64_t i = 0; i <= CDocument::kMaxNestingDepth; ++i) deep += "<div>";
+  auto refused = MakeExtractor("http://example.com/", deep, "text/html");
+  const std::string error = ErrorOf([&] { CalcNormalizedHtmlHash(deep); });
+  ASSERT_FALSE(error.empty());
+  EXPECT_EQ(ErrorOf([&] { refused->GetValue(WebDataItem::HtmlNormalizedHash); }), error);
+  EXPECT_EQ(ErrorOf([&] { refused->GetValue(WebDataItem::Nodes); }), error);
+  EXPECT_EQ(ErrorOf([&] { refused->GetValue(WebDataItem::Document); }), "");
+  EXPECT_FALSE(refused->HasValue(WebDataItem::Document));
+  // A document that failed first leaves the hash to its own parse, which fails alike.
+  auto documentFirst = MakeExtractor("http://example.com/", deep, "text/html");
+  EXPECT_EQ(ErrorOf([&] { documentFirst->GetValue(WebDataItem::Document); }), error);
+  EXPECT_EQ(ErrorOf([&] { documentFirst->GetValue(WebDataItem::HtmlNormalizedHash); }), error);
+}
+
 }  // namespace
 }  // namespace web_analysis

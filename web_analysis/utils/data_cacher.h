@@ -95,6 +95,15 @@ class DataCacherFixed : public IDataCacher<Key> {
     SetValue(key, std::move(value));
   }
 
+  // Whether the key's functor has run or a value was set, with or without a value now.
+  bool IsComputed(const Key& key) { return At(key).computed; }
+  // Clears the computed mark of a key that holds no value, so that its next reader runs the
+  // functor again: for a functor that tried another key early and met its failure.
+  void ForgetFailure(const Key& key) {
+    Entry& entry = At(key);
+    if (entry.value.empty()) entry.computed = false;
+  }
+
  private:
   struct Entry {
     boost::any value;
