@@ -2,6 +2,7 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -174,6 +175,7 @@ struct Entry {
   bool select_in_table;
   uint64_t identity;  // formatting elements: tag and attributes, as written
   size_t floor;       // detached formatting elements below the nearest marker
+  uint64_t serial;    // names the entry for gumbo's form element pointer
 };
 
 class Scanner {
@@ -205,6 +207,12 @@ class Scanner {
   void ResetMode();
   void CloseSelect(size_t index);
   void Reconstruct();
+  bool TemplateOpen() const;
+  // gumbo drops a form start tag while its form element pointer names a form, outside
+  // templates. After an adoption agency the model does not follow, its stack may lack clones
+  // gumbo opened: it then keeps every form open as it comes.
+  bool FormPointerApplies() const { return !adopted_ && !TemplateOpen(); }
+  void FormEnd();
 
   // Tree construction, one token at a time.
   bool HtmlRules(const Tag& tag) const;
@@ -232,6 +240,8 @@ class Scanner {
   bool table_mode_ = false;
   bool foreign_context_ = false;
   bool adopted_ = false;  // a formatting end tag met a special element above its element
+  uint64_t serials_ = 0;
+  uint64_t form_ = 0;  // gumbo's form element pointer: the serial of the last form, 0 for none
   NestingEstimate estimate_;
 };
 
@@ -251,7 +261,7 @@ bool Scanner::HtmlRules(const Tag& tag) const {
 }
 
 void Scanner::Push(const Tag& tag, Space space) {
-  Entry entry{tag.tag, tag.name, space, false, false, false, 0, 0};
+  Entry entry{tag.tag, tag.name, space, false, false, false, 0, 0, ++serials_};
   entry.floor = stack_.empty() ? 0 : stack_.back().floor;
   if (space == Space::kSvg) {
     entry.html_children = EqualsLower(tag.name, "foreignobject") || EqualsLower(tag.name, "desc") ||
@@ -302,7 +312,10 @@ void Scanner::Push(const Tag& tag, Space space) {
   Account();
 }
 
+// Formatting elements popped without their end tag join the list in the order they were
+// opened, the order gumbo reopens them in.
 void Scanner::PopTo(size_t index, bool closed_by_own_end) {
+  size_t first = detached_.size();
   while (stack_.size() > index) {
     Entry entry = stack_.back();
     stack_.pop_back();
@@ -311,10 +324,12 @@ void Scanner::PopTo(size_t index, bool closed_by_own_end) {
     if (entry.space != Space::kHtml) continue;
     if (Flags()[entry.tag] & kMarker) {
       if (detached_.size() > entry.floor) detached_.resize(entry.floor);
+      first = std::min(first, detached_.size());
     } else if (entry.listed && !own) {
       detached_.push_back(entry);
     }
   }
+  std::reverse(detached_.begin() + static_cast<std::ptrdiff_t>(first), detached_.end());
 }
 
 template <typename Matches, typename Stops>
@@ -414,6 +429,37 @@ void Scanner::PopIf(GumboTag tag) {
   if (TopIs(tag)) PopTo(stack_.size() - 1);
 }
 
+bool Scanner::TemplateOpen() const {
+  for (const Entry& entry : stack_) {
+    if (entry.space == Space::kHtml && entry.tag == GUMBO_TAG_TEMPLATE) return true;
+  }
+  return false;
+}
+
+// Outside a template the end tag closes the form the pointer names and clears the pointer;
+// within one it closes the nearest form. The form leaves the model only when nothing but
+// elements with implied end tags is above it; otherwise gumbo takes it out of its stack but not
+// out of the tree, and the model keeps it and what is above it.
+void Scanner::FormEnd() {
+  if (adopted_) return;
+  int64_t at = -1;
+  if (TemplateOpen()) {
+    at = FindInScope(GUMBO_TAG_FORM, Scope::kDefault);
+  } else {
+    const uint64_t form = form_;
+    form_ = 0;
+    if (form == 0) return;
+    at = Find([form](const Entry& e) { return e.serial == form; },
+              [](const Entry& e) { return Bounds(e, Scope::kDefault); });
+  }
+  if (at < 0) return;
+  const size_t index = static_cast<size_t>(at);
+  for (size_t i = index + 1; i < stack_.size(); ++i) {
+    if (stack_[i].space != Space::kHtml || !(Flags()[stack_[i].tag] & kImpliedEnd)) return;
+  }
+  PopTo(index, true);
+}
+
 void Scanner::Text() {
   if (stack_.empty() || (stack_.back().space == Space::kHtml && OpenSelect() < 0) ||
       stack_.back().html_children) {
@@ -467,12 +513,15 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
     TableStartTag(tag);
     return false;
   }
-  if (t == GUMBO_TAG_FORM) {  // among table rows a form is closed at once
+  if (t == GUMBO_TAG_FORM) {
+    if (FormPointerApplies() && form_ != 0) return false;
     int64_t context = TableContext();
     GumboTag around = context >= 0 ? stack_[static_cast<size_t>(context)].tag : GUMBO_TAG_HTML;
     if (around != GUMBO_TAG_HTML && around != GUMBO_TAG_TEMPLATE && around != GUMBO_TAG_TD &&
         around != GUMBO_TAG_TH && around != GUMBO_TAG_CAPTION) {
+      // Among table rows a form is closed at once; the pointer names it all the same.
       Account(1);
+      if (FormPointerApplies()) form_ = ++serials_;
       return false;
     }
   }
@@ -522,6 +571,7 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
     return (flags & kRawText) != 0;
   }
   Push(tag, Space::kHtml);
+  if (t == GUMBO_TAG_FORM && FormPointerApplies()) form_ = stack_.back().serial;
   return false;
 }
 
@@ -604,7 +654,7 @@ void Scanner::EndTag(const Tag& tag) {
 void Scanner::HtmlEndTag(const Tag& tag) {
   const GumboTag t = tag.tag;
   const uint32_t flags = tag.flags;
-  if ((flags & kIgnored) || t == GUMBO_TAG_BR) return;
+  if (flags & kIgnored) return;
   int64_t select = OpenSelect();
   if (select >= 0 && t != GUMBO_TAG_TEMPLATE) {
     if (t == GUMBO_TAG_OPTGROUP && TopIs(GUMBO_TAG_OPTION) && stack_.size() >= 2 &&
@@ -622,14 +672,17 @@ void Scanner::HtmlEndTag(const Tag& tag) {
     }
     return;
   }
-  if (t == GUMBO_TAG_TEMPLATE) {
+  if (t == GUMBO_TAG_BR) {  // taken for a br start tag, which reopens formatting elements
+    Reconstruct();
+    Account(1);
+  } else if (t == GUMBO_TAG_TEMPLATE) {
     if (PopToInScope(t, Scope::kNone)) ResetMode();
   } else if (t == GUMBO_TAG_COLGROUP) {
     PopIf(t);
   } else if ((flags & kTablePart) || t == GUMBO_TAG_TABLE) {
     if (PopToInScope(t, Scope::kTable)) ResetMode();
   } else if (t == GUMBO_TAG_FORM) {
-    // gumbo takes the form out of its stack but not out of the tree: the depth stays.
+    FormEnd();
   } else if (t == GUMBO_TAG_P) {
     if (!PopToInScope(t, Scope::kButton)) Account(1);
   } else if (t == GUMBO_TAG_LI) {

@@ -125,6 +125,8 @@ TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
       {"cdata in svg", "<svg>" + Repeat("<g><![CDATA[></g>]]>", 5000), false},
       {"a tag of 1000 attributes", "<p" + Repeat(" a", 1000) + ">", true},
       {"a tag of 1001 attributes", "<p" + Repeat(" a", 1001) + ">", false},
+      {"2000 sequential forms", Repeat("<form><p>item<input></form>", 2000), true},
+      {"2000 forms each left open by a div", Repeat("<form><div></form>", 2000), false},
   });
 }
 

@@ -122,6 +122,21 @@ TEST(NestingScanTest, NeverBelowTheDepthGumboBuilds) {
       {"row end tag closes a select in a table", Repeat("<table><tr><td><select></tr><div>", 300)},
       {"table end tag closes the open cell", Repeat("<table><td></table><div>", 500)},
       {"rt closes only implied-end elements", Repeat("<ruby><div><rt><span>", 400)},
+      {"form end below formatting", Repeat("<form><b></form>x", 600)},
+      {"form end below a p and a div", Repeat("<form><div><p></form>x", 600)},
+      {"form end after an adoption", Repeat("<b><form></b></form>x", 600)},
+      {"form end below foreignObject", Repeat("<form><svg><foreignObject></form>x", 600)},
+      {"form among table rows sets the pointer", Repeat("<table><form></form><tr><td>x", 300)},
+      {"pointer outlives the cell of its form",
+       Repeat("<table><tr><td><form></td></tr><tr><td><form>x", 300)},
+      {"forms in a template nest", "<template>" + Repeat("<form><div></form>", 600)},
+      {"form end in a template", Repeat("<template><form></form>", 600)},
+      {"br end tag reopens formatting above a form",
+       "<form>" + Repeat("<p><br><i><form></br></nobr></form>", 300)},
+      {"formatting reopened in the order it was opened",
+       Repeat("<i><nobr><option><a></nobr><div><mi>", 300)},
+      {"formatting reopened in order around dropped forms",
+       Repeat("<i><nobr><option><a></nobr><form><mi>", 300)},
   };
   // Elements that leave svg or math content, below each kind of integration point.
   const char* breakouts[] = {
@@ -184,6 +199,29 @@ TEST(NestingScanTest, OrdinaryMarkupStaysShallow) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_LT(EstimateNesting(row.html).max_depth, 16u);
+  }
+}
+
+// A page of one form per item: gumbo closes each form at its end tag and drops a form start
+// tag while another form is open.
+TEST(NestingScanTest, SequentialFormsStayShallow) {
+  struct Row {
+    const char* name;
+    std::string html;
+  } rows[] = {
+      {"plain", Repeat("<form action=/buy><input name=q></form>", 2000)},
+      {"a p left open in each", Repeat("<form><p>item<input></form>", 2000)},
+      {"in table cells",
+       "<table>" + Repeat("<tr><td><form><input></form></td></tr>", 2000) + "</table>"},
+      {"nested form dropped", Repeat("<form><div><form><input></div></form>", 2000)},
+      {"among table rows", "<table>" + Repeat("<form><tr><td>x</td></tr></form>", 2000)},
+      {"list items", "<ul>" + Repeat("<li><form><input></form>", 2000) + "</ul>"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    uint64_t estimate = EstimateNesting(row.html).max_depth;
+    EXPECT_LT(estimate, 16u);
+    EXPECT_GE(estimate + 8, GumboDepth(row.html));
   }
 }
 
