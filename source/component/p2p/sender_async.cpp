@@ -27,9 +27,9 @@ using ostrel::mardel::TraceLine;
 using web_analysis::ContentType;
 using web_analysis::WebDataItem;
 
-constexpr uint32_t kLevelError = 300;
-constexpr uint32_t kLevelWarning = 500;
-constexpr uint32_t kLevelInfo = 700;
+using tova::trace::kLevelCall;
+using tova::trace::kLevelError;
+using tova::trace::kLevelWarning;
 
 using Digest = std::array<uint8_t, 32>;
 
@@ -93,7 +93,7 @@ class P2PSenderAsync final : public IP2PSender, private tova::TracerProvider {
   void SendItemOf(const SendItem& item,
                   const std::shared_ptr<web_analysis::WebDataExtractor>& page) {
     const bool html = item.Has(DataType::Html);
-    TraceLine(GetTracer(), kLevelInfo) << "P2P Send: verdict: '" << std::string_view(item.verdict)
+    TraceLine(GetTracer(), kLevelCall) << "P2P Send: verdict: '" << std::string_view(item.verdict)
                                        << "' data types: " << (html ? "1" : "0");
     if (!html) return;
     if (!IsHtml(*page)) {
@@ -118,7 +118,7 @@ class P2PSenderAsync final : public IP2PSender, private tova::TracerProvider {
       TraceLine(GetTracer(), kLevelError) << "P2P Send: '" << std::string_view(messageId)
                                           << "' failed " << ostrel::mardel::Result{result};
     } else {
-      TraceLine(GetTracer(), kLevelInfo)
+      TraceLine(GetTracer(), kLevelCall)
           << "P2P Send: '" << std::string_view(messageId) << "' started asynchronously";
     }
   }

@@ -8,21 +8,17 @@
 namespace phishing {
 namespace p2p {
 
-namespace {
-
-constexpr uint32_t kLevelError = 300;
-constexpr uint32_t kLevelInfo = 700;
-
-}  // namespace
+using tova::trace::kLevelCall;
+using tova::trace::kLevelError;
 
 tova::result_code_t P2PSenderCallback::OnRequestCompleted(int32_t result) {
   using ostrel::mardel::TraceLine;
   const std::string_view id(m_messageId);
   if (result == 0) {
-    TraceLine(GetTracer(), kLevelInfo)
+    TraceLine(GetTracer(), kLevelCall)
         << "OnRequestCompleted '" << id << "' was successfully sent to infrastructure";
   } else if (result == 1) {
-    TraceLine(GetTracer(), kLevelInfo)
+    TraceLine(GetTracer(), kLevelCall)
         << "OnRequestCompleted '" << id << "' is not required by infrastructure";
   } else {
     TraceLine(GetTracer(), kLevelError)
