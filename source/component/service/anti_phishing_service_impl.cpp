@@ -98,9 +98,7 @@ tova::ObjectPtr<ISessionFactory3> AntiPhishingService::SessionFactory() {
 }
 
 bool AntiPhishingService::IsThisObject(tova::IObject* object) {
-  tova::ObjectPtr<tova::IObject> identity;
-  if (object->QueryInterface(tova::IObject::IID, identity.put_void()) < 0) return false;
-  return identity.get() == PrimaryObject();
+  return IdentityOf(object) == PrimaryObject();
 }
 
 bool AntiPhishingService::IsNewerInstance(tova::IObject* object) {
