@@ -83,9 +83,7 @@ tova::result_code_t HttpSessionMardel::GetVerdict(uf_heuristic::Verdict* verdict
     ThrowIfFailed(provider->GetPhishingDetected(&detected), __LINE__);
     verdict->phishingDetected = detected;
     verdict->confirmedVerdict = false;
-    TraceLine(GetTracer(), kLevel) << "GetVerdict"
-                                   << ": "
-                                   << "Verdict { phishingDetected = " << Digit{detected}
+    TraceLine(GetTracer(), kLevel) << "GetVerdict: Verdict { phishingDetected = " << Digit{detected}
                                    << ", confirmedVerdict = " << Digit{false} << " }";
     return tova::sOk;
   } catch (...) {
@@ -109,8 +107,7 @@ tova::result_code_t HttpSessionMardel::GetHeuristicVerdictInfo(uf_heuristic::Heu
     heuristic->target = std::move(info.target);
     heuristic->dbstamp = info.dbstamp;
     TraceLine line(GetTracer(), kLevel);
-    line << "GetHeuristicVerdictInfo"
-         << ": ";
+    line << "GetHeuristicVerdictInfo: ";
     TraceHeuristic(line, *heuristic);
     return tova::sOk;
   } catch (...) {
