@@ -571,7 +571,7 @@ TEST_F(ServiceTest, MailSessionEntries) {
   EXPECT_FALSE(verdict.phishingDetected);
 }
 
-TEST_F(ServiceTest, PendingEntriesRejectNullOut) {
+TEST_F(ServiceTest, WhitelistAndSessionEntriesRejectNullOutAndNeedAStorage) {
   Service& service = NewService();
   bool isWhite = false;
   auto anti = service.As<uf_heuristic::IAntiPhishingService>();
