@@ -34,10 +34,12 @@ std::string ArgumentText(const char* text) {
 
 const char* TracedText(const char* text) { return text == nullptr ? "(null)" : text; }
 
-// Whether `feature` holds for `url`; a failed check counts as no match and clears *answered.
-bool Holds(IFeatureChecker* checker, const char* url, CheckedFeature feature, bool* answered) {
+// Whether `feature` holds for `url`; a failed check counts as no match and clears *answered
+// (when given).
+bool Holds(IFeatureChecker* checker, const char* url, CheckedFeature feature,
+           bool* answered = nullptr) {
   bool matched = false;
-  if (checker->CheckFeature(url, feature, &matched) < 0) *answered = false;
+  if (checker->CheckFeature(url, feature, &matched) < 0 && answered != nullptr) *answered = false;
   return matched;
 }
 
@@ -89,8 +91,7 @@ tova::result_code_t AntiPhishingService::GetDomainIsWhitelisted(const char* doma
       return tova::eUnexpected;
     }
     tova::ObjectPtr<IFeatureChecker> checker = FeatureChecker(factory.get());
-    bool answered = true;
-    const bool white = Holds(checker.get(), text.c_str(), detail::TrustedDomain, &answered);
+    const bool white = Holds(checker.get(), text.c_str(), detail::TrustedDomain);
     *isWhite = white;
     TraceLine(GetTracer(), kLevelCall)
         << "Whitelisted for domain " << std::string_view(text) << " : " << Digit{white};
@@ -179,7 +180,7 @@ tova::result_code_t AntiPhishingService::GetUrlIsWhitelistedImpl(const char* url
   if (answered) m_whitelistCache.Store(text, white, generation);
 
   if (checkSkipTrustedDomain && white &&
-      Holds(checker.get(), text.c_str(), detail::SkipTrustedDomain, &answered)) {
+      Holds(checker.get(), text.c_str(), detail::SkipTrustedDomain)) {
     TraceLine(GetTracer(), kLevelCall)
         << "Skipping whitelist due to match SkipTrustedDomain for url " << std::string_view(masked);
     white = false;
