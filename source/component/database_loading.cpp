@@ -1,5 +1,6 @@
 // SessionFactory's database loading: the three files of the host storage, each read through an
-// IoAdaptor over its stream, into one engine with the session factory's shared cloud parts.
+// IoAdaptor over its stream, into one engine with the session factory's shared cloud parts; and
+// whether an update journal names one of them.
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,8 @@ namespace {
 
 using app_core::service_manager::IStorage;
 using app_core::service_manager::IStorageIoFactory;
+using app_core::service_manager::JournalEntry;
+using app_core::service_manager::JournalInfo;
 
 constexpr char kSourceFile[] = "source/component/database_loading";
 
@@ -86,6 +89,16 @@ bool SessionFactory::CheckFilesPresent(IStorage* storage) {
     }
   }
   return true;
+}
+
+bool SessionFactory::IsUpdateNeeded(const JournalInfo& journal) {
+  for (const DatabaseFile& file : kDatabaseFiles) {
+    const std::u16string_view wanted(file.name);
+    for (const JournalEntry& entry : journal.entries) {
+      if (std::u16string_view(entry.fileName.data(), entry.fileName.size()) == wanted) return true;
+    }
+  }
+  return false;
 }
 
 std::unique_ptr<phishing::compiler::FileInput> SessionFactory::OpenStorageFile(

@@ -52,22 +52,6 @@ void RequireOk(tova::result_code_t code, int32_t line) {
   if (code != tova::sOk) throw tova::CheckResultFailedException({kSourceFile, line}, code);
 }
 
-// Where the host's live maximum trace level is read; 1000 for a tracer without a level source,
-// as the prefix tracer itself decides.
-const uint32_t* FindMaxLevel(tova::ITracer* hostTracer) {
-  static const uint32_t kNoLevelSource = tova::trace::kDefaultMaxTraceLevel;
-  if (hostTracer == nullptr) return &kNoLevelSource;
-  void* found = nullptr;
-  if (hostTracer->QueryInterface(tova::trace::ITraceLevelSource::IID, &found) < 0 ||
-      found == nullptr) {
-    return &kNoLevelSource;
-  }
-  auto* source = static_cast<tova::trace::ITraceLevelSource*>(found);
-  const uint32_t* level = source->GetMaxLevel();
-  source->Release();
-  return level != nullptr ? level : &kNoLevelSource;
-}
-
 }  // namespace
 
 std::string GetContentTypeValue(uf_heuristic::IHttpMessageHeader* messageHeader) {
@@ -90,7 +74,7 @@ HtmlSession::HtmlSession(const char* url, std::unique_ptr<phishing::IMardelSessi
       m_databaseInfo(std::move(databaseInfo)),
       m_certificateChain(ssl::MakeCertificateChain(certificateChain)),
       m_auditMode(auditMode),
-      m_maxLevel(FindMaxLevel(hostTracer)) {
+      m_maxLevel(tova::trace::FindMaxLevel(hostTracer)) {
   m_contentType = GetContentTypeValue(messageHeader);
 }
 

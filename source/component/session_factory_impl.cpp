@@ -28,7 +28,6 @@ namespace mardel {
 namespace {
 
 using app_core::service_manager::IStorage;
-using app_core::service_manager::JournalEntry;
 using app_core::service_manager::JournalInfo;
 using tova::trace::kLevelCall;
 using tova::trace::kLevelDetail;
@@ -189,15 +188,6 @@ tova::result_code_t SessionFactory::SetStorage(IStorage* storage) {
   } catch (...) {
     return tova::ManageException(GetTracer(), nullptr);
   }
-}
-
-bool SessionFactory::IsUpdateNeeded(const JournalInfo& journal) {
-  for (std::u16string_view file : {u"mardel_rule.dat", u"mardel_hash.dat", u"mardel_data.dat"}) {
-    for (const JournalEntry& entry : journal.entries) {
-      if (std::u16string_view(entry.fileName.data(), entry.fileName.size()) == file) return true;
-    }
-  }
-  return false;
 }
 
 tova::result_code_t SessionFactory::VerifyUpdate(IStorage* storage, JournalInfo* journal) {

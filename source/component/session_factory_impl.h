@@ -100,13 +100,14 @@ class SessionFactory
   std::shared_ptr<phishing::IMardelSessionFactory> CurrentFactory();
   // The shared host sender for traffic sessions, a fresh stub for every other one.
   std::shared_ptr<phishing::p2p::IP2PSender> SenderFor(bool isTraffic) const;
-  static bool IsUpdateNeeded(const app_core::service_manager::JournalInfo& journal);
 
   // Database loading (database_loading.cpp): the engine of the storage's database set; empty
   // when a database file is missing. Every other failure throws. Takes no lock.
   std::shared_ptr<phishing::IMardelSessionFactory> LoadBases(
       app_core::service_manager::IStorage* storage);
   bool CheckFilesPresent(app_core::service_manager::IStorage* storage);
+  // Whether the journal names one of the database files.
+  static bool IsUpdateNeeded(const app_core::service_manager::JournalInfo& journal);
   static std::unique_ptr<phishing::compiler::FileInput> OpenStorageFile(
       const char16_t* name, app_core::service_manager::IStorage* storage,
       app_core::service_manager::IStorageIoFactory* ioFactory);

@@ -64,7 +64,7 @@ class MemoryIO : public object::Ifaces<IIO> {
 
 }  // namespace detail
 
-// A new stream with one reference for the caller. Throw std::bad_alloc when it cannot be made.
+// A new stream with one reference for the caller. Throws std::bad_alloc when it cannot be made.
 IIO* MakeMemoryIO(std::string_view borrowedText);
 IIO* MakeMemoryIO(types::vector_t<unsigned char>&& bytes);
 

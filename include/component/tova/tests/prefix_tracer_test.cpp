@@ -249,4 +249,16 @@ TEST(PrefixTracerMakeTest, NoTracerGivesNoPrefixTracer) {
   EXPECT_EQ(tova::ModuleObjectCounter::Value(), before);
 }
 
+TEST(PrefixTracerMakeTest, MaxLevelIsTheLevelSourcesOrTheDefault) {
+  EXPECT_EQ(*tova::trace::FindMaxLevel(nullptr), tova::trace::kDefaultMaxTraceLevel);
+  fake_host::FakeTracer host(700);
+  host.OfferLevelSource(false);
+  EXPECT_EQ(*tova::trace::FindMaxLevel(host.AsPrimary()), tova::trace::kDefaultMaxTraceLevel);
+  host.OfferLevelSource(true);
+  const uint32_t* live = tova::trace::FindMaxLevel(host.AsPrimary());
+  host.SetMaxLevel(800);
+  EXPECT_EQ(*live, 800u) << "the host's live maximum, not a copy";
+  EXPECT_EQ(host.RefCount(), 0);
+}
+
 }  // namespace

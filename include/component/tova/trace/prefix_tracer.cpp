@@ -10,10 +10,6 @@
 namespace tova {
 namespace trace {
 
-namespace {
-constexpr uint32_t kNoLevelSourceMaximum = kDefaultMaxTraceLevel;
-}  // namespace
-
 PrefixTracer::PrefixTracer(ITracer* tracer, const uint32_t* maxLevel, string8_t&& prefix) noexcept
     : m_tracer(tracer), m_maxLevel(maxLevel), m_prefix(std::move(prefix)) {
   m_tracer->AddRef();
@@ -88,18 +84,22 @@ result_code_t PrefixTracer::CommitRecord(char* buffer, size_t length) {
   return m_tracer->CommitRecord(hostBuffer, hostLength);
 }
 
+const uint32_t* FindMaxLevel(ITracer* tracer) {
+  static constexpr uint32_t kConstantMaximum = kDefaultMaxTraceLevel;
+  if (tracer == nullptr) return &kConstantMaximum;
+  void* source = nullptr;
+  if (tracer->QueryInterface(ITraceLevelSource::IID, &source) < 0 || source == nullptr) {
+    return &kConstantMaximum;
+  }
+  auto* levelSource = static_cast<ITraceLevelSource*>(source);
+  const uint32_t* live = levelSource->GetMaxLevel();
+  levelSource->Release();
+  return live != nullptr ? live : &kConstantMaximum;
+}
+
 ITracer* MakePrefixTracer(ITracer* tracer, string8_t prefix) {
   if (tracer == nullptr) return nullptr;
-  static constexpr uint32_t kConstantMaximum = kNoLevelSourceMaximum;
-  const uint32_t* maxLevel = &kConstantMaximum;
-  void* source = nullptr;
-  if (tracer->QueryInterface(ITraceLevelSource::IID, &source) >= 0 && source != nullptr) {
-    auto* levelSource = static_cast<ITraceLevelSource*>(source);
-    const uint32_t* live = levelSource->GetMaxLevel();
-    levelSource->Release();
-    if (live != nullptr) maxLevel = live;
-  }
-  return MakeObject<PrefixTracer>(tracer, maxLevel, std::move(prefix))->Primary();
+  return MakeObject<PrefixTracer>(tracer, FindMaxLevel(tracer), std::move(prefix))->Primary();
 }
 
 }  // namespace trace

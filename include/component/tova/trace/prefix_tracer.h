@@ -24,6 +24,10 @@ namespace trace {
 // The maximum level of a tracer that reports none.
 constexpr uint32_t kDefaultMaxTraceLevel = 1000;
 
+// Where the live maximum level of `tracer` is read: its ITraceLevelSource's, or a constant
+// kDefaultMaxTraceLevel for a null tracer or one without a level source. Never null.
+const uint32_t* FindMaxLevel(ITracer* tracer);
+
 class PrefixTracer : public object::Ifaces<ITracer, IPrefixTracer> {
  public:
   // Takes a reference to `tracer` (not null); `maxLevel` is read at every new record.
