@@ -214,7 +214,9 @@ tova::result_code_t DirectoryStorage::ListItems(const tova::string16_t& /*path*/
                                                 tova::types::vector_t<tova::string16_t>& names) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(m_directory, error)) {
-    if (!entry.is_regular_file(error)) continue;
+    // An entry that cannot be examined (a dangling link) is left out; it fails no listing.
+    std::error_code entryError;
+    if (!entry.is_regular_file(entryError)) continue;
     const std::string name = entry.path().filename().string();
     if (std::any_of(name.begin(), name.end(),
                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {

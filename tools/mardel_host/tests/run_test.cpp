@@ -75,6 +75,8 @@ TEST(MardelHostRunTest, LoadPrintsTheDatabaseIdentity) {
       "rules": {"db_version": 3, "db_timestamp": 1700000001, "db_commit": "host-test",
                 "templates": [], "rules": []}})");
   database_builder::WriteDatabaseSet(set, directory.string());
+  // A dangling link beside the files is not among the items and fails no listing.
+  std::filesystem::create_symlink(directory / "missing.dat", directory / "dangling.dat");
   HostRun run = RunHost(Module() + " load '" + directory.string() + "'");
   EXPECT_EQ(run.exit_code, 0) << run.out;
   for (const char* expected : {
