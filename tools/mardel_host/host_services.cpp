@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "tova/rtl/basic_string.h"
@@ -161,7 +162,11 @@ class FileStream : public OwnedObject<tova::IIO> {
     int64_t base = 0;
     if (origin == kSeekCurrent) base = static_cast<int64_t>(m_position);
     if (origin == kSeekEnd) base = static_cast<int64_t>(m_bytes.size());
-    if (origin > kSeekEnd || base + offset < 0) return tova::eInvalidArgument;
+    // base is never negative, so only a forward offset can overflow the sum.
+    if (origin > kSeekEnd || (offset > 0 && offset > std::numeric_limits<int64_t>::max() - base) ||
+        base + offset < 0) {
+      return tova::eInvalidArgument;
+    }
     m_position = static_cast<uint64_t>(base + offset);
     if (position != nullptr) *position = m_position;
     return tova::sOk;
