@@ -217,12 +217,14 @@ tova::result_code_t DirectoryStorage::QueryInterface(tova::iid_t iid, void** out
 
 tova::result_code_t DirectoryStorage::ListItems(const tova::string16_t& /*path*/,
                                                 tova::types::vector_t<tova::string16_t>& names) {
+  // Stepped with an error code: a failing read of the directory throws nothing at the module.
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(m_directory, error)) {
+  for (std::filesystem::directory_iterator entry(m_directory, error), end; !error && entry != end;
+       entry.increment(error)) {
     // An entry that cannot be examined (a dangling link) is left out; it fails no listing.
     std::error_code entryError;
-    if (!entry.is_regular_file(entryError)) continue;
-    const std::string name = entry.path().filename().string();
+    if (!entry->is_regular_file(entryError)) continue;
+    const std::string name = entry->path().filename().string();
     if (std::any_of(name.begin(), name.end(),
                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
       continue;
