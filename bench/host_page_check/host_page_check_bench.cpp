@@ -2,7 +2,7 @@
 // create a traffic session, append the page in 64 KiB chunks, GetVerdict,
 // GetHeuristicVerdictInfo, release. Baseline: a bare gumbo parse of the same bytes
 // (gumbo_parse_with_options and gumbo_destroy_output). Pages of 10 KiB, 1 MiB and 10 MiB made
-// by repeating the sample login page's content; set 0 is sample set A, set 1 the generated set
+// by repeating the sample article page's content; set 0 is sample set A, set 1 the generated set
 // of 100,000 items and 1,000 rules. peak_MiB is the most heap in use above the start of the
 // timed loop (every malloc of the process, the module's included).
 //   HostCheck/<set>/<KiB>, BareGumbo/<set>/<KiB>

@@ -51,7 +51,7 @@ const database_builder::DatabaseSet& SampleSetA();
 // JSON and built with the database builder.
 const database_builder::DatabaseSet& GeneratedSet();
 
-// A page of at least `bytes` bytes: the sample login page's head, its body content repeated.
+// A page of at least `bytes` bytes: the sample article page's head, its body content repeated.
 std::string RepeatedPage(size_t bytes);
 
 }  // namespace host_bench

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/analysis/match_result.h"
+#include "testing/engine/provider_item.h"
 
 namespace phishing {
 namespace testing {
@@ -25,12 +26,7 @@ class MatchResultsBuilder {
     analysis::MatchResult& result = results_[key];
     result.id = id;
     result.positive = positive;
-    for (const auto& [value, silent] : items) {
-      IDataProvider::Item item;
-      item.value = value;
-      item.silent = silent;
-      result.items.push_back(std::move(item));
-    }
+    for (const auto& [value, silent] : items) result.items.push_back(MakeItem(value, silent));
     return *this;
   }
 

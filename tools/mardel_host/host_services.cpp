@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "tova/rtl/basic_string.h"
@@ -161,7 +162,11 @@ class FileStream : public OwnedObject<tova::IIO> {
     int64_t base = 0;
     if (origin == kSeekCurrent) base = static_cast<int64_t>(m_position);
     if (origin == kSeekEnd) base = static_cast<int64_t>(m_bytes.size());
-    if (origin > kSeekEnd || base + offset < 0) return tova::eInvalidArgument;
+    // base is never negative, so only a forward offset can overflow the sum.
+    if (origin > kSeekEnd || (offset > 0 && offset > std::numeric_limits<int64_t>::max() - base) ||
+        base + offset < 0) {
+      return tova::eInvalidArgument;
+    }
     m_position = static_cast<uint64_t>(base + offset);
     if (position != nullptr) *position = m_position;
     return tova::sOk;
@@ -212,10 +217,14 @@ tova::result_code_t DirectoryStorage::QueryInterface(tova::iid_t iid, void** out
 
 tova::result_code_t DirectoryStorage::ListItems(const tova::string16_t& /*path*/,
                                                 tova::types::vector_t<tova::string16_t>& names) {
+  // Stepped with an error code: a failing read of the directory throws nothing at the module.
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(m_directory, error)) {
-    if (!entry.is_regular_file(error)) continue;
-    const std::string name = entry.path().filename().string();
+  for (std::filesystem::directory_iterator entry(m_directory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    // An entry that cannot be examined (a dangling link) is left out; it fails no listing.
+    std::error_code entryError;
+    if (!entry->is_regular_file(entryError)) continue;
+    const std::string name = entry->path().filename().string();
     if (std::any_of(name.begin(), name.end(),
                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
       continue;

@@ -119,7 +119,6 @@ class DirectoryStorage : public app_core::service_manager::IStorage,
 
   // References on the storage plus items and streams alive.
   uint32_t Refs() const { return m_refs.Refs() + static_cast<uint32_t>(m_live.load()); }
-  std::atomic<int64_t>& LiveObjects() { return m_live; }
 
  private:
   std::string m_directory;

@@ -23,7 +23,6 @@ namespace {
 
 namespace heuristic = uf::services::anti_phishing::heuristic;
 
-constexpr tova::clsid_t kSessionFactoryClassId = 0xc8de99fc;
 constexpr char kIdentityPage[] = "<html><body></body></html>";
 
 // Prints the identity the session's verdict information names; false when it cannot be read.

@@ -25,8 +25,6 @@ namespace {
 
 namespace heuristic = uf::services::anti_phishing::heuristic;
 
-constexpr tova::clsid_t kSessionFactoryClassId = 0xc8de99fc;
-constexpr tova::clsid_t kAuditSessionFactoryClassId = 0x3ec85b27;
 constexpr size_t kChunkSize = 1024;
 
 struct ScanOptions {

@@ -18,12 +18,6 @@
 namespace mardel_host {
 namespace heuristic = uf::services::anti_phishing::heuristic;
 
-namespace {
-
-constexpr tova::clsid_t kServiceClassId = 0x0b301cbf;
-
-}  // namespace
-
 app_core::service_manager::IObjectState* CreateService(const LoadedModule& module,
                                                        HostServices& host, const char* name,
                                                        std::ostream& out) {

@@ -17,6 +17,11 @@
 
 namespace mardel_host {
 
+// The module's classes the commands create.
+constexpr tova::clsid_t kServiceClassId = 0x0b301cbf;
+constexpr tova::clsid_t kSessionFactoryClassId = 0xc8de99fc;
+constexpr tova::clsid_t kAuditSessionFactoryClassId = 0x3ec85b27;
+
 // One service instance as its IObjectState (one reference), or null; the result is printed
 // after `name`.
 app_core::service_manager::IObjectState* CreateService(const LoadedModule& module,

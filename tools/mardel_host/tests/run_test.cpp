@@ -15,16 +15,6 @@ namespace {
 using mardel_host::testing::HostRun;
 using mardel_host::testing::RunHost;
 
-// The three database files of `set` in `directory`.
-void WriteSet(const database_builder::DatabaseSet& set, const std::filesystem::path& directory) {
-  const std::pair<const char*, const std::string*> files[] = {{"mardel_rule.dat", &set.rule},
-                                                              {"mardel_hash.dat", &set.hash},
-                                                              {"mardel_data.dat", &set.data}};
-  for (const auto& [name, bytes] : files) {
-    std::ofstream(directory / name, std::ios::binary) << *bytes;
-  }
-}
-
 std::string Module() { return mardel_host::testing::ModuleOption(); }
 
 TEST(MardelHostRunTest, InfoReportsExportsVersionEveryClassAndUnload) {
@@ -84,7 +74,9 @@ TEST(MardelHostRunTest, LoadPrintsTheDatabaseIdentity) {
   const database_builder::DatabaseSet set = database_builder::BuildDatabaseSetFromText(R"({
       "rules": {"db_version": 3, "db_timestamp": 1700000001, "db_commit": "host-test",
                 "templates": [], "rules": []}})");
-  WriteSet(set, directory);
+  database_builder::WriteDatabaseSet(set, directory.string());
+  // A dangling link beside the files is not among the items and fails no listing.
+  std::filesystem::create_symlink(directory / "missing.dat", directory / "dangling.dat");
   HostRun run = RunHost(Module() + " load '" + directory.string() + "'");
   EXPECT_EQ(run.exit_code, 0) << run.out;
   for (const char* expected : {
@@ -116,7 +108,7 @@ TEST(MardelHostRunTest, SessionAnswersForAPage) {
                            "m": ["matchHasSubstringsNormalized"]}]},
       "providers": [{"name": "substrings",
                      "items": [{"value": "verify now", "check": 2, "silent": false}]}]})");
-  WriteSet(set, directory);
+  database_builder::WriteDatabaseSet(set, directory.string());
   const std::filesystem::path page = directory / "page.html";
   std::ofstream(page) << "<html><body><p>verify now</p></body></html>";
   const std::string prefix = Module() + " session '" + directory.string() + "' ";
