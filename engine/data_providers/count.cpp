@@ -72,10 +72,7 @@ void Count::Update(const Item& item) {
   const auto entry = std::find_if(entries.begin(), entries.end(),
                                   [&](const Entry& e) { return e.item.value == item.value; });
   if (entry == entries.end()) ThrowItemNotExists(item.value);
-  const auto [min, max] = ParseValue(item.value);
-  entry->item = item;
-  entry->min = min;
-  entry->max = max;
+  entry->item = item;  // an equal value text: the range stays
 }
 
 bool Count::Find(std::string_view text, uint32_t, std::list<Item>& out) const {

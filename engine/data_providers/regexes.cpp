@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/data_providers/provider_errors.h"
 #include "engine/data_providers/session_resources.h"
 #include "utils/message_builder.h"
 
@@ -28,11 +29,7 @@ void Regexes::Add(const Item& item) {
 
 void Regexes::Update(const Item& item) {
   const auto found = entries.find(item.value);
-  if (found == entries.end()) {
-    MessageBuilder message;
-    message.Append("Cannot update: item is not exists: ").Append(item.value);
-    throw std::runtime_error(message.TakeText());
-  }
+  if (found == entries.end()) ThrowItemNotExists(item.value);
   found->second.extraFields = item.extraFields;
   found->second.silent = item.silent;
 }

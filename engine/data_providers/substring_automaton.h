@@ -22,8 +22,6 @@ class SubstringAutomaton {
   // pattern occurs in every text.
   std::vector<uint32_t> FindAll(std::string_view text) const;
 
-  size_t PatternCount() const { return m_patternCount; }
-
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
 
