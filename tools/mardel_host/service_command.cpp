@@ -166,7 +166,8 @@ int RunService(const CommonOptions& options, const std::vector<std::string>& arg
         }
       }
     }
-    out << "SetStorage: not tried (this host has no database storage yet)\n";
+    out << "SetStorage: not tried (the load, session and scan commands give the service a database "
+           "set)\n";
     Release(session);
     Release(mailFactory);
     Release(service);
