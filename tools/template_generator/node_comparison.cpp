@@ -19,12 +19,6 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return utils::ToLower(a) == utils::ToLower(b);
 }
 
-std::string Normalized(const std::string& text) {
-  std::string normalized;
-  utils::NormalizeLines(text, normalized);
-  return normalized;
-}
-
 // Bytes of a value's source span, less its quotes when it has more than one byte.
 int64_t ValueLength(const AttributeInfo& attribute) {
   if (attribute.valueEnd <= attribute.valueStart) return 0;
@@ -44,7 +38,9 @@ void CompareAttribute(const Settings& settings, const std::string& tag, const At
     result.usable = false;
     return;
   }
-  if (Normalized(left.value) == Normalized(right->second.value)) return;
+  if (utils::NormalizeLinesCopy(left.value) == utils::NormalizeLinesCopy(right->second.value)) {
+    return;
+  }
   if (IsInputType(tag, left.name)) {
     result.usable = false;
     return;
@@ -59,8 +55,8 @@ void CompareAttribute(const Settings& settings, const std::string& tag, const At
 
 void CompareTexts(const Settings& settings, const CNode& left, const CNode& right,
                   NodeComparison& result) {
-  const std::string leftText = Normalized(left.Text());
-  const std::string rightText = Normalized(right.Text());
+  const std::string leftText = utils::NormalizeLinesCopy(left.Text());
+  const std::string rightText = utils::NormalizeLinesCopy(right.Text());
   ++result.textsCompared;
   if (leftText == rightText) return;
   if (std::max(leftText.size(), rightText.size()) > settings.maxTextLength) result.usable = false;
