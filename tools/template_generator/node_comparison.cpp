@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 #include "tools/template_generator/source_walk.h"
 #include "utils/lines.h"
@@ -133,25 +132,6 @@ void CompareCommonRuns(const Settings& settings, const std::vector<CNode>& refer
 
 bool IsInputType(const std::string& tag, const std::string& name) {
   return EqualIgnoringCase(tag, "input") && name == "type";
-}
-
-AttributeMap CollectAllAttributes(const CNode& node) {
-  AttributeMap attributes;
-  if (node.Type() != CNode::NODE_ELEMENT) return attributes;
-  for (uint64_t i = 0; i < node.AttributeCount(); ++i) {
-    std::string name = node.AttributeName(i);
-    AttributeInfo& info = attributes[name];
-    info.name = std::move(name);
-    info.present = true;
-    if (node.AttributeHasValue(i)) {
-      info.value = node.AttributeValue(i);
-      info.valueStart = node.AttributeValueStart(i);
-      info.valueEnd = node.AttributeValueEnd(i);
-    } else {
-      info.noValue = true;
-    }
-  }
-  return attributes;
 }
 
 }  // namespace classification
