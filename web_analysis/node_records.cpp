@@ -78,7 +78,7 @@ void AddNodeRecord(size_t position, const CNode& node, std::vector<std::string>&
       return;
     case CNode::NODE_TEXT:
     case CNode::NODE_CDATA:
-      records.push_back(SerializeNode(node, utils::NormalizeLinesCopy(node.Text())));
+      records.push_back(SerializeNode(node, node.Text()));
       return;
     default: {
       MessageBuilder message;

@@ -33,10 +33,7 @@ std::string HexOf(const Digest& digest) { return ::utils::ToHex(digest.data(), d
 void WebDataExtractor::CalcHtmlNormalizedHash() {
   const std::string& text =
       GetWebDataItem<std::string>(*this, WebDataItem::HtmlText, ContentType::HTML);
-  const unsigned long* maxSize = GetWebDataItemPtr<unsigned long>(*this, WebDataItem::MaxHtmlSize);
-  if (maxSize == nullptr) detail::ThrowMissing(WebDataItem::MaxHtmlSize);
-  const bool cut = *maxSize < text.size() && kMaxHtmlSize < text.size();
-  const size_t length = cut ? kMaxHtmlSize : text.size();
+  const size_t length = DocumentLength(text);
   // The hash parses up to the first NUL byte, item Document all `length` bytes: without a NUL
   // both parse the same bytes the same way, and the page is parsed once.
   const std::vector<GumboQuery::CNode>* nodes =

@@ -92,16 +92,19 @@ void WebDataExtractor::CalcHtmlText() {
   SetValue(WebDataItem::HtmlText, boost::any(std::move(text)));
 }
 
+size_t WebDataExtractor::DocumentLength(const std::string& text) {
+  const unsigned long* maxSize = GetWebDataItemPtr<unsigned long>(*this, WebDataItem::MaxHtmlSize);
+  if (maxSize == nullptr) detail::ThrowMissing(WebDataItem::MaxHtmlSize);
+  // Item 36 says whether the text is cut; the cut is always at the fixed limit.
+  if (*maxSize < text.size() && kMaxHtmlSize < text.size()) return kMaxHtmlSize;
+  return text.size();
+}
+
 void WebDataExtractor::CalcDocument() {
   GumboQuery::CDocument document;
   const std::string& text =
       GetWebDataItem<std::string>(*this, WebDataItem::HtmlText, ContentType::HTML);
-  const unsigned long* maxSize = GetWebDataItemPtr<unsigned long>(*this, WebDataItem::MaxHtmlSize);
-  if (maxSize == nullptr) detail::ThrowMissing(WebDataItem::MaxHtmlSize);
-  // Item 36 says whether the text is cut; the cut is always at the fixed limit.
-  size_t length = text.size();
-  if (*maxSize < length && kMaxHtmlSize < length) length = kMaxHtmlSize;
-  document.Parse(text.data(), length);
+  document.Parse(text.data(), DocumentLength(text));
   SetValue(WebDataItem::Document, utils::MakeItemValue(std::move(document)));
 }
 

@@ -48,6 +48,8 @@ class WebDataExtractor : public utils::DataCacherFixed<WebDataItem>, private ml:
   void CalcHtml();
   void CalcHtmlText();
   void CalcDocument();
+  // How many leading bytes of the HTML text item Document parses.
+  size_t DocumentLength(const std::string& text);
   void CalcHtmlHash();
   void CalcHtmlHashHex();
   void CalcJavaScript();

@@ -1,9 +1,8 @@
 #include "tools/template_generator/difference_grouping.h"
 
-#include <boost/bind/bind.hpp>
+#include <algorithm>
 #include <utility>
 
-#include "tools/template_generator/merge_items.h"
 #include "tools/template_generator/node_comparison.h"
 #include "tools/template_generator/pair_diff.h"
 #include "tools/template_generator/variation_group.h"
@@ -47,10 +46,10 @@ void CompareGroup(const Settings& settings, const std::vector<HtmlPtr>& pages,
 
 void GroupByDifferences(const Settings& settings, const strings::Counters& limits,
                         const std::vector<HtmlPtr>& pages, CandidateGroups& out) {
-  using namespace boost::placeholders;  // NOLINT
-  const MergeVariationGroupsFunction merge = boost::bind(&MergeVariationGroups, _1, _2, _3, limits);
-  const std::vector<VariationGroup> groups =
-      MergeItems(MakeVariationGroups(pages, limits), &AbsorbVariationGroup, merge);
+  // Variation groups are never absorbed nor merged, so their merge pass comes down to its
+  // stable sort; running the pass would ask both predicates of every two of the n(n-1) groups.
+  std::vector<VariationGroup> groups = MakeVariationGroups(pages, limits);
+  std::stable_sort(groups.begin(), groups.end(), VariationGroupLess());
   std::vector<PageDifferences> records(pages.size());
   for (const VariationGroup& group : groups) {
     CompareGroup(settings, pages, group, records[group.page]);

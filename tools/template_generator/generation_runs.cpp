@@ -13,6 +13,7 @@
 #include "tools/template_generator/difference_grouping.h"
 #include "tools/template_generator/domain_count.h"
 #include "tools/template_generator/position.h"
+#include "tools/template_generator/run_trace.h"
 #include "tools/template_generator/template_detection.h"
 #include "tools/template_generator/template_text.h"
 #include "utils/message_builder.h"
@@ -20,18 +21,6 @@
 namespace web_analysis {
 namespace classification {
 namespace {
-
-constexpr int kError = 300;
-constexpr int kWarning = 500;
-constexpr int kProgress = 700;
-
-void Trace(const std::shared_ptr<ml::ITracer2>& tracer, int level, const MessageBuilder& message) {
-  if (tracer) tracer->Trace(message.Text().c_str(), level);
-}
-
-void Trace(const std::shared_ptr<ml::ITracer2>& tracer, int level, const char* text) {
-  if (tracer) tracer->Trace(text, level);
-}
 
 // Removes the groups whose reference page has fewer than `minNodes` nodes; returns how many.
 uint64_t DropSmallGroups(CandidateGroups& groups, uint64_t minNodes) {
@@ -96,16 +85,6 @@ std::vector<HtmlPtr> LoadGroup(const std::vector<UrlPath>& pairs, DataType::Valu
     }
   }
   return pages;
-}
-
-void TraceProgress(const std::shared_ptr<ml::ITracer2>& tracer, uint64_t done, uint64_t total) {
-  Trace(tracer, kProgress,
-        MessageBuilder()
-            .Append("[progress] ")
-            .AppendNumber(done)
-            .Append(" (")
-            .AppendDouble(static_cast<double>(done) * 100 / static_cast<double>(total))
-            .Append("%)"));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 #include "tools/template_generator/source_walk.h"
 #include "utils/lines.h"
@@ -17,12 +16,6 @@ namespace {
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return utils::ToLower(a) == utils::ToLower(b);
-}
-
-std::string Normalized(const std::string& text) {
-  std::string normalized;
-  utils::NormalizeLines(text, normalized);
-  return normalized;
 }
 
 // Bytes of a value's source span, less its quotes when it has more than one byte.
@@ -44,7 +37,9 @@ void CompareAttribute(const Settings& settings, const std::string& tag, const At
     result.usable = false;
     return;
   }
-  if (Normalized(left.value) == Normalized(right->second.value)) return;
+  if (utils::NormalizeLinesCopy(left.value) == utils::NormalizeLinesCopy(right->second.value)) {
+    return;
+  }
   if (IsInputType(tag, left.name)) {
     result.usable = false;
     return;
@@ -59,8 +54,8 @@ void CompareAttribute(const Settings& settings, const std::string& tag, const At
 
 void CompareTexts(const Settings& settings, const CNode& left, const CNode& right,
                   NodeComparison& result) {
-  const std::string leftText = Normalized(left.Text());
-  const std::string rightText = Normalized(right.Text());
+  const std::string leftText = utils::NormalizeLinesCopy(left.Text());
+  const std::string rightText = utils::NormalizeLinesCopy(right.Text());
   ++result.textsCompared;
   if (leftText == rightText) return;
   if (std::max(leftText.size(), rightText.size()) > settings.maxTextLength) result.usable = false;
@@ -137,25 +132,6 @@ void CompareCommonRuns(const Settings& settings, const std::vector<CNode>& refer
 
 bool IsInputType(const std::string& tag, const std::string& name) {
   return EqualIgnoringCase(tag, "input") && name == "type";
-}
-
-AttributeMap CollectAllAttributes(const CNode& node) {
-  AttributeMap attributes;
-  if (node.Type() != CNode::NODE_ELEMENT) return attributes;
-  for (uint64_t i = 0; i < node.AttributeCount(); ++i) {
-    std::string name = node.AttributeName(i);
-    AttributeInfo& info = attributes[name];
-    info.name = std::move(name);
-    info.present = true;
-    if (node.AttributeHasValue(i)) {
-      info.value = node.AttributeValue(i);
-      info.valueStart = node.AttributeValueStart(i);
-      info.valueEnd = node.AttributeValueEnd(i);
-    } else {
-      info.noValue = true;
-    }
-  }
-  return attributes;
 }
 
 }  // namespace classification

@@ -54,9 +54,6 @@ void CompareCommonRuns(const Settings& settings, const std::vector<GumboQuery::C
 // The tag is "input" in any letter case and the name exactly "type".
 bool IsInputType(const std::string& tag, const std::string& name);
 
-// The attributes of an element, "wfd-..." names included.
-AttributeMap CollectAllAttributes(const GumboQuery::CNode& node);
-
 }  // namespace classification
 }  // namespace web_analysis
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/analyser_matches_settings.h"
+#include "tools/template_generator/run_trace.h"
 #include "utils/files.h"
 #include "utils/hex.h"
 #include "utils/message_builder.h"
@@ -21,13 +22,6 @@
 namespace web_analysis {
 namespace classification {
 namespace {
-
-constexpr int kWarning = 500;
-constexpr int kProgress = 700;
-
-void Trace(const std::shared_ptr<ml::ITracer2>& tracer, int level, const MessageBuilder& message) {
-  if (tracer) tracer->Trace(message.Text().c_str(), level);
-}
 
 // White space as the global locale classifies it.
 class SpaceClass {
@@ -76,16 +70,6 @@ std::string PagePathOf(const std::string& urlFile) {
 bool Exists(const std::string& path) {
   boost::system::error_code error;
   return boost::filesystem::exists(path, error);
-}
-
-void TraceProgress(const std::shared_ptr<ml::ITracer2>& tracer, uint64_t count, size_t total) {
-  Trace(tracer, kProgress,
-        MessageBuilder()
-            .Append("[progress] ")
-            .AppendNumber(count)
-            .Append(" (")
-            .AppendDouble(static_cast<double>(count) * 100 / static_cast<double>(total))
-            .Append("%)"));
 }
 
 // `pathLabel` differs between the loaders (", path=" and ", path = ").

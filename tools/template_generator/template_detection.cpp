@@ -3,13 +3,12 @@
 #include <utility>
 
 #include "tools/template_generator/node_comparison.h"
+#include "tools/template_generator/run_trace.h"
 
 namespace web_analysis {
 namespace classification {
 
 namespace {
-
-constexpr int kProgress = 700;
 
 // The Differences of page i towards every other page.
 PageDifferences ComparePage(const Settings& settings, const std::vector<HtmlPtr>& pages, size_t i) {
@@ -27,7 +26,7 @@ PageDifferences ComparePage(const Settings& settings, const std::vector<HtmlPtr>
 
 void DetectTemplates(const Settings& settings, const std::vector<HtmlPtr>& pages,
                      CandidateGroups& out, const std::shared_ptr<ml::ITracer2>& tracer) {
-  if (tracer) tracer->Trace("Templates detection...", kProgress);
+  Trace(tracer, kProgress, "Templates detection...");
   std::vector<PageDifferences> records;
   records.reserve(pages.size());
   for (size_t i = 0; i < pages.size(); ++i) records.push_back(ComparePage(settings, pages, i));

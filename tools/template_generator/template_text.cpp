@@ -6,10 +6,10 @@
 
 #include "engine/placeholder_guid.h"
 #include "gumbo_query/document.h"
-#include "tools/template_generator/node_comparison.h"
 #include "tools/template_generator/node_equality.h"
 #include "tools/template_generator/positions_text.h"
 #include "tools/template_generator/source_walk.h"
+#include "web_analysis/classification/attribute_map.h"
 #include "web_analysis/classification/node_keys.h"
 #include "web_analysis/classification/node_list.h"
 

@@ -17,14 +17,12 @@ bool IsLeftOut(std::string_view name) {
   return name.substr(0, kLeftOutPrefix.size()) == kLeftOutPrefix;
 }
 
-}  // namespace
-
-AttributeMap CollectAttributes(const CNode& node) {
+AttributeMap Collect(const CNode& node, bool leaveOutPrefixed) {
   AttributeMap attributes;
   if (node.Type() != CNode::NODE_ELEMENT) return attributes;
   for (uint64_t i = 0; i < node.AttributeCount(); ++i) {
     std::string name = node.AttributeName(i);
-    if (IsLeftOut(name)) continue;
+    if (leaveOutPrefixed && IsLeftOut(name)) continue;
     AttributeInfo& info = attributes[name];
     info.name = std::move(name);
     info.present = true;
@@ -38,6 +36,12 @@ AttributeMap CollectAttributes(const CNode& node) {
   }
   return attributes;
 }
+
+}  // namespace
+
+AttributeMap CollectAttributes(const CNode& node) { return Collect(node, true); }
+
+AttributeMap CollectAllAttributes(const CNode& node) { return Collect(node, false); }
 
 }  // namespace classification
 }  // namespace web_analysis

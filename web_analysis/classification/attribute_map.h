@@ -1,6 +1,6 @@
-// Attribute maps: the attributes of one element by name, in byte-wise name order, without those
-// whose names begin with "wfd-". Free functions without state; any thread may call them on a
-// document it holds.
+// Attribute maps: the attributes of one element by name, in byte-wise name order, by default
+// without those whose names begin with "wfd-". Free functions without state; any thread may call
+// them on a document it holds.
 #ifndef WEB_ANALYSIS_CLASSIFICATION_ATTRIBUTE_MAP_H_
 #define WEB_ANALYSIS_CLASSIFICATION_ATTRIBUTE_MAP_H_
 
@@ -28,6 +28,8 @@ using AttributeMap = std::map<std::string, AttributeInfo>;
 
 // The attributes of an element; an empty map for every other node.
 AttributeMap CollectAttributes(const GumboQuery::CNode& node);
+// The same with the "wfd-..." attributes included.
+AttributeMap CollectAllAttributes(const GumboQuery::CNode& node);
 
 }  // namespace classification
 }  // namespace web_analysis
