@@ -23,13 +23,14 @@ std::string Repeat(const std::string& unit, size_t times) {
   return out;
 }
 
-// 0: 200,000 sibling elements under body; 1: 4,000 nested elements.
+// 0: 200,000 sibling elements under body; 1: 1,000 nested elements (about as deep as a
+// document accepts).
 const CDocument& Page(int kind) {
   static CDocument pages[2];
   CDocument& page = pages[kind];
   if (page.Source().empty()) {
     page.Parse(kind == 0 ? "<body>" + Repeat("<span></span>", 200000)
-                         : Repeat("<div>", 4000) + "x" + Repeat("</div>", 4000));
+                         : Repeat("<div>", 1000) + "x" + Repeat("</div>", 1000));
   }
   return page;
 }
