@@ -785,15 +785,19 @@ void Scanner::SkipComment() {
     pos_ += rest[0] == '>' ? 1 : 2;
     return;
   }
-  size_t dashes = rest.find("-->");
-  size_t bang = rest.find("--!>");
-  if (dashes == std::string_view::npos && bang == std::string_view::npos) {
-    pos_ = html_.size();
-  } else if (bang < dashes) {
-    pos_ += bang + 4;
-  } else {
-    pos_ += dashes + 3;
+  // One forward search: looking for each ending over the whole rest would cost a page of many
+  // comments its size squared.
+  for (size_t at = rest.find("--"); at != std::string_view::npos; at = rest.find("--", at + 1)) {
+    if (rest.compare(at + 2, 1, ">") == 0) {
+      pos_ += at + 3;
+      return;
+    }
+    if (rest.compare(at + 2, 2, "!>") == 0) {
+      pos_ += at + 4;
+      return;
+    }
   }
+  pos_ = html_.size();
 }
 
 // Whether an end or start tag named `lower_name` starts at `at` (just after "<" or "</").

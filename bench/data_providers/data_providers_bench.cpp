@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/syllables.h"
 #include "engine/data_providers/data_provider_map.h"
 #include "engine/data_providers/data_providers.h"
 #include "engine/data_providers/domains.h"
@@ -31,23 +32,11 @@ namespace {
 using phishing::IDataProvider;
 using Item = IDataProvider::Item;
 
-std::string Syllables(std::mt19937& rng, int count) {
-  static const char kConsonants[] = "bcdfghklmnprstvwz";
-  static const char kVowels[] = "aeiouy";
-  std::string out;
-  for (int i = 0; i < count; ++i) {
-    out.push_back(kConsonants[rng() % (sizeof kConsonants - 1)]);
-    out.push_back(kVowels[rng() % (sizeof kVowels - 1)]);
-    if (rng() % 3 == 0) out.push_back(kConsonants[rng() % (sizeof kConsonants - 1)]);
-  }
-  return out;
-}
-
 // A registrable domain: one label below a public suffix.
 std::string DomainName(std::mt19937& rng) {
   static const char* kSuffixes[] = {"com", "com",   "com",  "com", "net", "org", "ru",
                                     "de",  "co.uk", "info", "io",  "br",  "jp",  "com.br"};
-  std::string name = Syllables(rng, 3 + static_cast<int>(rng() % 2));
+  std::string name = mardel_bench::Syllables(rng, 3 + static_cast<int>(rng() % 2));
   if (rng() % 6 == 0) name += std::to_string(rng() % 100);
   return name + "." + kSuffixes[rng() % (sizeof kSuffixes / sizeof kSuffixes[0])];
 }
@@ -59,7 +48,7 @@ std::string Substring(std::mt19937& rng) {
   std::string out;
   for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n) {
     if (rng() % 2) out += kFragments[rng() % (sizeof kFragments / sizeof kFragments[0])];
-    out += Syllables(rng, 1 + static_cast<int>(rng() % 3));
+    out += mardel_bench::Syllables(rng, 1 + static_cast<int>(rng() % 3));
   }
   return out;
 }

@@ -19,23 +19,12 @@
 #include <vector>
 
 #include "bench/ratio_report.h"
+#include "bench/syllables.h"
 #include "engine/data_providers/hat_trie/htrie_hash.h"
 
 namespace {
 
 using tsl::detail_htrie_hash::string_set;
-
-std::string Syllables(std::mt19937& rng, int count) {
-  static const char kConsonants[] = "bcdfghklmnprstvwz";
-  static const char kVowels[] = "aeiouy";
-  std::string out;
-  for (int i = 0; i < count; ++i) {
-    out.push_back(kConsonants[rng() % (sizeof kConsonants - 1)]);
-    out.push_back(kVowels[rng() % (sizeof kVowels - 1)]);
-    if (rng() % 3 == 0) out.push_back(kConsonants[rng() % (sizeof kConsonants - 1)]);
-  }
-  return out;
-}
 
 constexpr char kSuffixList[] = "/usr/share/publicsuffix/public_suffix_list.dat";
 
@@ -72,8 +61,8 @@ std::string DomainName(std::mt19937& rng) {
   std::string name;
   const unsigned sub = rng() % 10;
   if (sub < 2) name = "www.";
-  if (sub == 2) name = Syllables(rng, 1) + ".";
-  name += Syllables(rng, 4 + static_cast<int>(rng() % 3));
+  if (sub == 2) name = mardel_bench::Syllables(rng, 1) + ".";
+  name += mardel_bench::Syllables(rng, 4 + static_cast<int>(rng() % 3));
   if (rng() % 6 == 0) name += std::to_string(rng() % 100);
   name += ".";
   name += PickSuffix(rng);
@@ -88,7 +77,7 @@ std::string Substring(std::mt19937& rng) {
   std::string out;
   for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n) {
     if (rng() % 2) out += kFragments[rng() % (sizeof kFragments / sizeof kFragments[0])];
-    out += Syllables(rng, 1 + static_cast<int>(rng() % 3));
+    out += mardel_bench::Syllables(rng, 1 + static_cast<int>(rng() % 3));
     if (rng() % 3 == 0) out.push_back(' ');
   }
   return out;

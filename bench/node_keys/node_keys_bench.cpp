@@ -3,31 +3,13 @@
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "gumbo_query/document.h"
 #include "web_analysis/classification/node_keys.h"
 #include "web_analysis/classification/node_list.h"
-
-namespace {
-
-std::atomic<size_t> g_allocations{0};
-
-}  // namespace
-
-// Counts every allocation of the process; frees with the matching free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -41,13 +23,14 @@ std::string Repeat(const std::string& unit, size_t times) {
   return out;
 }
 
-// 0: 200,000 sibling elements under body; 1: 4,000 nested elements.
+// 0: 200,000 sibling elements under body; 1: 1,000 nested elements (about as deep as a
+// document accepts).
 const CDocument& Page(int kind) {
   static CDocument pages[2];
   CDocument& page = pages[kind];
   if (page.Source().empty()) {
     page.Parse(kind == 0 ? "<body>" + Repeat("<span></span>", 200000)
-                         : Repeat("<div>", 4000) + "x" + Repeat("</div>", 4000));
+                         : Repeat("<div>", 1000) + "x" + Repeat("</div>", 1000));
   }
   return page;
 }
@@ -85,19 +68,19 @@ void Report(benchmark::State& state, size_t nodes, size_t allocations) {
 void BM_GumboWalk(benchmark::State& state) {
   const CDocument& page = Page(state.range(0));
   size_t nodes = 0;
-  size_t before = g_allocations.load();
+  size_t before = mardel_bench::AllocationCount();
   for (auto _ : state) {
     nodes = GumboWalk(page.Root().RawNode());
     benchmark::DoNotOptimize(nodes);
   }
-  Report(state, nodes, g_allocations.load() - before);
+  Report(state, nodes, mardel_bench::AllocationCount() - before);
 }
 
 // The node list alone, or with its node-keys text.
 void Collect(benchmark::State& state, bool joinKeys) {
   const CDocument& page = Page(state.range(0));
   size_t nodes = 0;
-  size_t before = g_allocations.load();
+  size_t before = mardel_bench::AllocationCount();
   for (auto _ : state) {
     std::vector<CNode> list;
     web_analysis::classification::CollectNodes(page.Root(), true, list);
@@ -108,7 +91,7 @@ void Collect(benchmark::State& state, bool joinKeys) {
       benchmark::DoNotOptimize(keys.data());
     }
   }
-  Report(state, nodes, g_allocations.load() - before);
+  Report(state, nodes, mardel_bench::AllocationCount() - before);
 }
 
 void BM_CollectNodes(benchmark::State& state) { Collect(state, false); }

@@ -3,37 +3,19 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
+#include "bench/uri/suffix_provider.h"
 #include "engine/data_providers/data_provider.h"
 #include "utils/public_suffix.h"
 
 namespace {
 
-// A map-backed provider standing in for the domain provider; a lookup copies its key, as the
-// real ones do.
-class SuffixProvider : public phishing::IDataProvider {
- public:
-  void Add(const Item& item) override { m_items[item.value] = item; }
-  void Update(const Item&) override {}
-  bool Find(std::string_view text, uint32_t, std::list<Item>& out) const override {
-    auto it = m_items.find(std::string(text));
-    if (it == m_items.end()) return false;
-    out.push_back(it->second);
-    return true;
-  }
-
- private:
-  std::unordered_map<std::string, Item> m_items;
-};
-
 // The rules of /usr/share/publicsuffix as provider entries ("*.ck" under "ck" with "PSL*",
 // "!www.ck" under "www.ck" with "PSL!").
 std::shared_ptr<phishing::IDataProvider> LoadSuffixList() {
-  auto provider = std::make_shared<SuffixProvider>();
+  auto provider = std::make_shared<mardel_bench::SuffixProvider>();
   std::ifstream in("/usr/share/publicsuffix/public_suffix_list.dat");
   std::string line;
   while (std::getline(in, line)) {

@@ -1,13 +1,12 @@
 // URL parsing and registrable-domain lookups over real-shaped inputs.
 #include <benchmark/benchmark.h>
 
-#include <list>
 #include <memory>
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "bench/uri/suffix_provider.h"
 #include "engine/data_providers/data_provider.h"
 #include "utils/public_suffix.h"
 #include "utils/uri.h"
@@ -42,24 +41,8 @@ void BM_UriParse(benchmark::State& state) {
 }
 BENCHMARK(BM_UriParse);
 
-// A map-backed provider standing in for the domain provider.
-class SuffixProvider : public phishing::IDataProvider {
- public:
-  void Add(const Item& item) override { m_items[item.value] = item; }
-  void Update(const Item&) override {}
-  bool Find(std::string_view text, uint32_t, std::list<Item>& out) const override {
-    auto it = m_items.find(std::string(text));
-    if (it == m_items.end()) return false;
-    out.push_back(it->second);
-    return true;
-  }
-
- private:
-  std::unordered_map<std::string, Item> m_items;
-};
-
 void BM_RegistrableDomain(benchmark::State& state) {
-  auto provider = std::make_shared<SuffixProvider>();
+  auto provider = std::make_shared<mardel_bench::SuffixProvider>();
   for (const char* suffix : {"com", "uk", "co.uk", "org", "net"}) {
     phishing::IDataProvider::Item item;
     item.value = suffix;

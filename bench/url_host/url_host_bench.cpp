@@ -2,21 +2,17 @@
 // allocations per call. Baseline: one scan of each URL for its first '/', '?' or '#'.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "bench/ratio_report.h"
 #include "tova/network/extract_host.h"
 #include "tova/network/ip_address.h"
 #include "tova/network/split_host_port.h"
 
 namespace {
-
-std::atomic<size_t> g_allocations{0};
 
 const std::vector<std::string>& Urls() {
   static const std::vector<std::string> urls = {
@@ -59,32 +55,34 @@ void BM_ScanBaseline(benchmark::State& state) {
 void BM_ExtractHost(benchmark::State& state) {
   const auto& urls = Urls();
   size_t i = 0;
-  const size_t before = g_allocations.load();
+  const size_t before = mardel_bench::AllocationCount();
   for (auto _ : state) {
     const std::string& url = urls[i++ % urls.size()];
     benchmark::DoNotOptimize(tova::network::ExtractHost(url.data(), url.size()));
   }
-  state.counters["allocs/call"] = benchmark::Counter(
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs/call"] =
+      benchmark::Counter(static_cast<double>(mardel_bench::AllocationCount() - before) /
+                         static_cast<double>(state.iterations()));
 }
 
 void BM_ExtractHostAndIsPrivate(benchmark::State& state) {
   const auto& urls = Urls();
   size_t i = 0;
-  const size_t before = g_allocations.load();
+  const size_t before = mardel_bench::AllocationCount();
   for (auto _ : state) {
     const std::string& url = urls[i++ % urls.size()];
     const std::string_view host = tova::network::ExtractHost(url.data(), url.size());
     benchmark::DoNotOptimize(tova::network::IsPrivateAddress(host));
   }
-  state.counters["allocs/call"] = benchmark::Counter(
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs/call"] =
+      benchmark::Counter(static_cast<double>(mardel_bench::AllocationCount() - before) /
+                         static_cast<double>(state.iterations()));
 }
 
 void BM_SplitHostPort(benchmark::State& state) {
   const auto& authorities = Authorities();
   size_t i = 0;
-  const size_t before = g_allocations.load();
+  const size_t before = mardel_bench::AllocationCount();
   for (auto _ : state) {
     const auto& [text, has_scheme] = authorities[i++ % authorities.size()];
     tova::network::TextRange host;
@@ -93,8 +91,9 @@ void BM_SplitHostPort(benchmark::State& state) {
     benchmark::DoNotOptimize(host);
     benchmark::DoNotOptimize(port);
   }
-  state.counters["allocs/call"] = benchmark::Counter(
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs/call"] =
+      benchmark::Counter(static_cast<double>(mardel_bench::AllocationCount() - before) /
+                         static_cast<double>(state.iterations()));
 }
 
 BENCHMARK(BM_ScanBaseline)->Iterations(1000000);
@@ -103,16 +102,6 @@ BENCHMARK(BM_ExtractHostAndIsPrivate)->Iterations(1000000);
 BENCHMARK(BM_SplitHostPort)->Iterations(1000000);
 
 }  // namespace
-
-// Counts every allocation of the process; frees with the matching free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
   return mardel_bench::RunWithRatios(argc, argv,

@@ -58,6 +58,7 @@ TEST(NestingScanTest, NeverBelowTheDepthGumboBuilds) {
       {"quote after a bare equals sign", "<a =\"x>" + Repeat("<div>", 1500) + "\">"},
       {"empty comment", "<!-->" + Repeat("<div>", 1500) + "-->"},
       {"comment closed by --!>", "<!-- --!>" + Repeat("<div>", 1500) + "-->"},
+      {"comment closed by --> before a --!>", "<!-- --- -->" + Repeat("<div>", 1500) + "--!>"},
       {"cdata outside foreign content", "<![CDATA[>" + Repeat("<div>", 1500) + "]]>"},
       {"body end tag", Repeat("<div></body></html>", 1500)},
       {"select closed by div end", Repeat("<div><select></div></select>", 700)},
