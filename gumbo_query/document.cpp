@@ -3,7 +3,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
+#include "gumbo_query/depth_check.h"
 #include "gumbo_query/gumbo_trap.h"
 #include "gumbo_query/nesting_scan.h"
 
@@ -13,12 +15,18 @@ namespace {
 constexpr char kMaxErrorsReached[] = "HTML parsing failed (max errors reached)";
 constexpr char kOutOfMemory[] = "HTML parsing failed (OOM)";
 
+// Parses of one copy, each after blanking what the tree before nested too deep.
+constexpr int kMaxDepthRounds = 4;
+
+void BlankRanges(char* text, const std::vector<ByteRange>& ranges) {
+  for (const ByteRange& range : ranges) std::memset(text + range.offset, ' ', range.length);
+}
+
 }  // namespace
 
 CDocument::CDocument(const GumboOptions& options) : options_(options) {
-  // gumbo 0.10.1 records errors but cannot count or stop on them: keep one record more than
-  // the limit and count them.
-  options_.max_errors = static_cast<int>(kMaxParseErrors) + 1;
+  // No error records: a page parses to the end whatever its number of errors.
+  options_.max_errors = 0;
   options_.stop_on_first_error = false;
   arena_.SetBase(options_);
 }
@@ -64,33 +72,49 @@ void CDocument::Parse(const char* html) { Parse(html, std::strlen(html)); }
 
 void CDocument::Parse(const char* html, size_t length) {
   std::unique_ptr<char[]> source(new char[length]);
-  if (length > 0) std::memcpy(source.get(), html, length);
   Reset();
   source_ = std::move(source);
   source_size_ = length;
-  NestingLimits limits;
-  limits.max_depth = kMaxNestingDepth;
-  limits.max_work = kMaxNestingWork;
-  limits.max_attributes = kMaxAttributes;
-  NestingEstimate nesting = EstimateNesting(Source(), limits);
-  if (nesting.max_depth > kMaxNestingDepth || nesting.work > kMaxNestingWork ||
-      nesting.max_attributes > kMaxAttributes) {
-    throw std::runtime_error(kMaxErrorsReached);
+  for (ScanMode mode : {ScanMode::kNormal, ScanMode::kNoForeign, ScanMode::kLeavesOnly}) {
+    if (length > 0) std::memcpy(source_.get(), html, length);
+    BlankRanges(source_.get(), PlanBlanking(Source(), kLimits, mode).ranges);
+    // One budget for every parse of this page.
+    if (mode == ScanMode::kNormal) arena_.Arm(GumboArena::BudgetFor(source_size_));
+    if (ParseCopy()) return;
   }
-  GumboOptions options = arena_.Wrap(options_);
-  arena_.Arm(GumboArena::BudgetFor(source_size_));
-  GumboOutput* tree = nullptr;
-  ParseFailure failure = TrappedParse(options, source_.get(), source_size_, &tree);
-  if (failure != ParseFailure::kNone) {
-    arena_.FreeAll();  // gumbo's half-built state, all of it from the arena
-    throw std::runtime_error(failure == ParseFailure::kOutOfMemory ? kOutOfMemory
-                                                                   : kMaxErrorsReached);
+  // Without elements that hold elements gumbo has nothing to stop on or to nest.
+  throw std::runtime_error(kMaxErrorsReached);
+}
+
+bool CDocument::ParseCopy() {
+  const GumboOptions options = arena_.Wrap(options_);
+  for (int round = 0; round < kMaxDepthRounds; ++round) {
+    GumboOutput* tree = nullptr;
+    const ParseFailure failure = TrappedParse(options, source_.get(), source_size_, &tree);
+    if (failure == ParseFailure::kNone &&
+        (tree == nullptr || tree->document == nullptr || tree->root == nullptr)) {
+      arena_.FreeAll();
+      throw std::runtime_error(kOutOfMemory);
+    }
+    if (failure == ParseFailure::kAssertion) {
+      arena_.FreeAll();  // gumbo's half-built state, all of it from the arena
+      return false;
+    }
+    if (failure != ParseFailure::kNone) {
+      arena_.FreeAll();
+      throw std::runtime_error(failure == ParseFailure::kOutOfMemory ? kOutOfMemory
+                                                                     : kMaxErrorsReached);
+    }
+    DepthCheck check = CheckDepth(*tree, Source(), kLimits);
+    if (check.depth <= kMaxNestingDepth) {
+      tree_ = tree;
+      return true;
+    }
+    arena_.FreeAll();
+    if (check.ranges.empty()) return false;
+    BlankRanges(source_.get(), check.ranges);
   }
-  tree_ = tree;
-  if (tree_ == nullptr || tree_->document == nullptr || tree_->root == nullptr) {
-    throw std::runtime_error(kOutOfMemory);
-  }
-  if (tree_->errors.length > kMaxParseErrors) throw std::runtime_error(kMaxErrorsReached);
+  return false;
 }
 
 const GumboOutput& CDocument::Checked() const {

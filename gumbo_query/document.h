@@ -1,7 +1,10 @@
 // CDocument: one page parsed by gumbo into an HTML5 tree, owned with the text it was parsed
-// from (the tree points into that text). Parsed once, then searched many times; handles and
-// selections taken from it are valid until it is parsed again, reset or destroyed. One thread
-// at a time; concurrent reads of a parsed document are harmless.
+// from (the tree points into that text). The document parses its own copy of the page, in which
+// markup nesting past the depth cap and attributes past the attribute cap are overwritten with
+// spaces, so that the tree is flattened at the cap as a browser flattens it and every other
+// node keeps its byte offsets. Parsed once, then searched many times; handles and selections
+// taken from it are valid until it is parsed again, reset or destroyed. One thread at a time;
+// concurrent reads of a parsed document are harmless.
 #ifndef GUMBO_QUERY_DOCUMENT_H_
 #define GUMBO_QUERY_DOCUMENT_H_
 
@@ -15,6 +18,7 @@
 #include <string_view>
 
 #include "gumbo_query/gumbo_arena.h"
+#include "gumbo_query/nesting_scan.h"
 #include "gumbo_query/node.h"
 #include "gumbo_query/object.h"
 #include "gumbo_query/selection.h"
@@ -25,15 +29,12 @@ class CSelector;
 
 class CDocument : public CObject {
  public:
-  // Pages nesting deeper than this, or whose nesting costs gumbo more scope-check steps than
-  // kMaxNestingWork, are refused before parsing (gumbo's tree building is quadratic in depth),
-  // and so are pages with a tag of more than kMaxAttributes attributes (gumbo's check for
-  // duplicates is quadratic in them).
-  static constexpr uint64_t kMaxNestingDepth = 1024;
-  static constexpr uint64_t kMaxNestingWork = uint64_t{1} << 28;
+  // No element of the tree sits deeper than this (the html element is at depth 1): gumbo's
+  // tree building is quadratic in depth. Only the first kMaxAttributes attributes of a tag
+  // are parsed: gumbo's check for duplicates is quadratic in them.
+  static constexpr uint64_t kMaxNestingDepth = 512;
   static constexpr uint64_t kMaxAttributes = 1000;
-  // More parse errors than this fail the parse.
-  static constexpr unsigned int kMaxParseErrors = 1000;
+  static constexpr DepthLimits kLimits{kMaxNestingDepth, 16, kMaxAttributes};
 
   explicit CDocument(const GumboOptions& options = kGumboDefaultOptions);
   CDocument(CDocument&& other) noexcept;
@@ -42,10 +43,12 @@ class CDocument : public CObject {
   CDocument& operator=(const CDocument&) = delete;
   ~CDocument() override;
 
-  // Replaces the tree. Throws std::runtime_error "HTML parsing failed (OOM)" when an allocation
-  // fails or the page needs more memory than its budget, or "HTML parsing failed (max errors
-  // reached)" for too many parse errors, a refused page shape, a failed gumbo assertion or a
-  // parse past its time budget; the document then holds no tree.
+  // Replaces the tree; any number of parse errors is accepted. Throws std::runtime_error
+  // "HTML parsing failed (OOM)" when an allocation fails or the page needs more memory than
+  // its budget, or "HTML parsing failed (max errors reached)" for a parse past its time
+  // budget; the document then holds no tree. A page that stops gumbo on one of its assertions
+  // is parsed again without its svg and math markup, and if need be with only the elements
+  // that hold no elements.
   void Parse(const std::string& html);
   void Parse(const char* html, size_t length);
   void Parse(const char* html);
@@ -64,6 +67,9 @@ class CDocument : public CObject {
 
  private:
   const GumboOutput& Checked() const;
+  // Parses the copy as it stands (blanking it further while the tree nests too deep); false
+  // when gumbo stopped on an assertion or the tree would not come out flat enough.
+  bool ParseCopy();
 
   GumboOutput* tree_ = nullptr;
   GumboOptions options_;

@@ -1,13 +1,10 @@
 #include "gumbo_query/nesting_scan.h"
 
-#include <gumbo.h>
-
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 namespace GumboQuery {
 namespace {
@@ -19,7 +16,7 @@ enum TagFlag : uint32_t {
   kScope = 1 << 3,       // bounds every scope
   kClosesP = 1 << 4,     // the start tag closes a p in button scope
   kBlock = 1 << 5,       // the end tag closes the element in scope, through special ones
-  kFormatting = 1 << 6,  // reopened by gumbo until closed by its own end tag
+  kFormatting = 1 << 6,  // on gumbo's list of formatting elements
   kMarker = 1 << 7,      // bounds the reopening of formatting elements
   kBreakout = 1 << 8,    // leaves svg or math content
   kImpliedEnd = 1 << 9,
@@ -27,6 +24,7 @@ enum TagFlag : uint32_t {
   kTablePart = 1 << 11,
   kHeading = 1 << 12,
   kReopens = 1 << 13,  // a special start tag before which gumbo reopens formatting elements
+  kContent = 1 << 14,  // read by the page items: kept up to one level below the cap
 };
 
 using TagFlags = std::array<uint32_t, GUMBO_TAG_LAST + 1>;
@@ -74,6 +72,8 @@ const TagFlags& Flags() {
     set(kSpecial, {"noscript", "select", "template"});
     set(kReopens, {"applet", "marquee", "object", "area", "br", "embed", "img", "image", "keygen",
                    "wbr", "input", "select", "button", "xmp", "noscript"});
+    // Elements that cannot nest in themselves, so that padding made of them stays shallow.
+    set(kContent, {"a", "button", "form", "option", "select"});
     table[GUMBO_TAG_UNKNOWN] = 0;
     return table;
   }();
@@ -88,6 +88,13 @@ bool EqualsLower(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (Lower(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+bool AllSpace(std::string_view text) {
+  for (char c : text) {
+    if (!IsSpace(c)) return false;
   }
   return true;
 }
@@ -134,7 +141,11 @@ std::string Unescape(std::string_view value) {
 
 enum class Space : uint8_t { kHtml, kSvg, kMath };
 
+// What a template's content is parsed as, set by its first start tag.
+enum class TemplateMode : uint8_t { kUndecided, kBody, kTable, kTableBody, kRow, kColumns };
+
 struct Tag {
+  size_t begin = 0;             // the "<"
   std::string_view name;
   std::string_view attributes;  // the text between the name and the closing >
   GumboTag tag = GUMBO_TAG_UNKNOWN;
@@ -142,12 +153,14 @@ struct Tag {
   bool self_closing = false;
   bool html_encoding = false;  // an encoding attribute naming html
   bool font_breakout = false;  // a color, face or size attribute
-  uint64_t attribute_count = 0;
+  // Right after "</>": gumbo's text of the tag then starts at that "</>", so that as a foreign
+  // end tag it closes nothing and as a foreign start tag it opens what no end tag closes.
+  bool garbled = false;
+  uint64_t identity = 0;  // tag and kept attributes, as written
 };
 
-// kSpecial: the search of a plain end tag, stopped by any special element; kFormatting: that of
-// a formatting end tag, stopped by those and by the scope's bounds. kNone: no bound.
-enum class Scope : uint8_t { kDefault, kButton, kList, kTable, kSpecial, kFormatting, kNone };
+// kSpecial: the search of a plain end tag, stopped by any special element; kNone: no bound.
+enum class Scope : uint8_t { kDefault, kButton, kList, kTable, kSpecial, kNone };
 
 GumboTag TagEnum(std::string_view name) {
   char lower[16];
@@ -171,175 +184,29 @@ struct Entry {
   std::string_view name;
   Space space;
   bool html_children;  // an integration point: children follow the html rules
-  bool listed;         // a formatting element on gumbo's list of active formatting elements
+  bool listed;         // on the list of formatting elements
   bool select_in_table;
-  uint64_t identity;  // formatting elements: tag and attributes, as written
-  size_t floor;       // detached formatting elements below the nearest marker
-  uint64_t serial;    // names the entry for gumbo's form element pointer
+  TemplateMode content;  // templates
+  uint64_t identity;     // formatting elements: tag and attributes, as written
+  uint64_t serial;       // names the element (each clone gets its own)
+  // The element's depth in gumbo's tree, which may differ from its place on the stack (gumbo
+  // takes some elements off its stack and leaves them in the tree), and the deepest element
+  // below it that the model has seen.
+  uint64_t depth;
+  uint64_t deepest;
 };
 
-class Scanner {
- public:
-  Scanner(std::string_view html, const NestingLimits& limits) : html_(html), limits_(limits) {}
-  NestingEstimate Run();
+// One item of the list of formatting elements; a marker has serial 0.
+struct Formatting {
+  uint64_t serial;
+  bool on_stack;
+  Entry entry;
 
- private:
-  bool Over() const {
-    return estimate_.max_depth > limits_.max_depth || estimate_.work > limits_.max_work ||
-           estimate_.max_attributes > limits_.max_attributes;
-  }
-  uint64_t Depth() const { return stack_.size() + detached_.size(); }
-  void Account(uint64_t extra = 0);
-
-  // The model's stack of open elements and list of formatting elements to reopen.
-  void Push(const Tag& tag, Space space);
-  void PopTo(size_t index, bool closed_by_own_end = false);
-  bool TopIs(GumboTag tag) const;
-  void PopIf(GumboTag tag);
-  // The nearest open html element that `matches` accepts, below none that `stops` accepts.
-  template <typename Matches, typename Stops>
-  int64_t Find(Matches matches, Stops stops) const;
-  int64_t FindInScope(GumboTag tag, Scope scope) const;
-  bool PopToInScope(GumboTag tag, Scope scope);
-  int64_t OpenSelect() const;
-  int64_t TableContext() const;
-  // Whether gumbo's insertion mode is one of the table's, which makes a select "in table".
-  void ResetMode();
-  void CloseSelect(size_t index);
-  void Reconstruct();
-  bool TemplateOpen() const;
-  // gumbo drops a form start tag while its form element pointer names a form, outside
-  // templates. After an adoption agency the model does not follow, its stack may lack clones
-  // gumbo opened: it then keeps every form open as it comes.
-  bool FormPointerApplies() const { return !adopted_ && !TemplateOpen(); }
-  void FormEnd();
-
-  // Tree construction, one token at a time.
-  bool HtmlRules(const Tag& tag) const;
-  void Text();
-  void StartTag(const Tag& tag);
-  bool HtmlStartTag(const Tag& tag);
-  void TableStartTag(const Tag& tag);
-  void EndTag(const Tag& tag);
-  void HtmlEndTag(const Tag& tag);
-  void FormattingEnd(GumboTag tag);
-
-  // Tokenizer.
-  bool ReadTag(size_t from, Tag* tag);
-  void SkipPast(std::string_view end);
-  void SkipComment();
-  void SkipRawText(const Tag& tag);
-  bool IsTagOf(size_t at, std::string_view lower_name) const;
-  void SkipScript();
-
-  std::string_view html_;
-  const NestingLimits& limits_;
-  size_t pos_ = 0;
-  std::vector<Entry> stack_;
-  std::vector<Entry> detached_;
-  bool table_mode_ = false;
-  bool foreign_context_ = false;
-  bool adopted_ = false;  // a formatting end tag met a special element above its element
-  uint64_t serials_ = 0;
-  uint64_t form_ = 0;  // gumbo's form element pointer: the serial of the last form, 0 for none
-  NestingEstimate estimate_;
+  bool IsMarker() const { return serial == 0; }
 };
 
-void Scanner::Account(uint64_t extra) {
-  uint64_t depth = Depth() + extra;
-  if (depth > estimate_.max_depth) estimate_.max_depth = depth;
-}
-
-bool Scanner::HtmlRules(const Tag& tag) const {
-  if (stack_.empty() || stack_.back().space == Space::kHtml) return true;
-  const Entry& top = stack_.back();
-  if (top.tag == GUMBO_TAG_ANNOTATION_XML && tag.tag == GUMBO_TAG_SVG) return true;
-  if (top.space == Space::kMath && top.html_children && top.tag != GUMBO_TAG_ANNOTATION_XML) {
-    return tag.tag != GUMBO_TAG_MGLYPH && tag.tag != GUMBO_TAG_MALIGNMARK;
-  }
-  return top.html_children;
-}
-
-void Scanner::Push(const Tag& tag, Space space) {
-  Entry entry{tag.tag, tag.name, space, false, false, false, 0, 0, ++serials_};
-  entry.floor = stack_.empty() ? 0 : stack_.back().floor;
-  if (space == Space::kSvg) {
-    entry.html_children = EqualsLower(tag.name, "foreignobject") || EqualsLower(tag.name, "desc") ||
-                          EqualsLower(tag.name, "title");
-  } else if (space == Space::kMath) {
-    entry.html_children = tag.tag == GUMBO_TAG_MI || tag.tag == GUMBO_TAG_MO ||
-                          tag.tag == GUMBO_TAG_MN || tag.tag == GUMBO_TAG_MS ||
-                          tag.tag == GUMBO_TAG_MTEXT ||
-                          (tag.tag == GUMBO_TAG_ANNOTATION_XML && tag.html_encoding);
-  } else if (tag.flags & kMarker) {
-    entry.floor = detached_.size();
-  } else if (tag.flags & kFormatting) {
-    entry.listed = true;
-    entry.identity = std::hash<std::string_view>()(tag.attributes) * 31 + tag.tag;
-    // Noah's ark: a fourth identical element after the last marker drops the earliest.
-    int identical = 0;
-    size_t below = stack_.size();
-    while (below > 0 && !(stack_[below - 1].space == Space::kHtml &&
-                          (Flags()[stack_[below - 1].tag] & kMarker))) {
-      --below;
-    }
-    for (size_t i = below; i < stack_.size(); ++i) {
-      if (stack_[i].listed && stack_[i].identity == entry.identity) ++identical;
-    }
-    for (size_t i = entry.floor; i < detached_.size(); ++i) {
-      if (detached_[i].identity == entry.identity) ++identical;
-    }
-    estimate_.work += stack_.size() - below + detached_.size() - entry.floor;
-    for (size_t i = entry.floor; identical >= 3 && i < detached_.size(); ++i) {
-      if (detached_[i].identity != entry.identity) continue;
-      detached_.erase(detached_.begin() + static_cast<std::ptrdiff_t>(i));
-      identical = 0;
-    }
-    for (size_t i = below; identical >= 3 && i < stack_.size(); ++i) {
-      if (stack_[i].listed && stack_[i].identity == entry.identity) {
-        stack_[i].listed = false;
-        identical = 0;
-      }
-    }
-  } else if (tag.tag == GUMBO_TAG_SELECT) {
-    entry.select_in_table = table_mode_;
-  }
-  if (space == Space::kHtml && ((tag.flags & kTablePart) || tag.tag == GUMBO_TAG_TABLE)) {
-    table_mode_ = true;
-    foreign_context_ = false;
-  }
-  stack_.push_back(entry);
-  Account();
-}
-
-// Formatting elements popped without their end tag join the list in the order they were
-// opened, the order gumbo reopens them in.
-void Scanner::PopTo(size_t index, bool closed_by_own_end) {
-  size_t first = detached_.size();
-  while (stack_.size() > index) {
-    Entry entry = stack_.back();
-    stack_.pop_back();
-    ++estimate_.work;
-    bool own = closed_by_own_end && stack_.size() == index;
-    if (entry.space != Space::kHtml) continue;
-    if (Flags()[entry.tag] & kMarker) {
-      if (detached_.size() > entry.floor) detached_.resize(entry.floor);
-      first = std::min(first, detached_.size());
-    } else if (entry.listed && !own) {
-      detached_.push_back(entry);
-    }
-  }
-  std::reverse(detached_.begin() + static_cast<std::ptrdiff_t>(first), detached_.end());
-}
-
-template <typename Matches, typename Stops>
-int64_t Scanner::Find(Matches matches, Stops stops) const {
-  for (size_t i = stack_.size(); i > 0; --i) {
-    const Entry& entry = stack_[i - 1];
-    if (entry.space == Space::kHtml && matches(entry)) return static_cast<int64_t>(i - 1);
-    if (stops(entry)) return -1;
-  }
-  return -1;
+bool IsHtml(const Entry& entry, GumboTag tag) {
+  return entry.space == Space::kHtml && entry.tag == tag;
 }
 
 // Of foreign elements, only integration points and annotation-xml bound a scope, and the
@@ -356,10 +223,359 @@ bool Bounds(const Entry& entry, Scope scope) {
     return entry.tag == GUMBO_TAG_HTML || entry.tag == GUMBO_TAG_TABLE ||
            entry.tag == GUMBO_TAG_TEMPLATE;
   }
-  if (scope == Scope::kSpecial || scope == Scope::kFormatting) return Flags()[entry.tag] & kSpecial;
+  if (scope == Scope::kSpecial) return Flags()[entry.tag] & kSpecial;
   return (Flags()[entry.tag] & kScope) ||
          (scope == Scope::kButton && entry.tag == GUMBO_TAG_BUTTON) ||
          (scope == Scope::kList && (entry.tag == GUMBO_TAG_OL || entry.tag == GUMBO_TAG_UL));
+}
+
+class Scanner {
+ public:
+  Scanner(std::string_view html, const DepthLimits& limits, ScanMode mode)
+      : html_(html), limits_(limits), mode_(mode) {}
+  BlankingPlan Run();
+
+ private:
+  // The depth of the element new ones go into (the body, at 2, when the stack is empty).
+  uint64_t ParentDepth() const;
+  void Leaf(uint64_t levels = 1);
+  void Created(uint64_t depth, ElementKind kind);
+  void Blank(size_t begin, size_t end);
+
+  // Every change of the stack and the list goes through these, so that a start tag that must
+  // not be parsed can be taken back.
+  void StackPush(const Entry& entry);
+  void StackPop();
+  void StackErase(size_t index);
+  void StackInsert(size_t index, const Entry& entry);
+  void StackSet(size_t index, const Entry& entry);
+  void ListPush(const Formatting& item);
+  void ListErase(size_t index);
+  void ListInsert(size_t index, const Formatting& item);
+  void ListSet(size_t index, const Formatting& item);
+  void Begin();
+  void Rollback();
+
+  void Push(const Tag& tag, Space space);
+  void PopTo(size_t index);
+  bool TopIs(GumboTag tag) const;
+  void PopIf(GumboTag tag);
+  // The nearest open html element that `matches` accepts, below none that `stops` accepts.
+  template <typename Matches, typename Stops>
+  int64_t Find(Matches matches, Stops stops) const;
+  int64_t FindInScope(GumboTag tag, Scope scope) const;
+  bool PopToInScope(GumboTag tag, Scope scope);
+  int64_t OpenSelect() const;
+  int64_t TableContext() const;
+  int64_t StackIndexOf(uint64_t serial) const;
+  int64_t ListIndexOf(uint64_t serial) const;
+  // Whether gumbo's insertion mode is one of the table's, which makes a select "in table".
+  void ResetMode();
+  void CloseSelect(size_t index);
+  bool TemplateOpen() const;
+  // gumbo drops a form start tag while its form element pointer names a form, outside
+  // templates.
+  bool FormPointerApplies() const { return !TemplateOpen(); }
+  void DecideTemplate(const Tag& tag);
+  void FormEnd();
+
+  // The list of formatting elements.
+  void AddFormatting(Entry& entry);
+  void ClearToLastMarker();
+  void Reconstruct();
+  void AdoptionAgency(GumboTag subject);
+  void Rechain(size_t common, size_t furthest);
+  void CloseCellAbove(size_t index);
+
+  // Tree construction, one token at a time.
+  bool HtmlRules(const Tag& tag) const;
+  void Text(bool whitespace);
+  void StartTag(const Tag& tag);
+  bool ModeBlanks(const Tag& tag) const;
+  bool TreeStartTag(const Tag& tag);
+  bool HtmlStartTag(const Tag& tag);
+  void TableStartTag(const Tag& tag);
+  void EndTag(const Tag& tag);
+  void TreeEndTag(const Tag& tag);
+  void HtmlEndTag(const Tag& tag);
+  void AnyOtherEndTag(GumboTag tag);
+
+  // Tokenizer.
+  bool ReadTag(size_t from, Tag* tag);
+  void SkipPast(std::string_view end);
+  void SkipComment();
+  void SkipRawText(const Tag& tag);
+  bool IsTagOf(size_t at, std::string_view lower_name) const;
+  void SkipScript();
+
+  struct Undo {
+    enum Kind : uint8_t { kPush, kPop, kErase, kInsert, kSet } kind;
+    bool list;
+    size_t index;
+    Formatting item;  // the old item, or its entry
+  };
+
+  std::string_view html_;
+  const DepthLimits& limits_;
+  const ScanMode mode_;
+  size_t pos_ = 0;
+  std::vector<Entry> stack_;
+  std::vector<Formatting> list_;
+  bool table_mode_ = false;
+  bool foreign_context_ = false;
+  uint64_t serials_ = 0;
+  uint64_t form_ = 0;  // gumbo's form element pointer: the serial of the last form, 0 for none
+  uint64_t select_ = 0;  // the select whose rules gumbo follows, 0 for none
+  bool after_empty_end_ = false;  // the last token was "</>"
+  // The start tag in hand: its changes, and whether an element it made is past its limit.
+  bool journaling_ = false;
+  std::vector<Undo> journal_;
+  bool saved_table_mode_ = false;
+  bool saved_foreign_context_ = false;
+  uint64_t saved_form_ = 0;
+  uint64_t saved_select_ = 0;
+  uint64_t saved_model_depth_ = 0;
+  bool too_deep_ = false;
+  BlankingPlan plan_;
+};
+
+uint64_t Scanner::ParentDepth() const { return stack_.empty() ? 2 : stack_.back().depth; }
+
+// An element closed at once (`levels` deep, with what gumbo makes around it).
+void Scanner::Leaf(uint64_t levels) {
+  const uint64_t depth = ParentDepth() + levels;
+  Created(depth, ElementKind::kLeaf);
+  if (!stack_.empty() && stack_.back().deepest < depth) {
+    Entry parent = stack_.back();
+    parent.deepest = depth;
+    StackSet(stack_.size() - 1, parent);
+  }
+}
+
+// Tracks the deepest element; while a tag is in hand, one past its limit takes the tag back.
+void Scanner::Created(uint64_t depth, ElementKind kind) {
+  if (depth > plan_.model_depth) plan_.model_depth = depth;
+  if (journaling_ && depth > DeepestAllowed(limits_, kind)) too_deep_ = true;
+}
+
+// A range that covers the last one (a tag blanked after its attributes) replaces it.
+void Scanner::Blank(size_t begin, size_t end) {
+  if (end <= begin) return;
+  if (!plan_.ranges.empty() && plan_.ranges.back().offset >= begin) plan_.ranges.pop_back();
+  plan_.ranges.push_back(ByteRange{begin, end - begin});
+}
+
+void Scanner::StackPush(const Entry& entry) {
+  if (journaling_) journal_.push_back({Undo::kPush, false, stack_.size(), {}});
+  stack_.push_back(entry);
+}
+
+void Scanner::StackPop() {
+  if (journaling_) journal_.push_back({Undo::kPop, false, 0, {0, false, stack_.back()}});
+  stack_.pop_back();
+}
+
+void Scanner::StackErase(size_t index) {
+  if (journaling_) journal_.push_back({Undo::kErase, false, index, {0, false, stack_[index]}});
+  stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Scanner::StackInsert(size_t index, const Entry& entry) {
+  if (journaling_) journal_.push_back({Undo::kInsert, false, index, {}});
+  stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(index), entry);
+}
+
+void Scanner::StackSet(size_t index, const Entry& entry) {
+  if (journaling_) journal_.push_back({Undo::kSet, false, index, {0, false, stack_[index]}});
+  stack_[index] = entry;
+}
+
+void Scanner::ListPush(const Formatting& item) {
+  if (journaling_) journal_.push_back({Undo::kPush, true, list_.size(), {}});
+  list_.push_back(item);
+}
+
+void Scanner::ListErase(size_t index) {
+  if (journaling_) journal_.push_back({Undo::kErase, true, index, list_[index]});
+  list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Scanner::ListInsert(size_t index, const Formatting& item) {
+  if (journaling_) journal_.push_back({Undo::kInsert, true, index, {}});
+  list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index), item);
+}
+
+void Scanner::ListSet(size_t index, const Formatting& item) {
+  if (journaling_) journal_.push_back({Undo::kSet, true, index, list_[index]});
+  list_[index] = item;
+}
+
+void Scanner::Begin() {
+  journaling_ = true;
+  journal_.clear();
+  too_deep_ = false;
+  saved_table_mode_ = table_mode_;
+  saved_foreign_context_ = foreign_context_;
+  saved_form_ = form_;
+  saved_select_ = select_;
+  saved_model_depth_ = plan_.model_depth;
+}
+
+void Scanner::Rollback() {
+  for (size_t i = journal_.size(); i > 0; --i) {
+    const Undo& undo = journal_[i - 1];
+    auto at = static_cast<std::ptrdiff_t>(undo.index);
+    if (undo.list) {
+      switch (undo.kind) {
+        case Undo::kPush:
+          list_.pop_back();
+          break;
+        case Undo::kPop:
+          list_.push_back(undo.item);
+          break;
+        case Undo::kErase:
+          list_.insert(list_.begin() + at, undo.item);
+          break;
+        case Undo::kInsert:
+          list_.erase(list_.begin() + at);
+          break;
+        case Undo::kSet:
+          list_[undo.index] = undo.item;
+          break;
+      }
+      continue;
+    }
+    switch (undo.kind) {
+      case Undo::kPush:
+        stack_.pop_back();
+        break;
+      case Undo::kPop:
+        stack_.push_back(undo.item.entry);
+        break;
+      case Undo::kErase:
+        stack_.insert(stack_.begin() + at, undo.item.entry);
+        break;
+      case Undo::kInsert:
+        stack_.erase(stack_.begin() + at);
+        break;
+      case Undo::kSet:
+        stack_[undo.index] = undo.item.entry;
+        break;
+    }
+  }
+  journal_.clear();
+  table_mode_ = saved_table_mode_;
+  foreign_context_ = saved_foreign_context_;
+  form_ = saved_form_;
+  select_ = saved_select_;
+  plan_.model_depth = saved_model_depth_;
+}
+
+bool Scanner::HtmlRules(const Tag& tag) const {
+  if (stack_.empty() || stack_.back().space == Space::kHtml) return true;
+  const Entry& top = stack_.back();
+  if (top.tag == GUMBO_TAG_ANNOTATION_XML && tag.tag == GUMBO_TAG_SVG) return true;
+  if (top.space == Space::kMath && top.html_children && top.tag != GUMBO_TAG_ANNOTATION_XML) {
+    return tag.tag != GUMBO_TAG_MGLYPH && tag.tag != GUMBO_TAG_MALIGNMARK;
+  }
+  return top.html_children;
+}
+
+void Scanner::Push(const Tag& tag, Space space) {
+  Entry entry{tag.tag, tag.garbled ? std::string_view() : tag.name,
+              space,   false,
+              false,   false,
+              TemplateMode::kUndecided,
+              0,       ++serials_,
+              ParentDepth() + 1, ParentDepth() + 1};
+  if (space == Space::kSvg) {
+    entry.html_children = EqualsLower(tag.name, "foreignobject") || EqualsLower(tag.name, "desc") ||
+                          EqualsLower(tag.name, "title");
+  } else if (space == Space::kMath) {
+    entry.html_children = tag.tag == GUMBO_TAG_MI || tag.tag == GUMBO_TAG_MO ||
+                          tag.tag == GUMBO_TAG_MN || tag.tag == GUMBO_TAG_MS ||
+                          tag.tag == GUMBO_TAG_MTEXT ||
+                          (tag.tag == GUMBO_TAG_ANNOTATION_XML && tag.html_encoding);
+  } else if (tag.tag == GUMBO_TAG_SELECT) {
+    entry.select_in_table = table_mode_;
+  }
+  if (space == Space::kHtml && ((tag.flags & kTablePart) || tag.tag == GUMBO_TAG_TABLE)) {
+    table_mode_ = true;
+    foreign_context_ = false;
+  }
+  if (space == Space::kHtml && tag.tag == GUMBO_TAG_TEMPLATE) table_mode_ = false;
+  if (space == Space::kHtml && (tag.flags & kFormatting)) {
+    entry.identity = tag.identity;
+    AddFormatting(entry);
+  }
+  StackPush(entry);
+  if (space == Space::kHtml && (tag.flags & kMarker)) ListPush(Formatting{0, false, entry});
+  if (space == Space::kHtml && tag.tag == GUMBO_TAG_SELECT) select_ = entry.serial;
+  if (space == Space::kHtml && tag.tag == GUMBO_TAG_TEMPLATE) select_ = 0;
+  Created(entry.depth, KindOf(tag.tag, space != Space::kHtml, false));
+}
+
+// Noah's ark: a fourth identical element after the last marker drops the earliest.
+void Scanner::AddFormatting(Entry& entry) {
+  int identical = 0;
+  size_t earliest = list_.size();
+  for (size_t i = list_.size(); i > 0 && !list_[i - 1].IsMarker(); --i) {
+    const Entry& other = list_[i - 1].entry;
+    if (other.tag == entry.tag && other.identity == entry.identity) {
+      ++identical;
+      earliest = i - 1;
+    }
+  }
+  if (identical >= 3) {
+    const Formatting dropped = list_[earliest];
+    ListErase(earliest);
+    int64_t open = dropped.on_stack ? StackIndexOf(dropped.serial) : -1;
+    if (open >= 0) {
+      Entry unlisted = stack_[static_cast<size_t>(open)];
+      unlisted.listed = false;
+      StackSet(static_cast<size_t>(open), unlisted);
+    }
+  }
+  entry.listed = true;
+  ListPush(Formatting{entry.serial, true, entry});
+}
+
+void Scanner::ClearToLastMarker() {
+  while (!list_.empty()) {
+    const bool marker = list_.back().IsMarker();
+    ListErase(list_.size() - 1);
+    if (marker) return;
+  }
+}
+
+// Formatting elements popped without their end tag stay on the list, to be reopened. What a
+// popped element held is held by the element below it, one of its ancestors.
+void Scanner::PopTo(size_t index) {
+  while (stack_.size() > index) {
+    const Entry entry = stack_.back();
+    StackPop();
+    if (!stack_.empty() && stack_.back().deepest < entry.deepest) {
+      Entry below = stack_.back();
+      below.deepest = entry.deepest;
+      StackSet(stack_.size() - 1, below);
+    }
+    if (!entry.listed) continue;
+    int64_t item = ListIndexOf(entry.serial);
+    if (item < 0) continue;
+    Formatting closed = list_[static_cast<size_t>(item)];
+    closed.on_stack = false;
+    ListSet(static_cast<size_t>(item), closed);
+  }
+}
+
+template <typename Matches, typename Stops>
+int64_t Scanner::Find(Matches matches, Stops stops) const {
+  for (size_t i = stack_.size(); i > 0; --i) {
+    const Entry& entry = stack_[i - 1];
+    if (entry.space == Space::kHtml && matches(entry)) return static_cast<int64_t>(i - 1);
+    if (stops(entry)) return -1;
+  }
+  return -1;
 }
 
 int64_t Scanner::FindInScope(GumboTag tag, Scope scope) const {
@@ -369,21 +585,152 @@ int64_t Scanner::FindInScope(GumboTag tag, Scope scope) const {
 
 bool Scanner::PopToInScope(GumboTag tag, Scope scope) {
   int64_t at = FindInScope(tag, scope);
-  if (at >= 0) PopTo(static_cast<size_t>(at), true);
+  if (at >= 0) PopTo(static_cast<size_t>(at));
   return at >= 0;
 }
 
-void Scanner::Reconstruct() {
-  size_t floor = stack_.empty() ? 0 : stack_.back().floor;
-  if (detached_.size() <= floor) return;
-  std::vector<Entry> reopened(detached_.begin() + static_cast<std::ptrdiff_t>(floor),
-                              detached_.end());
-  detached_.resize(floor);
-  for (Entry& entry : reopened) {
-    entry.floor = floor;
-    stack_.push_back(entry);
+int64_t Scanner::StackIndexOf(uint64_t serial) const {
+  for (size_t i = stack_.size(); i > 0; --i) {
+    if (stack_[i - 1].serial == serial) return static_cast<int64_t>(i - 1);
   }
-  Account();
+  return -1;
+}
+
+int64_t Scanner::ListIndexOf(uint64_t serial) const {
+  for (size_t i = list_.size(); i > 0; --i) {
+    if (list_[i - 1].serial == serial) return static_cast<int64_t>(i - 1);
+  }
+  return -1;
+}
+
+// Reopens, in list order, the formatting elements after the last marker or open one.
+void Scanner::Reconstruct() {
+  size_t first = list_.size();
+  while (first > 0 && !list_[first - 1].IsMarker() && !list_[first - 1].on_stack) --first;
+  if (first == list_.size()) return;
+  for (size_t i = first; i < list_.size(); ++i) {
+    Formatting reopened = list_[i];
+    reopened.entry.serial = reopened.serial = ++serials_;
+    reopened.entry.depth = reopened.entry.deepest = ParentDepth() + 1;
+    reopened.on_stack = true;
+    ListSet(i, reopened);
+    StackPush(reopened.entry);
+    if (reopened.entry.depth > plan_.model_depth) plan_.model_depth = reopened.entry.depth;
+  }
+}
+
+// gumbo's adoption agency for a formatting end tag (or an a or nobr start tag). An element of
+// that tag that is the current node and off the list just closes. Without a formatting element
+// of that tag after the last marker the installed gumbo does nothing, even with such an
+// element open.
+void Scanner::AdoptionAgency(GumboTag subject) {
+  if (!stack_.empty() && IsHtml(stack_.back(), subject) && !stack_.back().listed) {
+    PopTo(stack_.size() - 1);
+    return;
+  }
+  for (int round = 0; round < 8; ++round) {
+    int64_t item = -1;
+    for (size_t i = list_.size(); i > 0 && !list_[i - 1].IsMarker(); --i) {
+      if (list_[i - 1].entry.tag == subject) {
+        item = static_cast<int64_t>(i - 1);
+        break;
+      }
+    }
+    if (item < 0) return;
+    const Formatting element = list_[static_cast<size_t>(item)];
+    const int64_t open = element.on_stack ? StackIndexOf(element.serial) : -1;
+    if (open < 0) {
+      ListErase(static_cast<size_t>(item));
+      return;
+    }
+    if (FindInScope(subject, Scope::kDefault) < 0) return;
+    const auto formatting = static_cast<size_t>(open);
+    size_t furthest = formatting + 1;
+    while (furthest < stack_.size() && !Bounds(stack_[furthest], Scope::kSpecial)) ++furthest;
+    if (furthest == stack_.size()) {
+      PopTo(formatting);
+      ListErase(static_cast<size_t>(ListIndexOf(element.serial)));
+      return;
+    }
+    size_t bookmark = static_cast<size_t>(item) + 1;
+    bool last_is_furthest = true;
+    size_t node = furthest;
+    for (int inner = 1;; ++inner) {
+      --node;
+      if (node == formatting) break;
+      const Entry between = stack_[node];
+      int64_t listed = between.listed ? ListIndexOf(between.serial) : -1;
+      if (inner > 3 && listed >= 0) {
+        // Off the list, yet left on the stack where it stands in the tree.
+        ListErase(static_cast<size_t>(listed));
+        Entry unlisted = between;
+        unlisted.listed = false;
+        StackSet(node, unlisted);
+        if (static_cast<size_t>(listed) < bookmark) --bookmark;
+        continue;
+      }
+      if (listed < 0) {
+        StackErase(node);
+        --furthest;
+        continue;
+      }
+      Formatting clone = list_[static_cast<size_t>(listed)];
+      clone.entry = between;
+      clone.entry.serial = clone.serial = ++serials_;
+      clone.on_stack = true;
+      ListSet(static_cast<size_t>(listed), clone);
+      StackSet(node, clone.entry);
+      if (last_is_furthest) bookmark = static_cast<size_t>(listed) + 1;
+      last_is_furthest = false;
+    }
+    Formatting clone = element;
+    clone.entry = stack_[formatting];
+    clone.entry.serial = clone.serial = ++serials_;
+    const size_t old = static_cast<size_t>(ListIndexOf(element.serial));
+    if (old < bookmark) --bookmark;
+    ListErase(old);
+    ListInsert(bookmark, clone);
+    StackErase(formatting);
+    --furthest;
+    StackInsert(furthest + 1, clone.entry);
+    Rechain(formatting, furthest);
+  }
+}
+
+// After an adoption: the clones from `common` (the place of the element below the formatting
+// element) up to the furthest block hang below that element, the furthest block below them,
+// the new formatting element below it, and what the furthest block held below that.
+void Scanner::Rechain(size_t common, size_t furthest) {
+  uint64_t depth = common == 0 ? 2 : stack_[common - 1].depth;
+  for (size_t i = common; i < furthest; ++i) {
+    Entry entry = stack_[i];
+    if (!entry.listed) continue;  // left behind where it stood
+    entry.depth = entry.deepest = ++depth;
+    StackSet(i, entry);
+  }
+  Entry block = stack_[furthest];
+  const uint64_t old_depth = block.depth;
+  block.depth = ++depth;
+  Entry formatting = stack_[furthest + 1];
+  formatting.depth = ++depth;
+  // What the block held moves below the new formatting element: one level deeper than below
+  // the block, whose own depth changed too.
+  const int64_t shift = static_cast<int64_t>(depth) - static_cast<int64_t>(old_depth);
+  auto shifted = [shift](uint64_t value) {
+    return shift > 0 ? value + static_cast<uint64_t>(shift) : value;
+  };
+  formatting.deepest = std::max(depth, shifted(block.deepest));
+  block.deepest = formatting.deepest;
+  StackSet(furthest, block);
+  StackSet(furthest + 1, formatting);
+  Created(formatting.deepest, ElementKind::kLeaf);
+  for (size_t i = furthest + 2; i < stack_.size(); ++i) {
+    Entry above = stack_[i];
+    above.depth = shifted(above.depth);
+    above.deepest = shifted(above.deepest);
+    StackSet(i, above);
+    Created(above.deepest, ElementKind::kLeaf);
+  }
 }
 
 // The nearest open table, section, row, cell, caption, column group or template: html ones,
@@ -400,11 +747,40 @@ int64_t Scanner::TableContext() const {
   return -1;
 }
 
-// gumbo works out its insertion mode again from the open elements, by tag alone.
+// gumbo works out its insertion mode again from the open elements, by tag alone: the nearest
+// select, table markup or template decides, of any namespace.
 void Scanner::ResetMode() {
+  select_ = 0;
+  for (size_t i = stack_.size(); i > 0; --i) {
+    const Entry& entry = stack_[i - 1];
+    if (entry.tag != GUMBO_TAG_SELECT) continue;
+    bool decides_before = false;
+    for (size_t j = stack_.size(); j > i && !decides_before; --j) {
+      const GumboTag above = stack_[j - 1].tag;
+      decides_before = (Flags()[above] & kTablePart) || above == GUMBO_TAG_TABLE ||
+                       above == GUMBO_TAG_TEMPLATE;
+    }
+    if (decides_before) break;
+    Entry select = entry;
+    select.select_in_table = false;
+    for (size_t j = i - 1; j > 0; --j) {
+      const GumboTag below = stack_[j - 1].tag;
+      if (below == GUMBO_TAG_TEMPLATE) break;
+      if (below == GUMBO_TAG_TABLE) {
+        select.select_in_table = true;
+        break;
+      }
+    }
+    StackSet(i - 1, select);
+    select_ = select.serial;
+    return;
+  }
   foreign_context_ = true;
   int64_t context = TableContext();
-  table_mode_ = context >= 0 && stack_[static_cast<size_t>(context)].tag != GUMBO_TAG_TEMPLATE;
+  table_mode_ = context >= 0 &&
+                (stack_[static_cast<size_t>(context)].tag != GUMBO_TAG_TEMPLATE ||
+                 (stack_[static_cast<size_t>(context)].content != TemplateMode::kUndecided &&
+                  stack_[static_cast<size_t>(context)].content != TemplateMode::kBody));
   foreign_context_ = context >= 0 && stack_[static_cast<size_t>(context)].space != Space::kHtml;
 }
 
@@ -413,17 +789,9 @@ void Scanner::CloseSelect(size_t index) {
   ResetMode();
 }
 
-int64_t Scanner::OpenSelect() const {
-  return Find([](const Entry& e) { return e.tag == GUMBO_TAG_SELECT; },
-              [](const Entry& e) {
-                return e.space != Space::kHtml ||
-                       (e.tag != GUMBO_TAG_OPTION && e.tag != GUMBO_TAG_OPTGROUP);
-              });
-}
+int64_t Scanner::OpenSelect() const { return select_ == 0 ? -1 : StackIndexOf(select_); }
 
-bool Scanner::TopIs(GumboTag tag) const {
-  return !stack_.empty() && stack_.back().space == Space::kHtml && stack_.back().tag == tag;
-}
+bool Scanner::TopIs(GumboTag tag) const { return !stack_.empty() && IsHtml(stack_.back(), tag); }
 
 void Scanner::PopIf(GumboTag tag) {
   if (TopIs(tag)) PopTo(stack_.size() - 1);
@@ -431,67 +799,158 @@ void Scanner::PopIf(GumboTag tag) {
 
 bool Scanner::TemplateOpen() const {
   for (const Entry& entry : stack_) {
-    if (entry.space == Space::kHtml && entry.tag == GUMBO_TAG_TEMPLATE) return true;
+    if (IsHtml(entry, GUMBO_TAG_TEMPLATE)) return true;
   }
   return false;
 }
 
-// Outside a template the end tag closes the form the pointer names and clears the pointer;
-// within one it closes the nearest form. The form leaves the model only when nothing but
-// elements with implied end tags is above it; otherwise gumbo takes it out of its stack but not
-// out of the tree, and the model keeps it and what is above it.
-void Scanner::FormEnd() {
-  if (adopted_) return;
-  int64_t at = -1;
-  if (TemplateOpen()) {
-    at = FindInScope(GUMBO_TAG_FORM, Scope::kDefault);
-  } else {
-    const uint64_t form = form_;
-    form_ = 0;
-    if (form == 0) return;
-    at = Find([form](const Entry& e) { return e.serial == form; },
-              [](const Entry& e) { return Bounds(e, Scope::kDefault); });
+// The first start tag in a template, other than those of head content, sets how gumbo parses
+// the rest of its content: as a table, its body, a row, column groups, or anything else.
+void Scanner::DecideTemplate(const Tag& tag) {
+  if (stack_.empty() || !IsHtml(stack_.back(), GUMBO_TAG_TEMPLATE) ||
+      stack_.back().content != TemplateMode::kUndecided) {
+    return;
   }
+  TemplateMode mode = TemplateMode::kBody;
+  switch (tag.tag) {
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BASEFONT:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_TITLE:
+      return;
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_COLGROUP:
+    case GUMBO_TAG_TBODY:
+    case GUMBO_TAG_TFOOT:
+    case GUMBO_TAG_THEAD:
+      mode = TemplateMode::kTable;
+      break;
+    case GUMBO_TAG_COL:
+      mode = TemplateMode::kColumns;
+      break;
+    case GUMBO_TAG_TR:
+      mode = TemplateMode::kTableBody;
+      break;
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_TH:
+      mode = TemplateMode::kRow;
+      break;
+    default:
+      break;
+  }
+  Entry decided = stack_.back();
+  decided.content = mode;
+  StackSet(stack_.size() - 1, decided);
+  if (mode != TemplateMode::kBody) table_mode_ = true;
+}
+
+// Outside templates the end tag closes the form the pointer names, if it is in scope, and
+// clears the pointer (forms in templates never set it). Elements with implied end tags above the form close; if
+// others stay open above it, gumbo takes the form out of its stack but not out of the tree.
+void Scanner::FormEnd() {
+  if (TemplateOpen()) return;  // the installed gumbo drops the end tag in a template
+  const uint64_t form = form_;
+  form_ = 0;
+  if (form == 0) return;
+  int64_t at = Find([form](const Entry& e) { return e.serial == form; },
+                    [](const Entry& e) { return Bounds(e, Scope::kDefault); });
   if (at < 0) return;
   const size_t index = static_cast<size_t>(at);
-  for (size_t i = index + 1; i < stack_.size(); ++i) {
-    if (stack_[i].space != Space::kHtml || !(Flags()[stack_[i].tag] & kImpliedEnd)) return;
+  while (stack_.size() > index + 1 && stack_.back().space == Space::kHtml &&
+         (Flags()[stack_.back().tag] & kImpliedEnd)) {
+    PopTo(stack_.size() - 1);
   }
-  PopTo(index, true);
-}
-
-void Scanner::Text() {
-  if (stack_.empty() || (stack_.back().space == Space::kHtml && OpenSelect() < 0) ||
-      stack_.back().html_children) {
-    Reconstruct();
+  if (stack_.size() == index + 1) {
+    PopTo(index);
+  } else {
+    StackErase(index);  // what is open above it stays in the form in gumbo's tree
   }
 }
 
-void Scanner::StartTag(const Tag& tag) {
-  if (tag.attribute_count > estimate_.max_attributes) {
-    estimate_.max_attributes = tag.attribute_count;
-  }
-  if (!HtmlRules(tag)) {
-    if (!(tag.flags & kBreakout) && !(tag.tag == GUMBO_TAG_FONT && tag.font_breakout)) {
-      if (tag.self_closing) {
-        Account(1);
-      } else {
-        Push(tag, stack_.back().space);
-      }
+// Closes the cell or caption at or above `index` the way its end tag would.
+void Scanner::CloseCellAbove(size_t index) {
+  for (size_t i = stack_.size(); i > index; --i) {
+    const Entry& entry = stack_[i - 1];
+    if (IsHtml(entry, GUMBO_TAG_TD) || IsHtml(entry, GUMBO_TAG_TH) ||
+        IsHtml(entry, GUMBO_TAG_CAPTION)) {
+      PopTo(i - 1);
+      ClearToLastMarker();
       return;
     }
-    while (!stack_.empty() && stack_.back().space != Space::kHtml && !stack_.back().html_children) {
-      PopTo(stack_.size() - 1);
+  }
+}
+
+void Scanner::Text(bool whitespace) {
+  if (!stack_.empty()) {
+    const Entry& top = stack_.back();
+    if (top.space != Space::kHtml && !top.html_children) return;
+    if (OpenSelect() >= 0) return;
+    // Blanks in a table go into it as they are; other text is moved out of it and reopens.
+    if (whitespace && top.space == Space::kHtml &&
+        (top.tag == GUMBO_TAG_TABLE || top.tag == GUMBO_TAG_TBODY || top.tag == GUMBO_TAG_TFOOT ||
+         top.tag == GUMBO_TAG_THEAD || top.tag == GUMBO_TAG_TR)) {
+      return;
     }
   }
-  if (HtmlStartTag(tag)) SkipRawText(tag);
+  Reconstruct();
+}
+
+bool Scanner::ModeBlanks(const Tag& tag) const {
+  if (mode_ == ScanMode::kNormal || !HtmlRules(tag)) return false;
+  if (tag.tag == GUMBO_TAG_SVG || tag.tag == GUMBO_TAG_MATH) return true;
+  if (mode_ != ScanMode::kLeavesOnly) return false;
+  if (tag.tag == GUMBO_TAG_HTML || tag.tag == GUMBO_TAG_HEAD || tag.tag == GUMBO_TAG_BODY) {
+    return false;
+  }
+  return KindOf(tag.tag, false, false) != ElementKind::kLeaf || tag.tag == GUMBO_TAG_ISINDEX;
+}
+
+// A start tag that would make an element past its limit is blanked: gumbo then reads blanks.
+void Scanner::StartTag(const Tag& tag) {
+  const size_t end = pos_;
+  bool raw_text = false;
+  if (!ModeBlanks(tag)) {
+    Begin();
+    raw_text = TreeStartTag(tag);
+    journaling_ = false;
+    if (!too_deep_) {
+      if (raw_text) SkipRawText(tag);
+      return;
+    }
+    Rollback();
+  }
+  Blank(tag.begin, end);
+  Text(true);
 }
 
 // Returns whether raw text follows.
+bool Scanner::TreeStartTag(const Tag& tag) {
+  if (HtmlRules(tag)) return HtmlStartTag(tag);
+  if (!(tag.flags & kBreakout) && !(tag.tag == GUMBO_TAG_FONT && tag.font_breakout)) {
+    if (tag.self_closing) {
+      Leaf();
+    } else {
+      Push(tag, stack_.back().space);
+    }
+    return false;
+  }
+  while (!stack_.empty() && stack_.back().space != Space::kHtml && !stack_.back().html_children) {
+    PopTo(stack_.size() - 1);
+  }
+  return HtmlStartTag(tag);
+}
+
 bool Scanner::HtmlStartTag(const Tag& tag) {
   const GumboTag t = tag.tag;
   const uint32_t flags = tag.flags;
   if (flags & kIgnored) return false;
+  DecideTemplate(tag);
   int64_t select = OpenSelect();
   if (select >= 0) {
     if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) {
@@ -500,7 +959,8 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
       Push(tag, Space::kHtml);
       return false;
     }
-    bool table_markup = (flags & kTablePart) || t == GUMBO_TAG_TABLE;
+    bool table_markup = ((flags & kTablePart) && t != GUMBO_TAG_COL && t != GUMBO_TAG_COLGROUP) ||
+                        t == GUMBO_TAG_TABLE;
     if (t == GUMBO_TAG_SELECT || t == GUMBO_TAG_INPUT || t == GUMBO_TAG_KEYGEN ||
         t == GUMBO_TAG_TEXTAREA || (table_markup && stack_[select].select_in_table)) {
       CloseSelect(static_cast<size_t>(select));
@@ -520,7 +980,7 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
     if (around != GUMBO_TAG_HTML && around != GUMBO_TAG_TEMPLATE && around != GUMBO_TAG_TD &&
         around != GUMBO_TAG_TH && around != GUMBO_TAG_CAPTION) {
       // Among table rows a form is closed at once; the pointer names it all the same.
-      Account(1);
+      Leaf();
       if (FormPointerApplies()) form_ = ++serials_;
       return false;
     }
@@ -554,20 +1014,43 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
       }
     }
   }
-  // An a start tag closes an open a as its end tag would, until the page has gone through the
-  // part of gumbo's adoption agency the estimate does not follow; then an open a stays open.
-  if (t == GUMBO_TAG_A && !adopted_) FormattingEnd(GUMBO_TAG_A);
+  if (t == GUMBO_TAG_A) {
+    // An open a is closed as its end tag would close it, and taken out if it stays.
+    bool open_a = false;
+    for (size_t i = list_.size(); i > 0 && !list_[i - 1].IsMarker(); --i) {
+      open_a = open_a || list_[i - 1].entry.tag == GUMBO_TAG_A;
+    }
+    if (open_a) {
+      AdoptionAgency(GUMBO_TAG_A);
+      for (size_t i = list_.size(); i > 0 && !list_[i - 1].IsMarker(); --i) {
+        if (list_[i - 1].entry.tag != GUMBO_TAG_A) continue;
+        const Formatting left = list_[i - 1];
+        ListErase(i - 1);
+        int64_t at = left.on_stack ? StackIndexOf(left.serial) : -1;
+        if (at >= 0) StackErase(static_cast<size_t>(at));
+        break;
+      }
+    }
+  }
   if (!(flags & kSpecial) || (flags & kReopens)) Reconstruct();
+  if (t == GUMBO_TAG_NOBR && FindInScope(GUMBO_TAG_NOBR, Scope::kDefault) >= 0) {
+    AdoptionAgency(GUMBO_TAG_NOBR);
+    Reconstruct();
+  }
   if (t == GUMBO_TAG_SVG || t == GUMBO_TAG_MATH) {
     if (tag.self_closing) {
-      Account(1);
+      Leaf();
     } else {
       Push(tag, t == GUMBO_TAG_SVG ? Space::kSvg : Space::kMath);
     }
     return false;
   }
+  if (t == GUMBO_TAG_ISINDEX) {  // a form holding a label and an input
+    Leaf(3);
+    return false;
+  }
   if (flags & (kVoid | kRawText)) {
-    Account(1);
+    Leaf();
     return (flags & kRawText) != 0;
   }
   Push(tag, Space::kHtml);
@@ -588,18 +1071,30 @@ void Scanner::TableStartTag(const Tag& tag) {
     const size_t index = static_cast<size_t>(at);
     const GumboTag context = stack_[index].tag;
     // gumbo may take a foreign element of a table tag's name for the context; it then drops
-    // the tag or errs in ways the estimate does not follow: keep everything open.
+    // the tag or errs in ways the model does not follow: keep everything open.
     if (stack_[index].space != Space::kHtml) {
       if (t == GUMBO_TAG_TABLE) Push(tag, Space::kHtml);
       return;
     }
-    if (context == GUMBO_TAG_TEMPLATE) {  // template content takes table markup as it comes
-      if (tag.flags & kVoid) {
-        Account(1);
-      } else {
-        Push(tag, Space::kHtml);
+    GumboTag as = context;
+    if (context == GUMBO_TAG_TEMPLATE) {
+      switch (stack_[index].content) {
+        case TemplateMode::kTable:
+          as = GUMBO_TAG_TABLE;
+          break;
+        case TemplateMode::kTableBody:
+          as = GUMBO_TAG_TBODY;
+          break;
+        case TemplateMode::kRow:
+          as = GUMBO_TAG_TR;
+          break;
+        case TemplateMode::kColumns:
+          if (t == GUMBO_TAG_COL) Leaf();
+          return;
+        default:  // content parsed as a body drops table markup
+          if (t == GUMBO_TAG_TABLE) Push(tag, Space::kHtml);
+          return;
       }
-      return;
     }
     if (context == GUMBO_TAG_TD || context == GUMBO_TAG_TH || context == GUMBO_TAG_CAPTION) {
       if (t == GUMBO_TAG_TABLE) {
@@ -607,6 +1102,7 @@ void Scanner::TableStartTag(const Tag& tag) {
         return;
       }
       PopTo(index);
+      ClearToLastMarker();
       continue;
     }
     if (t == GUMBO_TAG_TABLE) {  // closes the open table, then opens a new one
@@ -614,8 +1110,9 @@ void Scanner::TableStartTag(const Tag& tag) {
       ResetMode();
       continue;
     }
-    int level = context == GUMBO_TAG_TR ? 2 : context == GUMBO_TAG_TABLE ? 0 : 1;
+    int level = as == GUMBO_TAG_TR ? 2 : as == GUMBO_TAG_TABLE ? 0 : 1;
     if (context == GUMBO_TAG_COLGROUP || level > wanted) {
+      if (context == GUMBO_TAG_TEMPLATE) return;  // nothing to close: dropped
       PopTo(index);
       continue;
     }
@@ -623,12 +1120,29 @@ void Scanner::TableStartTag(const Tag& tag) {
     for (++level; level <= wanted; ++level) {
       Push(level == 1 ? TagOf(GUMBO_TAG_TBODY) : TagOf(GUMBO_TAG_TR), Space::kHtml);
     }
-    Push(t == GUMBO_TAG_COL ? TagOf(GUMBO_TAG_COLGROUP) : tag, Space::kHtml);
+    if (t == GUMBO_TAG_COL) {
+      Push(TagOf(GUMBO_TAG_COLGROUP), Space::kHtml);
+      Leaf();
+    } else {
+      Push(tag, Space::kHtml);
+    }
     return;
   }
 }
 
+// An end tag that would move or make an element past the cap is blanked too.
 void Scanner::EndTag(const Tag& tag) {
+  const size_t end = pos_;
+  Begin();
+  TreeEndTag(tag);
+  journaling_ = false;
+  if (!too_deep_) return;
+  Rollback();
+  Blank(tag.begin, end);
+  Text(true);
+}
+
+void Scanner::TreeEndTag(const Tag& tag) {
   if (stack_.empty() || stack_.back().space == Space::kHtml) {
     HtmlEndTag(tag);
     return;
@@ -637,7 +1151,7 @@ void Scanner::EndTag(const Tag& tag) {
   // names; at the first html element it takes the html rules.
   for (size_t i = stack_.size(); i > 0 && stack_[i - 1].space != Space::kHtml; --i) {
     const Entry& entry = stack_[i - 1];
-    if (tag.attributes.empty() && entry.name.size() == tag.name.size()) {
+    if (!tag.garbled && tag.attributes.empty() && entry.name.size() == tag.name.size()) {
       bool same = true;
       for (size_t k = 0; k < tag.name.size() && same; ++k) {
         same = Lower(entry.name[k]) == Lower(tag.name[k]);
@@ -651,6 +1165,9 @@ void Scanner::EndTag(const Tag& tag) {
   HtmlEndTag(tag);
 }
 
+// Any other end tag closes the nearest open element of its tag below no special one.
+void Scanner::AnyOtherEndTag(GumboTag tag) { PopToInScope(tag, Scope::kSpecial); }
+
 void Scanner::HtmlEndTag(const Tag& tag) {
   const GumboTag t = tag.tag;
   const uint32_t flags = tag.flags;
@@ -658,7 +1175,7 @@ void Scanner::HtmlEndTag(const Tag& tag) {
   int64_t select = OpenSelect();
   if (select >= 0 && t != GUMBO_TAG_TEMPLATE) {
     if (t == GUMBO_TAG_OPTGROUP && TopIs(GUMBO_TAG_OPTION) && stack_.size() >= 2 &&
-        stack_[stack_.size() - 2].tag == GUMBO_TAG_OPTGROUP) {
+        IsHtml(stack_[stack_.size() - 2], GUMBO_TAG_OPTGROUP)) {
       PopTo(stack_.size() - 2);
     } else if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) {
       PopIf(t);
@@ -674,19 +1191,29 @@ void Scanner::HtmlEndTag(const Tag& tag) {
   }
   if (t == GUMBO_TAG_BR) {  // taken for a br start tag, which reopens formatting elements
     Reconstruct();
-    Account(1);
+    Leaf();
   } else if (t == GUMBO_TAG_TEMPLATE) {
-    if (PopToInScope(t, Scope::kNone)) ResetMode();
+    if (PopToInScope(t, Scope::kNone)) {
+      ClearToLastMarker();
+      ResetMode();
+    }
   } else if (t == GUMBO_TAG_COLGROUP) {
     PopIf(t);
   } else if ((flags & kTablePart) || t == GUMBO_TAG_TABLE) {
-    if (PopToInScope(t, Scope::kTable)) ResetMode();
+    int64_t at = FindInScope(t, Scope::kTable);
+    if (at >= 0) {
+      CloseCellAbove(static_cast<size_t>(at));
+      PopTo(static_cast<size_t>(at));
+      ResetMode();
+    }
   } else if (t == GUMBO_TAG_FORM) {
     FormEnd();
   } else if (t == GUMBO_TAG_P) {
-    if (!PopToInScope(t, Scope::kButton)) Account(1);
+    if (!PopToInScope(t, Scope::kButton)) Leaf();
   } else if (t == GUMBO_TAG_LI) {
     PopToInScope(t, Scope::kList);
+  } else if (flags & kMarker) {  // applet, marquee, object
+    if (PopToInScope(t, Scope::kDefault)) ClearToLastMarker();
   } else if (t == GUMBO_TAG_DD || t == GUMBO_TAG_DT || (flags & kBlock)) {
     PopToInScope(t, Scope::kDefault);
   } else if (flags & kHeading) {
@@ -694,28 +1221,9 @@ void Scanner::HtmlEndTag(const Tag& tag) {
                            [](const Entry& e) { return Bounds(e, Scope::kDefault); });
     if (heading >= 0) PopTo(static_cast<size_t>(heading));
   } else if (flags & kFormatting) {
-    FormattingEnd(t);
+    AdoptionAgency(t);
   } else {
-    PopToInScope(t, Scope::kSpecial);
-  }
-}
-
-// A formatting end tag with only ordinary elements above its element closes them all; with a
-// special one in between (gumbo's adoption agency) the estimate keeps everything open.
-void Scanner::FormattingEnd(GumboTag t) {
-  if (PopToInScope(t, Scope::kFormatting)) return;
-  for (const Entry& entry : stack_) {
-    if (entry.space == Space::kHtml && entry.tag == t) {
-      adopted_ = true;
-      return;
-    }
-  }
-  size_t floor = stack_.empty() ? 0 : stack_.back().floor;
-  for (size_t i = detached_.size(); i > floor; --i) {
-    if (detached_[i - 1].tag == t) {
-      detached_.erase(detached_.begin() + static_cast<std::ptrdiff_t>(i - 1));
-      return;
-    }
+    AnyOtherEndTag(t);
   }
 }
 
@@ -727,6 +1235,9 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
   tag->tag = TagEnum(tag->name);
   tag->flags = Flags()[tag->tag];
   const size_t attributes = i;
+  uint64_t count = 0;
+  size_t cut = std::string_view::npos;  // the first attribute past the cap
+  size_t last_end = i;
   while (i < n && html_[i] != '>') {
     char c = html_[i];
     if (IsSpace(c) || c == '/') {
@@ -735,15 +1246,18 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
       continue;
     }
     tag->self_closing = false;
-    ++tag->attribute_count;
     size_t name_start = i++;  // a leading "=" belongs to the name
+    if (++count == limits_.max_attributes + 1) cut = name_start;
     while (i < n && !IsSpace(html_[i]) && html_[i] != '/' && html_[i] != '>' && html_[i] != '=') {
       ++i;
     }
     std::string_view name = html_.substr(name_start, i - name_start);
     size_t j = i;
     while (j < n && IsSpace(html_[j])) ++j;
-    if (j >= n || html_[j] != '=') continue;
+    if (j >= n || html_[j] != '=') {
+      last_end = i;
+      continue;
+    }
     for (++j; j < n && IsSpace(html_[j]);) ++j;
     size_t value_start = j;
     if (j < n && (html_[j] == '"' || html_[j] == '\'')) {
@@ -756,6 +1270,8 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
       while (j < n && !IsSpace(html_[j]) && html_[j] != '>') ++j;
       i = j;
     }
+    last_end = i;
+    if (cut != std::string_view::npos) continue;  // blanked: gumbo never sees it
     std::string_view value = html_.substr(value_start, j - value_start);
     if (EqualsLower(name, "encoding")) {
       std::string encoding = Unescape(value);
@@ -767,6 +1283,10 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
   }
   if (i >= n) return false;
   tag->attributes = html_.substr(attributes, i - attributes);
+  const size_t kept = cut == std::string_view::npos ? i : cut;
+  tag->identity = std::hash<std::string_view>()(html_.substr(attributes, kept - attributes)) * 31 +
+                  static_cast<uint64_t>(tag->tag);
+  if (cut != std::string_view::npos) Blank(cut, last_end);
   pos_ = i + 1;
   return true;
 }
@@ -851,14 +1371,19 @@ void Scanner::SkipScript() {
   pos_ = n;
 }
 
-NestingEstimate Scanner::Run() {
+BlankingPlan Scanner::Run() {
   const size_t n = html_.size();
-  while (pos_ < n && !Over()) {
+  while (pos_ < n) {
     size_t lt = html_.find('<', pos_);
-    if (lt != pos_) Text();
+    if (lt != pos_) {
+      Text(AllSpace(html_.substr(pos_, lt == std::string_view::npos ? n - pos_ : lt - pos_)));
+      after_empty_end_ = false;
+    }
     if (lt == std::string_view::npos) break;
     pos_ = lt;
     std::string_view rest = html_.substr(lt, 9);
+    const bool garbled = after_empty_end_;
+    after_empty_end_ = false;
     if (rest.substr(0, 4) == "<!--") {
       SkipComment();
     } else if (rest == "<![CDATA[" && !stack_.empty() && stack_.back().space != Space::kHtml) {
@@ -867,29 +1392,56 @@ NestingEstimate Scanner::Run() {
       SkipPast(">");
     } else if (rest.size() > 2 && rest[1] == '/' && IsAlpha(rest[2])) {
       Tag tag;
+      tag.begin = lt;
+      tag.garbled = garbled;
       if (!ReadTag(lt + 2, &tag)) break;  // gumbo drops a tag cut by the end of the page
-      estimate_.work += Depth() + 1;
       EndTag(tag);
     } else if (rest.size() > 1 && rest[1] == '/') {
       pos_ = lt + 2;
-      if (rest.size() > 2) SkipPast(">");  // "</>" is dropped, "</ ..." is a comment
+      if (rest.size() > 2 && rest[2] == '>') {
+        pos_ = lt + 3;  // "</>" is dropped
+        after_empty_end_ = true;
+      } else if (rest.size() > 2) {
+        SkipPast(">");  // "</ ..." is a comment
+      }
     } else if (rest.size() > 1 && IsAlpha(rest[1])) {
       Tag tag;
+      tag.begin = lt;
+      tag.garbled = garbled;
       if (!ReadTag(lt + 1, &tag)) break;
-      estimate_.work += Depth() + 1;
       StartTag(tag);
     } else {
       pos_ = lt + 1;
-      Text();
+      Text(false);
     }
   }
-  return estimate_;
+  return std::move(plan_);
 }
 
 }  // namespace
 
-NestingEstimate EstimateNesting(std::string_view html, const NestingLimits& limits) {
-  return Scanner(html, limits).Run();
+ElementKind KindOf(GumboTag tag, bool foreign, bool leaf_shape) {
+  if (leaf_shape) return ElementKind::kLeaf;
+  if (foreign) return ElementKind::kOther;
+  const uint32_t flags = Flags()[tag];
+  if (flags & (kVoid | kRawText)) return ElementKind::kLeaf;
+  return (flags & kContent) ? ElementKind::kContent : ElementKind::kOther;
+}
+
+uint64_t DeepestAllowed(const DepthLimits& limits, ElementKind kind) {
+  switch (kind) {
+    case ElementKind::kLeaf:
+      return limits.max_depth;
+    case ElementKind::kContent:
+      return limits.max_depth - 1;
+    case ElementKind::kOther:
+      break;
+  }
+  return limits.max_depth > limits.reserve ? limits.max_depth - limits.reserve : 0;
+}
+
+BlankingPlan PlanBlanking(std::string_view html, const DepthLimits& limits, ScanMode mode) {
+  return Scanner(html, limits, mode).Run();
 }
 
 }  // namespace GumboQuery
