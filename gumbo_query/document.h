@@ -32,7 +32,7 @@ class CDocument : public CObject {
   // No element of the tree sits deeper than this (the html element is at depth 1): gumbo's
   // tree building is quadratic in depth. Only the first kMaxAttributes attributes of a tag
   // are parsed: gumbo's check for duplicates is quadratic in them.
-  static constexpr uint64_t kMaxNestingDepth = 512;
+  static constexpr uint64_t kMaxNestingDepth = 256;
   static constexpr uint64_t kMaxAttributes = 1000;
   static constexpr DepthLimits kLimits{kMaxNestingDepth, 16, kMaxAttributes};
 

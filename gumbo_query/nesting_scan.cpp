@@ -9,6 +9,10 @@
 namespace GumboQuery {
 namespace {
 
+// The work budget of a page: this many stack steps, and so many more per byte.
+constexpr uint64_t kBaseWork = uint64_t{1} << 20;
+constexpr uint64_t kWorkPerByte = 4;
+
 enum TagFlag : uint32_t {
   kVoid = 1 << 0,
   kIgnored = 1 << 1,     // html, head, body: never opened again, end tags close nothing
@@ -49,8 +53,8 @@ const TagFlags& Flags() {
          "dir",     "div",     "dl",    "fieldset",   "figcaption", "figure",  "footer",
          "header",  "hgroup",  "main",  "menu",       "nav",        "ol",      "section",
          "summary", "ul",      "pre",   "listing"});
-    set(kClosesP, {"p", "form", "plaintext", "hr", "xmp", "li", "dd", "dt", "h1", "h2", "h3", "h4",
-                   "h5", "h6"});
+    set(kClosesP, {"p", "form", "isindex", "plaintext", "hr", "xmp", "li", "dd", "dt", "h1", "h2",
+                   "h3", "h4", "h5", "h6"});
     set(kBlock, {"applet", "marquee", "object", "button"});
     set(kHeading, {"h1", "h2", "h3", "h4", "h5", "h6"});
     set(kRawText, {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title",
@@ -159,8 +163,10 @@ struct Tag {
   uint64_t identity = 0;  // tag and kept attributes, as written
 };
 
-// kSpecial: the search of a plain end tag, stopped by any special element; kNone: no bound.
-enum class Scope : uint8_t { kDefault, kButton, kList, kTable, kSpecial, kNone };
+// kSpecial: the search of a plain end tag, stopped by any special element; kListItem: that of
+// an open li, dd or dt, stopped by special elements but address, div and p; kNone: no bound.
+enum class Scope : uint8_t { kDefault, kButton, kList, kTable, kSpecial, kListItem, kNone };
+constexpr int kScopes = static_cast<int>(Scope::kNone);
 
 GumboTag TagEnum(std::string_view name) {
   char lower[16];
@@ -194,6 +200,10 @@ struct Entry {
   // below it that the model has seen.
   uint64_t depth;
   uint64_t deepest;
+  // Places on the stack, at or below this entry, of the nearest entry bounding each scope and
+  // of the nearest table markup or template (-1: none); set when the entry takes its place.
+  int32_t floor[kScopes];
+  int32_t table_context;
 };
 
 // One item of the list of formatting elements; a marker has serial 0.
@@ -213,6 +223,10 @@ bool IsHtml(const Entry& entry, GumboTag tag) {
 // installed gumbo leaves an svg title out of its special elements.
 bool Bounds(const Entry& entry, Scope scope) {
   if (scope == Scope::kNone) return false;
+  if (scope == Scope::kListItem) {
+    return Bounds(entry, Scope::kSpecial) && entry.tag != GUMBO_TAG_ADDRESS &&
+           entry.tag != GUMBO_TAG_DIV && entry.tag != GUMBO_TAG_P;
+  }
   if (entry.space != Space::kHtml) {
     if (scope == Scope::kTable) return false;
     if (entry.space == Space::kMath && entry.tag == GUMBO_TAG_ANNOTATION_XML) return true;
@@ -240,6 +254,7 @@ class Scanner {
   uint64_t ParentDepth() const;
   void Leaf(uint64_t levels = 1);
   void Created(uint64_t depth, ElementKind kind);
+  bool Spend(uint64_t steps = 1);
   void Blank(size_t begin, size_t end);
 
   // Every change of the stack and the list goes through these, so that a start tag that must
@@ -248,7 +263,11 @@ class Scanner {
   void StackPop();
   void StackErase(size_t index);
   void StackInsert(size_t index, const Entry& entry);
-  void StackSet(size_t index, const Entry& entry);
+  void StackSet(size_t index, const Entry& entry);  // keeps the entry's tag and namespace
+  // The stack itself, with its caches: an entry's floors and the places of open elements.
+  void Attach(size_t index);
+  void DetachFrom(size_t index);
+  void AttachFrom(size_t index);
   void ListPush(const Formatting& item);
   void ListErase(size_t index);
   void ListInsert(size_t index, const Formatting& item);
@@ -261,21 +280,23 @@ class Scanner {
   bool TopIs(GumboTag tag) const;
   void PopIf(GumboTag tag);
   // The nearest open html element that `matches` accepts, below none that `stops` accepts.
-  template <typename Matches, typename Stops>
-  int64_t Find(Matches matches, Stops stops) const;
-  int64_t FindInScope(GumboTag tag, Scope scope) const;
+  // The nearest open html element of `tag`; `match` if no element above it bounds `scope`.
+  // Both charge the steps gumbo walks to find it or to give up.
+  int64_t Last(GumboTag tag) const;
+  int64_t InScope(int64_t match, Scope scope);
+  int64_t FindInScope(GumboTag tag, Scope scope) { return InScope(Last(tag), scope); }
   bool PopToInScope(GumboTag tag, Scope scope);
   int64_t OpenSelect() const;
-  int64_t TableContext() const;
+  int64_t TableContext();
   int64_t StackIndexOf(uint64_t serial) const;
   int64_t ListIndexOf(uint64_t serial) const;
   // Whether gumbo's insertion mode is one of the table's, which makes a select "in table".
   void ResetMode();
   void CloseSelect(size_t index);
-  bool TemplateOpen() const;
+  bool TemplateOpen();
   // gumbo drops a form start tag while its form element pointer names a form, outside
   // templates.
-  bool FormPointerApplies() const { return !TemplateOpen(); }
+  bool FormPointerApplies() { return !TemplateOpen(); }
   void DecideTemplate(const Tag& tag);
   void FormEnd();
 
@@ -292,6 +313,7 @@ class Scanner {
   void Text(bool whitespace);
   void StartTag(const Tag& tag);
   bool ModeBlanks(const Tag& tag) const;
+  bool SurelyTooDeep(const Tag& tag);
   bool TreeStartTag(const Tag& tag);
   bool HtmlStartTag(const Tag& tag);
   void TableStartTag(const Tag& tag);
@@ -320,9 +342,9 @@ class Scanner {
   const ScanMode mode_;
   size_t pos_ = 0;
   std::vector<Entry> stack_;
+  std::array<std::vector<int32_t>, GUMBO_TAG_LAST + 1> open_;  // places of html entries by tag
   std::vector<Formatting> list_;
   bool table_mode_ = false;
-  bool foreign_context_ = false;
   uint64_t serials_ = 0;
   uint64_t form_ = 0;  // gumbo's form element pointer: the serial of the last form, 0 for none
   uint64_t select_ = 0;  // the select whose rules gumbo follows, 0 for none
@@ -331,11 +353,12 @@ class Scanner {
   bool journaling_ = false;
   std::vector<Undo> journal_;
   bool saved_table_mode_ = false;
-  bool saved_foreign_context_ = false;
   uint64_t saved_form_ = 0;
   uint64_t saved_select_ = 0;
   uint64_t saved_model_depth_ = 0;
-  bool too_deep_ = false;
+  bool drop_ = false;  // an element past its limit, or gumbo's walks past the work budget
+  uint64_t work_ = 0;  // stack steps gumbo walks for the tags kept so far
+  uint64_t saved_work_ = 0;
   BlankingPlan plan_;
 };
 
@@ -355,7 +378,19 @@ void Scanner::Leaf(uint64_t levels) {
 // Tracks the deepest element; while a tag is in hand, one past its limit takes the tag back.
 void Scanner::Created(uint64_t depth, ElementKind kind) {
   if (depth > plan_.model_depth) plan_.model_depth = depth;
-  if (journaling_ && depth > DeepestAllowed(limits_, kind)) too_deep_ = true;
+  if (journaling_ && depth > DeepestAllowed(limits_, kind)) drop_ = true;
+}
+
+// gumbo walks its stack for a tag much as the model does, so the model's steps stand for
+// gumbo's. A tag whose walks would take the page past its work budget is taken back (gumbo's
+// cost would otherwise grow with the page size times its depth); the budget grows with the
+// page, so that markup of ordinary cost after costly padding keeps its tags.
+bool Scanner::Spend(uint64_t steps) {
+  if (!journaling_) return true;  // text: no blanking can spare gumbo its cost
+  work_ += steps;
+  if (work_ <= kBaseWork + kWorkPerByte * pos_) return true;
+  drop_ = true;
+  return false;
 }
 
 // A range that covers the last one (a tag blanked after its attributes) replaces it.
@@ -365,24 +400,57 @@ void Scanner::Blank(size_t begin, size_t end) {
   plan_.ranges.push_back(ByteRange{begin, end - begin});
 }
 
+void Scanner::Attach(size_t index) {
+  Entry& entry = stack_[index];
+  const Entry* below = index > 0 ? &stack_[index - 1] : nullptr;
+  const auto here = static_cast<int32_t>(index);
+  for (int scope = 0; scope < kScopes; ++scope) {
+    entry.floor[scope] = Bounds(entry, static_cast<Scope>(scope)) ? here
+                         : below != nullptr                        ? below->floor[scope]
+                                                                   : -1;
+  }
+  const bool context = entry.space == Space::kHtml &&
+                       ((Flags()[entry.tag] & kTablePart) || entry.tag == GUMBO_TAG_TABLE ||
+                        entry.tag == GUMBO_TAG_TEMPLATE);
+  entry.table_context = context ? here : below != nullptr ? below->table_context : -1;
+  if (entry.space == Space::kHtml) open_[entry.tag].push_back(here);
+}
+
+// Takes the entries from `index` up out of the caches, topmost first.
+void Scanner::DetachFrom(size_t index) {
+  for (size_t i = stack_.size(); i > index; --i) {
+    if (stack_[i - 1].space == Space::kHtml) open_[stack_[i - 1].tag].pop_back();
+  }
+}
+
+void Scanner::AttachFrom(size_t index) {
+  for (size_t i = index; i < stack_.size(); ++i) Attach(i);
+}
+
 void Scanner::StackPush(const Entry& entry) {
   if (journaling_) journal_.push_back({Undo::kPush, false, stack_.size(), {}});
   stack_.push_back(entry);
+  Attach(stack_.size() - 1);
 }
 
 void Scanner::StackPop() {
   if (journaling_) journal_.push_back({Undo::kPop, false, 0, {0, false, stack_.back()}});
+  DetachFrom(stack_.size() - 1);
   stack_.pop_back();
 }
 
 void Scanner::StackErase(size_t index) {
   if (journaling_) journal_.push_back({Undo::kErase, false, index, {0, false, stack_[index]}});
+  DetachFrom(index);
   stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(index));
+  AttachFrom(index);
 }
 
 void Scanner::StackInsert(size_t index, const Entry& entry) {
   if (journaling_) journal_.push_back({Undo::kInsert, false, index, {}});
+  DetachFrom(index);
   stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(index), entry);
+  AttachFrom(index);
 }
 
 void Scanner::StackSet(size_t index, const Entry& entry) {
@@ -413,12 +481,12 @@ void Scanner::ListSet(size_t index, const Formatting& item) {
 void Scanner::Begin() {
   journaling_ = true;
   journal_.clear();
-  too_deep_ = false;
+  drop_ = false;
   saved_table_mode_ = table_mode_;
-  saved_foreign_context_ = foreign_context_;
   saved_form_ = form_;
   saved_select_ = select_;
   saved_model_depth_ = plan_.model_depth;
+  saved_work_ = work_;
 }
 
 void Scanner::Rollback() {
@@ -447,28 +515,28 @@ void Scanner::Rollback() {
     }
     switch (undo.kind) {
       case Undo::kPush:
-        stack_.pop_back();
+        StackPop();
         break;
       case Undo::kPop:
-        stack_.push_back(undo.item.entry);
+        StackPush(undo.item.entry);
         break;
       case Undo::kErase:
-        stack_.insert(stack_.begin() + at, undo.item.entry);
+        StackInsert(undo.index, undo.item.entry);
         break;
       case Undo::kInsert:
-        stack_.erase(stack_.begin() + at);
+        StackErase(undo.index);
         break;
       case Undo::kSet:
-        stack_[undo.index] = undo.item.entry;
+        StackSet(undo.index, undo.item.entry);
         break;
     }
   }
   journal_.clear();
   table_mode_ = saved_table_mode_;
-  foreign_context_ = saved_foreign_context_;
   form_ = saved_form_;
   select_ = saved_select_;
   plan_.model_depth = saved_model_depth_;
+  work_ = saved_work_;
 }
 
 bool Scanner::HtmlRules(const Tag& tag) const {
@@ -482,12 +550,13 @@ bool Scanner::HtmlRules(const Tag& tag) const {
 }
 
 void Scanner::Push(const Tag& tag, Space space) {
-  Entry entry{tag.tag, tag.garbled ? std::string_view() : tag.name,
-              space,   false,
-              false,   false,
-              TemplateMode::kUndecided,
-              0,       ++serials_,
-              ParentDepth() + 1, ParentDepth() + 1};
+  Entry entry{};
+  entry.tag = tag.tag;
+  entry.name = tag.garbled ? std::string_view() : tag.name;
+  entry.space = space;
+  entry.content = TemplateMode::kUndecided;
+  entry.serial = ++serials_;
+  entry.depth = entry.deepest = ParentDepth() + 1;
   if (space == Space::kSvg) {
     entry.html_children = EqualsLower(tag.name, "foreignobject") || EqualsLower(tag.name, "desc") ||
                           EqualsLower(tag.name, "title");
@@ -501,7 +570,6 @@ void Scanner::Push(const Tag& tag, Space space) {
   }
   if (space == Space::kHtml && ((tag.flags & kTablePart) || tag.tag == GUMBO_TAG_TABLE)) {
     table_mode_ = true;
-    foreign_context_ = false;
   }
   if (space == Space::kHtml && tag.tag == GUMBO_TAG_TEMPLATE) table_mode_ = false;
   if (space == Space::kHtml && (tag.flags & kFormatting)) {
@@ -526,7 +594,7 @@ void Scanner::AddFormatting(Entry& entry) {
       earliest = i - 1;
     }
   }
-  if (identical >= 3) {
+  if (identical >= 3 && Spend(stack_.size())) {
     const Formatting dropped = list_[earliest];
     ListErase(earliest);
     int64_t open = dropped.on_stack ? StackIndexOf(dropped.serial) : -1;
@@ -554,6 +622,7 @@ void Scanner::PopTo(size_t index) {
   while (stack_.size() > index) {
     const Entry entry = stack_.back();
     StackPop();
+    if (entry.serial == select_) select_ = 0;
     if (!stack_.empty() && stack_.back().deepest < entry.deepest) {
       Entry below = stack_.back();
       below.deepest = entry.deepest;
@@ -568,19 +637,16 @@ void Scanner::PopTo(size_t index) {
   }
 }
 
-template <typename Matches, typename Stops>
-int64_t Scanner::Find(Matches matches, Stops stops) const {
-  for (size_t i = stack_.size(); i > 0; --i) {
-    const Entry& entry = stack_[i - 1];
-    if (entry.space == Space::kHtml && matches(entry)) return static_cast<int64_t>(i - 1);
-    if (stops(entry)) return -1;
-  }
-  return -1;
-}
+int64_t Scanner::Last(GumboTag tag) const { return open_[tag].empty() ? -1 : open_[tag].back(); }
 
-int64_t Scanner::FindInScope(GumboTag tag, Scope scope) const {
-  return Find([tag](const Entry& e) { return e.tag == tag; },
-              [scope](const Entry& e) { return Bounds(e, scope); });
+int64_t Scanner::InScope(int64_t match, Scope scope) {
+  if (stack_.empty()) return -1;
+  const auto top = static_cast<int64_t>(stack_.size()) - 1;
+  const int64_t floor = scope == Scope::kNone ? -1 : stack_.back().floor[static_cast<int>(scope)];
+  const bool found = match >= 0 && match >= floor;
+  const int64_t stop = found ? match : std::max<int64_t>(floor, 0);
+  if (!Spend(static_cast<uint64_t>(top - stop + 1))) return -1;
+  return found ? match : -1;
 }
 
 bool Scanner::PopToInScope(GumboTag tag, Scope scope) {
@@ -605,6 +671,7 @@ int64_t Scanner::ListIndexOf(uint64_t serial) const {
 
 // Reopens, in list order, the formatting elements after the last marker or open one.
 void Scanner::Reconstruct() {
+  if (list_.empty() || (!list_.back().IsMarker() && !Spend(stack_.size()))) return;
   size_t first = list_.size();
   while (first > 0 && !list_[first - 1].IsMarker() && !list_[first - 1].on_stack) --first;
   if (first == list_.size()) return;
@@ -628,7 +695,7 @@ void Scanner::AdoptionAgency(GumboTag subject) {
     PopTo(stack_.size() - 1);
     return;
   }
-  for (int round = 0; round < 8; ++round) {
+  for (int round = 0; round < 8 && Spend(stack_.size()); ++round) {
     int64_t item = -1;
     for (size_t i = list_.size(); i > 0 && !list_[i - 1].IsMarker(); --i) {
       if (list_[i - 1].entry.tag == subject) {
@@ -733,55 +800,28 @@ void Scanner::Rechain(size_t common, size_t furthest) {
   }
 }
 
-// The nearest open table, section, row, cell, caption, column group or template: html ones,
-// or of any namespace after gumbo last worked out its insertion mode by tag alone.
-int64_t Scanner::TableContext() const {
-  for (size_t i = stack_.size(); i > 0; --i) {
-    const Entry& entry = stack_[i - 1];
-    if (entry.space != Space::kHtml && !foreign_context_) continue;
-    if ((Flags()[entry.tag] & kTablePart) || entry.tag == GUMBO_TAG_TABLE ||
-        entry.tag == GUMBO_TAG_TEMPLATE) {
-      return static_cast<int64_t>(i - 1);
-    }
-  }
-  return -1;
+// The nearest open table, section, row, cell, caption, column group or template.
+int64_t Scanner::TableContext() {
+  if (stack_.empty()) return -1;
+  const int64_t context = stack_.back().table_context;
+  if (!Spend(stack_.size() - static_cast<size_t>(std::max<int64_t>(context, 0)))) return -1;
+  return context;
 }
 
-// gumbo works out its insertion mode again from the open elements, by tag alone: the nearest
-// select, table markup or template decides, of any namespace.
+// gumbo works out its insertion mode again from the open elements: the nearest select, table
+// markup or template decides (no svg or math element has such a name: those are blanked).
 void Scanner::ResetMode() {
   select_ = 0;
-  for (size_t i = stack_.size(); i > 0; --i) {
-    const Entry& entry = stack_[i - 1];
-    if (entry.tag != GUMBO_TAG_SELECT) continue;
-    bool decides_before = false;
-    for (size_t j = stack_.size(); j > i && !decides_before; --j) {
-      const GumboTag above = stack_[j - 1].tag;
-      decides_before = (Flags()[above] & kTablePart) || above == GUMBO_TAG_TABLE ||
-                       above == GUMBO_TAG_TEMPLATE;
-    }
-    if (decides_before) break;
-    Entry select = entry;
-    select.select_in_table = false;
-    for (size_t j = i - 1; j > 0; --j) {
-      const GumboTag below = stack_[j - 1].tag;
-      if (below == GUMBO_TAG_TEMPLATE) break;
-      if (below == GUMBO_TAG_TABLE) {
-        select.select_in_table = true;
-        break;
-      }
-    }
-    StackSet(i - 1, select);
-    select_ = select.serial;
-    return;
+  table_mode_ = false;
+  const int64_t select = Last(GUMBO_TAG_SELECT);
+  const int64_t context = TableContext();
+  if (select > context) {
+    select_ = stack_[static_cast<size_t>(select)].serial;
+  } else if (context >= 0) {
+    const Entry& entry = stack_[static_cast<size_t>(context)];
+    table_mode_ = entry.tag != GUMBO_TAG_TEMPLATE || (entry.content != TemplateMode::kUndecided &&
+                                                      entry.content != TemplateMode::kBody);
   }
-  foreign_context_ = true;
-  int64_t context = TableContext();
-  table_mode_ = context >= 0 &&
-                (stack_[static_cast<size_t>(context)].tag != GUMBO_TAG_TEMPLATE ||
-                 (stack_[static_cast<size_t>(context)].content != TemplateMode::kUndecided &&
-                  stack_[static_cast<size_t>(context)].content != TemplateMode::kBody));
-  foreign_context_ = context >= 0 && stack_[static_cast<size_t>(context)].space != Space::kHtml;
 }
 
 void Scanner::CloseSelect(size_t index) {
@@ -797,11 +837,9 @@ void Scanner::PopIf(GumboTag tag) {
   if (TopIs(tag)) PopTo(stack_.size() - 1);
 }
 
-bool Scanner::TemplateOpen() const {
-  for (const Entry& entry : stack_) {
-    if (IsHtml(entry, GUMBO_TAG_TEMPLATE)) return true;
-  }
-  return false;
+bool Scanner::TemplateOpen() {
+  if (!Spend(stack_.size())) return false;  // gumbo walks the whole stack
+  return !open_[GUMBO_TAG_TEMPLATE].empty();
 }
 
 // The first start tag in a template, other than those of head content, sets how gumbo parses
@@ -858,8 +896,12 @@ void Scanner::FormEnd() {
   const uint64_t form = form_;
   form_ = 0;
   if (form == 0) return;
-  int64_t at = Find([form](const Entry& e) { return e.serial == form; },
-                    [](const Entry& e) { return Bounds(e, Scope::kDefault); });
+  int64_t at = -1;
+  const std::vector<int32_t>& forms = open_[GUMBO_TAG_FORM];
+  for (size_t i = forms.size(); i > 0 && at < 0; --i) {
+    if (stack_[static_cast<size_t>(forms[i - 1])].serial == form) at = forms[i - 1];
+  }
+  at = InScope(at, Scope::kDefault);
   if (at < 0) return;
   const size_t index = static_cast<size_t>(at);
   while (stack_.size() > index + 1 && stack_.back().space == Space::kHtml &&
@@ -875,15 +917,11 @@ void Scanner::FormEnd() {
 
 // Closes the cell or caption at or above `index` the way its end tag would.
 void Scanner::CloseCellAbove(size_t index) {
-  for (size_t i = stack_.size(); i > index; --i) {
-    const Entry& entry = stack_[i - 1];
-    if (IsHtml(entry, GUMBO_TAG_TD) || IsHtml(entry, GUMBO_TAG_TH) ||
-        IsHtml(entry, GUMBO_TAG_CAPTION)) {
-      PopTo(i - 1);
-      ClearToLastMarker();
-      return;
-    }
-  }
+  const int64_t cell =
+      std::max({Last(GUMBO_TAG_TD), Last(GUMBO_TAG_TH), Last(GUMBO_TAG_CAPTION)});
+  if (cell < static_cast<int64_t>(index)) return;
+  PopTo(static_cast<size_t>(cell));
+  ClearToLastMarker();
 }
 
 void Scanner::Text(bool whitespace) {
@@ -902,6 +940,12 @@ void Scanner::Text(bool whitespace) {
 }
 
 bool Scanner::ModeBlanks(const Tag& tag) const {
+  // svg and math have no elements of these names; gumbo takes them for table markup or a select
+  // when it works out its mode, and then goes astray (or stops on an assertion).
+  if (!HtmlRules(tag) && !(tag.flags & kBreakout) &&
+      ((tag.flags & kTablePart) || tag.tag == GUMBO_TAG_SELECT || tag.tag == GUMBO_TAG_TEMPLATE)) {
+    return true;
+  }
   if (mode_ == ScanMode::kNormal || !HtmlRules(tag)) return false;
   if (tag.tag == GUMBO_TAG_SVG || tag.tag == GUMBO_TAG_MATH) return true;
   if (mode_ != ScanMode::kLeavesOnly) return false;
@@ -915,11 +959,11 @@ bool Scanner::ModeBlanks(const Tag& tag) const {
 void Scanner::StartTag(const Tag& tag) {
   const size_t end = pos_;
   bool raw_text = false;
-  if (!ModeBlanks(tag)) {
+  if (!ModeBlanks(tag) && !SurelyTooDeep(tag)) {
     Begin();
     raw_text = TreeStartTag(tag);
     journaling_ = false;
-    if (!too_deep_) {
+    if (!drop_) {
       if (raw_text) SkipRawText(tag);
       return;
     }
@@ -927,6 +971,29 @@ void Scanner::StartTag(const Tag& tag) {
   }
   Blank(tag.begin, end);
   Text(true);
+}
+
+// Spares padding its full treatment: an html start tag that closes nothing, reopens nothing and
+// opens its element right below the current node, which is past the element's limit.
+bool Scanner::SurelyTooDeep(const Tag& tag) {
+  const GumboTag t = tag.tag;
+  const uint32_t flags = tag.flags;
+  if (!HtmlRules(tag) || (flags & (kIgnored | kTablePart | kVoid | kRawText | kHeading)) ||
+      select_ != 0 || t == GUMBO_TAG_TABLE || t == GUMBO_TAG_FORM || t == GUMBO_TAG_LI ||
+      t == GUMBO_TAG_DD || t == GUMBO_TAG_DT || t == GUMBO_TAG_OPTION ||
+      t == GUMBO_TAG_OPTGROUP || t == GUMBO_TAG_BUTTON || t == GUMBO_TAG_A ||
+      t == GUMBO_TAG_NOBR || t == GUMBO_TAG_RB || t == GUMBO_TAG_RTC || t == GUMBO_TAG_RP ||
+      t == GUMBO_TAG_RT || t == GUMBO_TAG_SVG || t == GUMBO_TAG_MATH || t == GUMBO_TAG_TEMPLATE) {
+    return false;
+  }
+  if (ParentDepth() + 1 <= DeepestAllowed(limits_, KindOf(t, false, false))) return false;
+  if (TopIs(GUMBO_TAG_TEMPLATE)) return false;  // its first tag sets its mode
+  const int64_t p = Last(GUMBO_TAG_P);
+  if ((flags & kClosesP) && p >= 0 && p >= stack_.back().floor[static_cast<int>(Scope::kButton)]) {
+    return false;
+  }
+  const bool reopens = !list_.empty() && !list_.back().IsMarker() && !list_.back().on_stack;
+  return !reopens;
 }
 
 // Returns whether raw text follows.
@@ -951,6 +1018,10 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
   const uint32_t flags = tag.flags;
   if (flags & kIgnored) return false;
   DecideTemplate(tag);
+  if (TopIs(GUMBO_TAG_TEMPLATE) && stack_.back().content == TemplateMode::kColumns &&
+      t != GUMBO_TAG_COL && t != GUMBO_TAG_TEMPLATE) {
+    return false;  // column groups take nothing else
+  }
   int64_t select = OpenSelect();
   if (select >= 0) {
     if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) {
@@ -962,9 +1033,11 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
     bool table_markup = ((flags & kTablePart) && t != GUMBO_TAG_COL && t != GUMBO_TAG_COLGROUP) ||
                         t == GUMBO_TAG_TABLE;
     if (t == GUMBO_TAG_SELECT || t == GUMBO_TAG_INPUT || t == GUMBO_TAG_KEYGEN ||
-        t == GUMBO_TAG_TEXTAREA || (table_markup && stack_[select].select_in_table)) {
+        t == GUMBO_TAG_TEXTAREA) {
       CloseSelect(static_cast<size_t>(select));
       if (t == GUMBO_TAG_SELECT) return false;
+    } else if (table_markup && stack_[select].select_in_table) {
+      CloseSelect(static_cast<size_t>(select));
     } else if (t != GUMBO_TAG_SCRIPT && t != GUMBO_TAG_TEMPLATE) {
       return false;
     }
@@ -973,6 +1046,7 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
     TableStartTag(tag);
     return false;
   }
+  if (t == GUMBO_TAG_ISINDEX && FormPointerApplies() && form_ != 0) return false;
   if (t == GUMBO_TAG_FORM) {
     if (FormPointerApplies() && form_ != 0) return false;
     int64_t context = TableContext();
@@ -986,15 +1060,10 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
     }
   }
   if (t == GUMBO_TAG_LI || t == GUMBO_TAG_DD || t == GUMBO_TAG_DT) {
-    int64_t open = Find(
-        [t](const Entry& e) {
-          return t == GUMBO_TAG_LI ? e.tag == GUMBO_TAG_LI
-                                   : (e.tag == GUMBO_TAG_DD || e.tag == GUMBO_TAG_DT);
-        },
-        [](const Entry& e) {
-          return Bounds(e, Scope::kSpecial) && e.tag != GUMBO_TAG_ADDRESS &&
-                 e.tag != GUMBO_TAG_DIV && e.tag != GUMBO_TAG_P;
-        });
+    const int64_t item = t == GUMBO_TAG_LI
+                             ? Last(GUMBO_TAG_LI)
+                             : std::max(Last(GUMBO_TAG_DD), Last(GUMBO_TAG_DT));
+    const int64_t open = InScope(item, Scope::kListItem);
     if (open >= 0) PopTo(static_cast<size_t>(open));
   }
   if (flags & kClosesP) PopToInScope(GUMBO_TAG_P, Scope::kButton);
@@ -1026,13 +1095,15 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
         if (list_[i - 1].entry.tag != GUMBO_TAG_A) continue;
         const Formatting left = list_[i - 1];
         ListErase(i - 1);
-        int64_t at = left.on_stack ? StackIndexOf(left.serial) : -1;
+        int64_t at = left.on_stack && Spend(stack_.size()) ? StackIndexOf(left.serial) : -1;
         if (at >= 0) StackErase(static_cast<size_t>(at));
         break;
       }
     }
   }
-  if (!(flags & kSpecial) || (flags & kReopens)) Reconstruct();
+  const bool ruby_text =
+      t == GUMBO_TAG_RB || t == GUMBO_TAG_RTC || t == GUMBO_TAG_RP || t == GUMBO_TAG_RT;
+  if ((!(flags & kSpecial) || (flags & kReopens)) && !ruby_text) Reconstruct();
   if (t == GUMBO_TAG_NOBR && FindInScope(GUMBO_TAG_NOBR, Scope::kDefault) >= 0) {
     AdoptionAgency(GUMBO_TAG_NOBR);
     Reconstruct();
@@ -1070,12 +1141,6 @@ void Scanner::TableStartTag(const Tag& tag) {
     }
     const size_t index = static_cast<size_t>(at);
     const GumboTag context = stack_[index].tag;
-    // gumbo may take a foreign element of a table tag's name for the context; it then drops
-    // the tag or errs in ways the model does not follow: keep everything open.
-    if (stack_[index].space != Space::kHtml) {
-      if (t == GUMBO_TAG_TABLE) Push(tag, Space::kHtml);
-      return;
-    }
     GumboTag as = context;
     if (context == GUMBO_TAG_TEMPLATE) {
       switch (stack_[index].content) {
@@ -1136,7 +1201,7 @@ void Scanner::EndTag(const Tag& tag) {
   Begin();
   TreeEndTag(tag);
   journaling_ = false;
-  if (!too_deep_) return;
+  if (!drop_) return;
   Rollback();
   Blank(tag.begin, end);
   Text(true);
@@ -1217,8 +1282,12 @@ void Scanner::HtmlEndTag(const Tag& tag) {
   } else if (t == GUMBO_TAG_DD || t == GUMBO_TAG_DT || (flags & kBlock)) {
     PopToInScope(t, Scope::kDefault);
   } else if (flags & kHeading) {
-    int64_t heading = Find([](const Entry& e) { return (Flags()[e.tag] & kHeading) != 0; },
-                           [](const Entry& e) { return Bounds(e, Scope::kDefault); });
+    int64_t nearest = -1;
+    for (GumboTag h : {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5,
+                       GUMBO_TAG_H6}) {
+      nearest = std::max(nearest, Last(h));
+    }
+    const int64_t heading = InScope(nearest, Scope::kDefault);
     if (heading >= 0) PopTo(static_cast<size_t>(heading));
   } else if (flags & kFormatting) {
     AdoptionAgency(t);

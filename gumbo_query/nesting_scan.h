@@ -26,7 +26,7 @@ namespace GumboQuery {
 // and options) one level less; every other element `reserve` levels less, so that a form padded
 // in below deep nesting keeps its room.
 struct DepthLimits {
-  uint64_t max_depth = 512;
+  uint64_t max_depth = 256;
   uint64_t reserve = 16;
   uint64_t max_attributes = 1000;
 };

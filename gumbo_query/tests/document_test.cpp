@@ -202,36 +202,37 @@ struct CountingAllocator {
   long fail_at = 0;
 };
 
-// Pages that stop the installed gumbo on one of its assertions (the first four reach
-// close_current_cell, node_qualified_tag_is and handle_in_table) are parsed again without their
-// svg and math markup, with every block the stopped parse took given back; the neighbouring
-// pages parse as they are.
-TEST(DocumentTest, PagesThatStopGumboAreParsedWithoutForeignMarkup) {
+// Pages that stop the installed gumbo on one of its assertions (they reach close_current_cell,
+// node_qualified_tag_is and handle_in_table) parse. Most do so once their svg or math elements
+// of table or select names are blanked (none exists in svg or math); the one that still stops
+// gumbo is parsed again without its svg and math markup. Every block a stopped parse took is
+// given back.
+TEST(DocumentTest, PagesThatStopGumboParse) {
   const std::pair<const char*, bool> rows[] = {
-      {"<table><svg><td><title><select></table>", false},
-      {"<table><th><svg><select><foreignObject><table></table><td>", false},
-      {"<math><tbody><annotation-xml encoding=text/html><table><table><![CDATA[x]]>x", false},
-      {"<table><td><svg><select><title><table><table>", false},
+      {"<table><svg><td><title><select></table>", true},
+      {"<table><th><svg><select><foreignObject><table></table><td>", true},
+      {"<math><tbody><annotation-xml encoding=text/html><table><table><![CDATA[x]]>x", true},
+      {"<table><td><svg><select><title><table><table>", true},
       {"<table><svg><title/g><![CDATA[x]]>a", false},
-      {"<table><svg><select><title><select><table>", false},
-      {"<table><td><svg><select><desc><select><td>", false},
-      {"<table><math><select><mi><select><caption>", false},
+      {"<table><svg><select><title><select><table>", true},
+      {"<table><td><svg><select><desc><select><td>", true},
+      {"<table><math><select><mi><select><caption>", true},
       {"<table><td><svg><style><![CDATA[x]]></style></svg>a", true},
       {"<table><caption><svg><![CDATA[x]]>a", true},
       {"<table><td><svg><foreignObject><select><table>", true},
       {"<svg><g><![CDATA[x]]></g><title>t</title></svg>", true},
   };
   CountingAllocator counter;
-  for (const auto& [html, parses] : rows) {
+  for (const auto& [html, keeps_foreign] : rows) {
     SCOPED_TRACE(html);
     {
       CDocument document(counter.Options());
       const std::string page = std::string("<input name=before>") + html;
       document.Parse(page);
       EXPECT_EQ(document.Source().size(), page.size());
-      EXPECT_EQ(First(document, "input").IsValid(), true);
+      EXPECT_TRUE(First(document, "input").IsValid());
       const bool foreign = First(document, "svg").IsValid() || First(document, "math").IsValid();
-      EXPECT_EQ(foreign, parses);
+      EXPECT_EQ(foreign, keeps_foreign);
       EXPECT_GT(counter.live, 0);
     }
     EXPECT_EQ(counter.live, 0);
