@@ -34,7 +34,7 @@ std::string_view SourceOf(const GumboNode* node, std::string_view source) {
 
 // Walks the tree once, keeping for each open node the depth it will have once the elements
 // blanked above it are gone.
-DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const DepthLimits& limits) {
+DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const ScanLimits& limits) {
   struct Frame {
     const GumboNode* node;
     unsigned int next;

@@ -22,7 +22,7 @@ struct DepthCheck {
 };
 
 // `source` is the text `tree` was parsed from.
-DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const DepthLimits& limits);
+DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const ScanLimits& limits);
 
 }  // namespace GumboQuery
 

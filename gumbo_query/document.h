@@ -34,7 +34,7 @@ class CDocument : public CObject {
   // are parsed: gumbo's check for duplicates is quadratic in them.
   static constexpr uint64_t kMaxNestingDepth = 256;
   static constexpr uint64_t kMaxAttributes = 1000;
-  static constexpr DepthLimits kLimits{kMaxNestingDepth, 16, kMaxAttributes};
+  static constexpr ScanLimits kLimits{kMaxNestingDepth, 16, kMaxAttributes, uint64_t{1} << 20, 4};
 
   explicit CDocument(const GumboOptions& options = kGumboDefaultOptions);
   CDocument(CDocument&& other) noexcept;

@@ -9,9 +9,10 @@
 namespace GumboQuery {
 namespace {
 
-// The work budget of a page: this many stack steps, and so many more per byte.
-constexpr uint64_t kBaseWork = uint64_t{1} << 20;
-constexpr uint64_t kWorkPerByte = 4;
+// What gumbo's clone of a formatting element it reopens costs it, in stack steps, and what a
+// pop costs the model (with its journal and its take-back).
+constexpr uint64_t kReopenCost = 64;
+constexpr uint64_t kPopEffort = 16;
 
 enum TagFlag : uint32_t {
   kVoid = 1 << 0,
@@ -245,7 +246,7 @@ bool Bounds(const Entry& entry, Scope scope) {
 
 class Scanner {
  public:
-  Scanner(std::string_view html, const DepthLimits& limits, ScanMode mode)
+  Scanner(std::string_view html, const ScanLimits& limits, ScanMode mode)
       : html_(html), limits_(limits), mode_(mode) {}
   BlankingPlan Run();
 
@@ -254,7 +255,9 @@ class Scanner {
   uint64_t ParentDepth() const;
   void Leaf(uint64_t levels = 1);
   void Created(uint64_t depth, ElementKind kind);
-  bool Spend(uint64_t steps = 1);
+  // Charges `work` steps of gumbo's and `effort` of the model's; false (and the tag in hand is
+  // to be taken back) past either budget.
+  bool Spend(uint64_t work, uint64_t effort);
   void Blank(size_t begin, size_t end);
 
   // Every change of the stack and the list goes through these, so that a start tag that must
@@ -338,7 +341,7 @@ class Scanner {
   };
 
   std::string_view html_;
-  const DepthLimits& limits_;
+  const ScanLimits& limits_;
   const ScanMode mode_;
   size_t pos_ = 0;
   std::vector<Entry> stack_;
@@ -357,7 +360,8 @@ class Scanner {
   uint64_t saved_select_ = 0;
   uint64_t saved_model_depth_ = 0;
   bool drop_ = false;  // an element past its limit, or gumbo's walks past the work budget
-  uint64_t work_ = 0;  // stack steps gumbo walks for the tags kept so far
+  uint64_t work_ = 0;    // stack steps gumbo walks for the tags kept so far
+  uint64_t effort_ = 0;  // stack steps the model walked
   uint64_t saved_work_ = 0;
   BlankingPlan plan_;
 };
@@ -381,16 +385,23 @@ void Scanner::Created(uint64_t depth, ElementKind kind) {
   if (journaling_ && depth > DeepestAllowed(limits_, kind)) drop_ = true;
 }
 
-// gumbo walks its stack for a tag much as the model does, so the model's steps stand for
-// gumbo's. A tag whose walks would take the page past its work budget is taken back (gumbo's
-// cost would otherwise grow with the page size times its depth); the budget grows with the
-// page, so that markup of ordinary cost after costly padding keeps its tags.
-bool Scanner::Spend(uint64_t steps) {
+// gumbo walks its stack for a tag much as the model does (the model mostly reads the answer
+// from its caches), and each step is charged. A tag whose walks would take the page past its
+// work budget is taken back (gumbo's cost would otherwise grow with the page size times its
+// depth); the budget grows with the page, so that markup of ordinary cost after costly padding
+// keeps its tags. A tag that closes formatting elements pays for gumbo's clones of them when
+// they are reopened, so that no page can have them cloned again and again. The model's own
+// steps, those of the tags it takes back included, have a budget four times as large.
+bool Scanner::Spend(uint64_t work, uint64_t effort) {
   if (!journaling_) return true;  // text: no blanking can spare gumbo its cost
-  work_ += steps;
-  if (work_ <= kBaseWork + kWorkPerByte * pos_) return true;
-  drop_ = true;
-  return false;
+  const uint64_t budget = limits_.base_work + limits_.work_per_byte * pos_;
+  if (drop_ || work_ + work > budget || effort_ + effort > 4 * budget) {
+    drop_ = true;
+    return false;
+  }
+  work_ += work;
+  effort_ += effort;
+  return true;
 }
 
 // A range that covers the last one (a tag blanked after its attributes) replaces it.
@@ -594,7 +605,7 @@ void Scanner::AddFormatting(Entry& entry) {
       earliest = i - 1;
     }
   }
-  if (identical >= 3 && Spend(stack_.size())) {
+  if (identical >= 3 && Spend(stack_.size(), stack_.size())) {
     const Formatting dropped = list_[earliest];
     ListErase(earliest);
     int64_t open = dropped.on_stack ? StackIndexOf(dropped.serial) : -1;
@@ -619,7 +630,8 @@ void Scanner::ClearToLastMarker() {
 // Formatting elements popped without their end tag stay on the list, to be reopened. What a
 // popped element held is held by the element below it, one of its ancestors.
 void Scanner::PopTo(size_t index) {
-  while (stack_.size() > index) {
+  size_t cursor = list_.size();  // popped formatting elements come in list order, last first
+  while (stack_.size() > index && Spend(1, kPopEffort)) {
     const Entry entry = stack_.back();
     StackPop();
     if (entry.serial == select_) select_ = 0;
@@ -629,8 +641,14 @@ void Scanner::PopTo(size_t index) {
       StackSet(stack_.size() - 1, below);
     }
     if (!entry.listed) continue;
-    int64_t item = ListIndexOf(entry.serial);
+    int64_t item = -1;
+    for (size_t i = cursor; i > 0 && item < 0; --i) {
+      if (list_[i - 1].serial == entry.serial) item = static_cast<int64_t>(i - 1);
+    }
+    if (item < 0) item = ListIndexOf(entry.serial);
     if (item < 0) continue;
+    cursor = static_cast<size_t>(item);
+    Spend(kReopenCost, 0);
     Formatting closed = list_[static_cast<size_t>(item)];
     closed.on_stack = false;
     ListSet(static_cast<size_t>(item), closed);
@@ -645,12 +663,12 @@ int64_t Scanner::InScope(int64_t match, Scope scope) {
   const int64_t floor = scope == Scope::kNone ? -1 : stack_.back().floor[static_cast<int>(scope)];
   const bool found = match >= 0 && match >= floor;
   const int64_t stop = found ? match : std::max<int64_t>(floor, 0);
-  if (!Spend(static_cast<uint64_t>(top - stop + 1))) return -1;
+  if (!Spend(static_cast<uint64_t>(top - stop + 1), 1)) return -1;
   return found ? match : -1;
 }
 
 bool Scanner::PopToInScope(GumboTag tag, Scope scope) {
-  int64_t at = FindInScope(tag, scope);
+  const int64_t at = FindInScope(tag, scope);
   if (at >= 0) PopTo(static_cast<size_t>(at));
   return at >= 0;
 }
@@ -671,7 +689,7 @@ int64_t Scanner::ListIndexOf(uint64_t serial) const {
 
 // Reopens, in list order, the formatting elements after the last marker or open one.
 void Scanner::Reconstruct() {
-  if (list_.empty() || (!list_.back().IsMarker() && !Spend(stack_.size()))) return;
+  if (list_.empty() || (!list_.back().IsMarker() && !Spend(stack_.size(), 1))) return;
   size_t first = list_.size();
   while (first > 0 && !list_[first - 1].IsMarker() && !list_[first - 1].on_stack) --first;
   if (first == list_.size()) return;
@@ -695,7 +713,7 @@ void Scanner::AdoptionAgency(GumboTag subject) {
     PopTo(stack_.size() - 1);
     return;
   }
-  for (int round = 0; round < 8 && Spend(stack_.size()); ++round) {
+  for (int round = 0; round < 8 && Spend(stack_.size(), stack_.size()); ++round) {
     int64_t item = -1;
     for (size_t i = list_.size(); i > 0 && !list_[i - 1].IsMarker(); --i) {
       if (list_[i - 1].entry.tag == subject) {
@@ -804,7 +822,7 @@ void Scanner::Rechain(size_t common, size_t furthest) {
 int64_t Scanner::TableContext() {
   if (stack_.empty()) return -1;
   const int64_t context = stack_.back().table_context;
-  if (!Spend(stack_.size() - static_cast<size_t>(std::max<int64_t>(context, 0)))) return -1;
+  if (!Spend(stack_.size() - static_cast<size_t>(std::max<int64_t>(context, 0)), 1)) return -1;
   return context;
 }
 
@@ -838,7 +856,7 @@ void Scanner::PopIf(GumboTag tag) {
 }
 
 bool Scanner::TemplateOpen() {
-  if (!Spend(stack_.size())) return false;  // gumbo walks the whole stack
+  if (!Spend(stack_.size(), 1)) return false;  // gumbo walks the whole stack
   return !open_[GUMBO_TAG_TEMPLATE].empty();
 }
 
@@ -904,7 +922,7 @@ void Scanner::FormEnd() {
   at = InScope(at, Scope::kDefault);
   if (at < 0) return;
   const size_t index = static_cast<size_t>(at);
-  while (stack_.size() > index + 1 && stack_.back().space == Space::kHtml &&
+  while (!drop_ && stack_.size() > index + 1 && stack_.back().space == Space::kHtml &&
          (Flags()[stack_.back().tag] & kImpliedEnd)) {
     PopTo(stack_.size() - 1);
   }
@@ -1007,7 +1025,8 @@ bool Scanner::TreeStartTag(const Tag& tag) {
     }
     return false;
   }
-  while (!stack_.empty() && stack_.back().space != Space::kHtml && !stack_.back().html_children) {
+  while (!drop_ && !stack_.empty() && stack_.back().space != Space::kHtml &&
+         !stack_.back().html_children) {
     PopTo(stack_.size() - 1);
   }
   return HtmlStartTag(tag);
@@ -1076,7 +1095,7 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
   if (t == GUMBO_TAG_RB || t == GUMBO_TAG_RTC || t == GUMBO_TAG_RP || t == GUMBO_TAG_RT) {
     if (FindInScope(GUMBO_TAG_RUBY, Scope::kDefault) >= 0) {
       bool keep_rtc = t == GUMBO_TAG_RP || t == GUMBO_TAG_RT;
-      while (!stack_.empty() && stack_.back().space == Space::kHtml &&
+      while (!drop_ && !stack_.empty() && stack_.back().space == Space::kHtml &&
              (Flags()[stack_.back().tag] & kImpliedEnd) &&
              !(keep_rtc && stack_.back().tag == GUMBO_TAG_RTC)) {
         PopTo(stack_.size() - 1);
@@ -1095,7 +1114,9 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
         if (list_[i - 1].entry.tag != GUMBO_TAG_A) continue;
         const Formatting left = list_[i - 1];
         ListErase(i - 1);
-        int64_t at = left.on_stack && Spend(stack_.size()) ? StackIndexOf(left.serial) : -1;
+        int64_t at = left.on_stack && Spend(stack_.size(), stack_.size())
+                         ? StackIndexOf(left.serial)
+                         : -1;
         if (at >= 0) StackErase(static_cast<size_t>(at));
         break;
       }
@@ -1133,7 +1154,7 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
 void Scanner::TableStartTag(const Tag& tag) {
   const GumboTag t = tag.tag;
   const int wanted = t == GUMBO_TAG_TR ? 1 : (t == GUMBO_TAG_TD || t == GUMBO_TAG_TH) ? 2 : 0;
-  for (;;) {
+  while (!drop_) {
     int64_t at = TableContext();
     if (at < 0) {
       if (t == GUMBO_TAG_TABLE) Push(tag, Space::kHtml);
@@ -1497,7 +1518,7 @@ ElementKind KindOf(GumboTag tag, bool foreign, bool leaf_shape) {
   return (flags & kContent) ? ElementKind::kContent : ElementKind::kOther;
 }
 
-uint64_t DeepestAllowed(const DepthLimits& limits, ElementKind kind) {
+uint64_t DeepestAllowed(const ScanLimits& limits, ElementKind kind) {
   switch (kind) {
     case ElementKind::kLeaf:
       return limits.max_depth;
@@ -1509,7 +1530,7 @@ uint64_t DeepestAllowed(const DepthLimits& limits, ElementKind kind) {
   return limits.max_depth > limits.reserve ? limits.max_depth - limits.reserve : 0;
 }
 
-BlankingPlan PlanBlanking(std::string_view html, const DepthLimits& limits, ScanMode mode) {
+BlankingPlan PlanBlanking(std::string_view html, const ScanLimits& limits, ScanMode mode) {
   return Scanner(html, limits, mode).Run();
 }
 

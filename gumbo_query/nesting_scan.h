@@ -21,14 +21,19 @@
 
 namespace GumboQuery {
 
-// How deep an element may sit (the html element is at depth 1). Elements that cannot hold other
-// elements may reach the cap; the elements the page items read (forms, links, buttons, selects
-// and options) one level less; every other element `reserve` levels less, so that a form padded
-// in below deep nesting keeps its room.
-struct DepthLimits {
+// What the scan lets through. How deep an element may sit (the html element is at depth 1):
+// elements that cannot hold other elements may reach the cap; the elements the page items read
+// (forms, links, buttons, selects and options) one level less; every other element `reserve`
+// levels less, so that a form padded in below deep nesting keeps its room. How many attributes
+// a tag keeps. And how many stack steps gumbo may walk for the page's tags: `base_work` and
+// `work_per_byte` for each byte up to the tag (a tag that would walk past that is blanked;
+// reopening a formatting element counts as many steps as gumbo's cost of the clone).
+struct ScanLimits {
   uint64_t max_depth = 256;
   uint64_t reserve = 16;
   uint64_t max_attributes = 1000;
+  uint64_t base_work = uint64_t{1} << 20;
+  uint64_t work_per_byte = 4;
 };
 
 enum class ElementKind { kLeaf, kContent, kOther };
@@ -36,7 +41,7 @@ enum class ElementKind { kLeaf, kContent, kOther };
 // The kind of an element of tag `tag`; `foreign` for svg and math content, where only a
 // self-closing tag (`leaf_shape`) makes a leaf.
 ElementKind KindOf(GumboTag tag, bool foreign, bool leaf_shape);
-uint64_t DeepestAllowed(const DepthLimits& limits, ElementKind kind);
+uint64_t DeepestAllowed(const ScanLimits& limits, ElementKind kind);
 
 struct ByteRange {
   size_t offset;
@@ -58,7 +63,7 @@ struct BlankingPlan {
   uint64_t model_depth = 2;
 };
 
-BlankingPlan PlanBlanking(std::string_view html, const DepthLimits& limits,
+BlankingPlan PlanBlanking(std::string_view html, const ScanLimits& limits,
                           ScanMode mode = ScanMode::kNormal);
 
 }  // namespace GumboQuery

@@ -75,7 +75,8 @@ uint64_t TreeDepth(const CDocument& document) {
   return deepest;
 }
 
-constexpr GumboQuery::DepthLimits kSmallCap{24, 4, 8};
+// A small depth cap, few attributes and a small work budget.
+constexpr GumboQuery::ScanLimits kSmallCap{24, 4, 8, 512, 2};
 
 // gumbo's tree of the page as the pre-scan blanks it for kSmallCap; false when it nests deeper
 // than the pre-scan expects.

@@ -147,6 +147,18 @@ TEST(DocumentTest, DeepAndWidePagesAreFlattenedNotRefused) {
   }
 }
 
+// Formatting elements reopened in every paragraph would have gumbo clone them again and again
+// (this 100 KB page took 575 MB): the scan blanks what would reopen them past the work budget,
+// and the page parses within its memory budget.
+TEST(DocumentTest, FormattingReopenedInEveryParagraphParses) {
+  std::string page = "<body><p>";
+  for (int i = 0; i < 100; ++i) page += "<b id=" + std::to_string(i) + ">";
+  page += Repeat("<p>x", 25000) + "<input name=last>";
+  CDocument document;
+  EXPECT_EQ(ErrorOf([&] { document.Parse(page); }), "");
+  EXPECT_TRUE(First(document, "input").IsValid());
+}
+
 TEST(DocumentTest, ParseFormsAgreeAndTheTextIsKept) {
   const char text[] = "<b id=1>x</b><i>y</i>";
   CDocument from_string, from_pointer, from_c_text;

@@ -21,7 +21,7 @@ std::string Repeat(const std::string& unit, int times) {
 }
 
 // `html` with what the scan finds blanked.
-std::string Blanked(std::string html, const DepthLimits& limits,
+std::string Blanked(std::string html, const ScanLimits& limits,
                     ScanMode mode = ScanMode::kNormal) {
   for (const ByteRange& range : PlanBlanking(html, limits, mode).ranges) {
     html.replace(range.offset, range.length, range.length, ' ');
@@ -48,7 +48,7 @@ uint64_t GumboDepth(const std::string& html) {
   return deepest;
 }
 
-constexpr DepthLimits kSmall{24, 4, 1000};
+constexpr ScanLimits kSmall{24, 4, 1000};
 
 // Constructions that make gumbo nest deeply while end tags seem to close what they opened;
 // blanked with a small cap, none may come out deeper than the cap.
@@ -238,7 +238,7 @@ TEST(NestingScanTest, OrdinaryMarkupIsLeftAlone) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    BlankingPlan plan = PlanBlanking(row.html, DepthLimits());
+    BlankingPlan plan = PlanBlanking(row.html, ScanLimits());
     EXPECT_TRUE(plan.ranges.empty());
     EXPECT_LT(plan.model_depth, 16u);
     EXPECT_LT(GumboDepth(row.html), 16u);
@@ -266,7 +266,7 @@ TEST(NestingScanTest, ContentBelowDeepPaddingKeepsItsElements) {
                                              {"button", 1}};
   for (const std::string& padding : paddings) {
     SCOPED_TRACE(padding.substr(0, 20));
-    const std::string page = Blanked("<body>" + padding + content, DepthLimits());
+    const std::string page = Blanked("<body>" + padding + content, ScanLimits());
     EXPECT_LE(GumboDepth(page), 512u);
     GumboOutput* output = gumbo_parse(page.c_str());
     std::map<std::string, int> found;
@@ -288,12 +288,12 @@ TEST(NestingScanTest, AttributesPastTheCapAreBlanked) {
   const std::string head = "<p " + Repeat("a ", 600) + Repeat("b='x y=z' ", 399);
   const std::string tail = Repeat("c=\"1\" ", 500);
   const std::string page = head + "k=v " + tail + "/><i x=1>";
-  BlankingPlan plan = PlanBlanking(page, DepthLimits());
+  BlankingPlan plan = PlanBlanking(page, ScanLimits());
   ASSERT_EQ(plan.ranges.size(), 1u);
   EXPECT_EQ(plan.ranges[0].offset, head.size() + 4);
   EXPECT_EQ(plan.ranges[0].length, tail.size() - 1);
-  EXPECT_TRUE(PlanBlanking(head + "k=v>", DepthLimits()).ranges.empty());
-  const std::string blanked = Blanked(page, DepthLimits());
+  EXPECT_TRUE(PlanBlanking(head + "k=v>", ScanLimits()).ranges.empty());
+  const std::string blanked = Blanked(page, ScanLimits());
   EXPECT_EQ(blanked.substr(0, head.size() + 4), head + "k=v ");
   EXPECT_EQ(blanked.substr(head.size() + tail.size() + 4), "/><i x=1>");
 }
@@ -302,11 +302,11 @@ TEST(NestingScanTest, ModesBlankForeignMarkupOrEveryContainer) {
   const std::string page =
       "<html><head><title>t</title></head><body><div><svg><g></g></svg><math><mi>x</mi></math>"
       "<table><tr><td><input name=a><img src=b></td></tr></table></div></body></html>";
-  EXPECT_EQ(Blanked(page, DepthLimits(), ScanMode::kNoForeign),
+  EXPECT_EQ(Blanked(page, ScanLimits(), ScanMode::kNoForeign),
             "<html><head><title>t</title></head><body><div>     <g></g></svg>      <mi>x</mi>"
             "</math><table><tr><td><input name=a><img src=b></td></tr></table></div></body></html>");
   // "<div><svg><g>", "<math><mi>" and "<table><tr><td>" go; the title, input and image stay.
-  EXPECT_EQ(Blanked(page, DepthLimits(), ScanMode::kLeavesOnly),
+  EXPECT_EQ(Blanked(page, ScanLimits(), ScanMode::kLeavesOnly),
             "<html><head><title>t</title></head><body>" + std::string(13, ' ') + "</g></svg>" +
                 std::string(10, ' ') + "x</mi></math>" + std::string(15, ' ') +
                 "<input name=a><img src=b></td></tr></table></div></body></html>");
