@@ -29,11 +29,12 @@ class CSelector;
 
 class CDocument : public CObject {
  public:
-  // No element of the tree sits deeper than this (the html element is at depth 1): gumbo's
-  // tree building is quadratic in depth. Only the first kMaxAttributes attributes of a tag
-  // are parsed: gumbo's check for duplicates is quadratic in them.
+  // No element of the tree sits deeper than this (the html element is at depth 1), and a tag
+  // keeps only its first kMaxAttributes attributes: gumbo's tree building is quadratic in
+  // depth and its check for duplicate attributes in the attributes of a tag. What gumbo's walks
+  // cost for the page's tags is held to a budget that grows with the page (kLimits).
   static constexpr uint64_t kMaxNestingDepth = 256;
-  static constexpr uint64_t kMaxAttributes = 1000;
+  static constexpr uint64_t kMaxAttributes = 256;
   static constexpr ScanLimits kLimits{kMaxNestingDepth, 16, kMaxAttributes, uint64_t{1} << 20, 4};
 
   explicit CDocument(const GumboOptions& options = kGumboDefaultOptions);

@@ -907,19 +907,25 @@ void Scanner::DecideTemplate(const Tag& tag) {
 }
 
 // Outside templates the end tag closes the form the pointer names, if it is in scope, and
-// clears the pointer (forms in templates never set it). Elements with implied end tags above the form close; if
-// others stay open above it, gumbo takes the form out of its stack but not out of the tree.
+// clears the pointer (forms in templates never set it); within one, the nearest form in scope.
+// Elements with implied end tags above the form close. If others stay open above it, gumbo
+// takes the form out of its stack but not out of the tree; within a template it then leaves
+// the form open.
 void Scanner::FormEnd() {
-  if (TemplateOpen()) return;  // the installed gumbo drops the end tag in a template
-  const uint64_t form = form_;
-  form_ = 0;
-  if (form == 0) return;
   int64_t at = -1;
-  const std::vector<int32_t>& forms = open_[GUMBO_TAG_FORM];
-  for (size_t i = forms.size(); i > 0 && at < 0; --i) {
-    if (stack_[static_cast<size_t>(forms[i - 1])].serial == form) at = forms[i - 1];
+  const bool in_template = TemplateOpen();
+  if (in_template) {
+    at = FindInScope(GUMBO_TAG_FORM, Scope::kDefault);
+  } else {
+    const uint64_t form = form_;
+    form_ = 0;
+    if (form == 0) return;
+    const std::vector<int32_t>& forms = open_[GUMBO_TAG_FORM];
+    for (size_t i = forms.size(); i > 0 && at < 0; --i) {
+      if (stack_[static_cast<size_t>(forms[i - 1])].serial == form) at = forms[i - 1];
+    }
+    at = InScope(at, Scope::kDefault);
   }
-  at = InScope(at, Scope::kDefault);
   if (at < 0) return;
   const size_t index = static_cast<size_t>(at);
   while (!drop_ && stack_.size() > index + 1 && stack_.back().space == Space::kHtml &&
@@ -928,7 +934,7 @@ void Scanner::FormEnd() {
   }
   if (stack_.size() == index + 1) {
     PopTo(index);
-  } else {
+  } else if (!in_template) {
     StackErase(index);  // what is open above it stays in the form in gumbo's tree
   }
 }

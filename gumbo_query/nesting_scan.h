@@ -31,7 +31,7 @@ namespace GumboQuery {
 struct ScanLimits {
   uint64_t max_depth = 256;
   uint64_t reserve = 16;
-  uint64_t max_attributes = 1000;
+  uint64_t max_attributes = 256;
   uint64_t base_work = uint64_t{1} << 20;
   uint64_t work_per_byte = 4;
 };

@@ -1,8 +1,12 @@
 // Document build over adversarial page shapes, each timed against a flat page of the same size
-// parsed in the same loop: "ratio" is the shape's time over the flat page's (at most 10 is the
-// goal). "nested" repeats the shape's markup to the page's size (pages too deep are refused by
-// the pre-scan); "capped" nests it just below the depth cap and fills the rest of the page with
-// flat rows at that depth, the costliest page the pre-scan lets through.
+// parsed in the same loop: "ratio" is the shape's time over the flat page's (the aim is at most
+// 3), "parsed" is 1 when the document parsed the shape (0: refused). The shapes are the padding
+// an attacker can hide a page's content with: deep unclosed and closed nesting of several kinds
+// of element, formatting elements, lists, tables, svg and math, one tag of many attributes,
+// stray end tags and NUL bytes in text; and the shapes that cost gumbo most per byte once the
+// nesting is flattened at the cap: end tags, list items and text below a stack of elements just
+// under the cap, tags of as many attributes as they keep, and formatting elements reopened in
+// every paragraph.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,7 +15,6 @@
 #include <vector>
 
 #include "gumbo_query/document.h"
-#include "gumbo_query/nesting_scan.h"
 
 namespace {
 
@@ -20,44 +23,63 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kFlatRow = "<div class=r><a href=/x>link</a> some text &amp; more</div>\n";
 
+std::string Repeat(const std::string& unit, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
 std::string FillTo(std::string page, size_t size, const std::string& unit) {
   while (page.size() < size) page += unit;
   return page;
 }
 
-std::string Attributes(int count) {
+// The elements just under the cap: the stack they build makes each later tag's walk longest.
+std::string BelowTheCap(const std::string& tag) {
+  return "<body>" + Repeat(tag, CDocument::kMaxNestingDepth - 20);
+}
+
+std::string ManyAttributes(size_t count) {
   std::string tag = "<p";
-  for (int i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=v";
+  for (size_t i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=v";
   return tag + ">";
+}
+
+std::string DistinctFormatting(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "<b id=" + std::to_string(i) + ">";
+  return out;
 }
 
 struct Shape {
   const char* name;
-  std::string unit;
+  std::string head;       // once at the start
+  std::string unit;       // repeated to the page's size
+  std::string tail = "";  // once at the end
 };
 
 const std::vector<Shape>& Shapes() {
   static const std::vector<Shape> shapes = {
-      {"div", "<div>"},
-      {"b", "<b>"},
-      {"a", "<a href=x><div>"},
-      {"table", "<table><tr><td>"},
-      {"select", "<select><option>o"},
-      {"svg", "<svg><foreignObject>"},
+      {"div", "<body>", "<div>"},
+      {"div_closed", "<body>", Repeat("<div>", 300) + Repeat("</div>", 300) + kFlatRow},
+      {"span", "<body>", "<span>"},
+      {"b", "<body>", "<b>"},
+      {"a_div", "<body>", "<a href=x><div>"},
+      {"list", "<body>", "<ul><li>"},
+      {"table", "<body>", "<table><tr><td>"},
+      {"svg", "<body>", "<svg><foreignObject>"},
+      {"math", "<body>", "<math><mi>"},
+      {"one_tag_attributes", "<body><p", " a=v", ">"},
+      {"stray_end_tags", "<body>", "</div>"},
+      {"nul_text", "<body>", std::string("a\0", 2)},
+      {"rows_below_the_cap", BelowTheCap("<div>"), kFlatRow},
+      {"end_tags_below_the_cap", BelowTheCap("<span>"), "</x>"},
+      {"list_items_below_the_cap", BelowTheCap("<span>"), "<li>"},
+      {"text_below_the_cap", BelowTheCap("<b>"), "text "},
+      {"tags_of_kept_attributes", "<body>", ManyAttributes(CDocument::kMaxAttributes)},
+      {"reopened_formatting", "<body><p>" + DistinctFormatting(100), "<p>x"},
   };
   return shapes;
-}
-
-// The shape repeated as deep as the pre-scan lets through, then flat rows.
-std::string CappedPage(const std::string& unit, size_t size) {
-  const uint64_t limit = CDocument::kMaxNestingDepth - 16;
-  const uint64_t depth_of_64 =
-      GumboQuery::EstimateNesting(FillTo("", 64 * unit.size(), unit)).max_depth;
-  if (depth_of_64 < 32) return FillTo("", size, unit);  // the shape does not nest
-  std::string nest = FillTo("", limit * 64 / depth_of_64 * unit.size(), unit);
-  while (GumboQuery::EstimateNesting(nest).max_depth > limit)
-    nest.resize(nest.size() - unit.size());
-  return FillTo(nest, size, kFlatRow);
 }
 
 // Returns whether the page parsed.
@@ -73,6 +95,8 @@ bool Build(const std::string& page) {
 
 void Compare(benchmark::State& state, const std::string& page) {
   const std::string flat = FillTo("<!DOCTYPE html><body>", page.size(), kFlatRow);
+  Build(flat);  // warm both sides alike
+  Build(page);
   Clock::duration flat_time{}, page_time{};
   bool parsed = false;
   for (auto _ : state) {
@@ -92,32 +116,16 @@ void Compare(benchmark::State& state, const std::string& page) {
 }
 
 void Register() {
-  const size_t sizes[] = {64 << 10, 256 << 10, 1 << 20, 4 << 20};
+  const size_t sizes[] = {64 << 10, 1 << 20, 4 << 20};
   for (size_t size : sizes) {
     const std::string suffix = "/" + std::to_string(size >> 10) + "KB";
     for (const Shape& shape : Shapes()) {
-      std::string nested = FillTo("", size, shape.unit);
-      std::string capped = CappedPage(shape.unit, size);
-      benchmark::RegisterBenchmark(("BM_Nested/" + std::string(shape.name) + suffix).c_str(),
-                                   [nested](benchmark::State& state) { Compare(state, nested); })
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("BM_Capped/" + std::string(shape.name) + suffix).c_str(),
-                                   [capped](benchmark::State& state) { Compare(state, capped); })
+      std::string page = FillTo(shape.head, size - shape.tail.size(), shape.unit) + shape.tail;
+      benchmark::RegisterBenchmark(("BM_Shape/" + std::string(shape.name) + suffix).c_str(),
+                                   [page](benchmark::State& state) { Compare(state, page); })
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
-    // One tag of 100,000 attributes (refused), and tags just below the attribute cap.
-    std::string wide = FillTo(Attributes(100000), size, kFlatRow);
-    std::string capped = FillTo("", size, Attributes(CDocument::kMaxAttributes));
-    benchmark::RegisterBenchmark(("BM_Nested/attributes" + suffix).c_str(),
-                                 [wide](benchmark::State& state) { Compare(state, wide); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_Capped/attributes" + suffix).c_str(),
-                                 [capped](benchmark::State& state) { Compare(state, capped); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
   }
 }
 

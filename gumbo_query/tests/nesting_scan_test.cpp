@@ -285,15 +285,17 @@ TEST(NestingScanTest, ContentBelowDeepPaddingKeepsItsElements) {
 // Attributes as gumbo's tokenizer splits them; a quoted value holds blanks and equals signs.
 // Past the cap they are blanked, and the tag with its first attributes stays.
 TEST(NestingScanTest, AttributesPastTheCapAreBlanked) {
-  const std::string head = "<p " + Repeat("a ", 600) + Repeat("b='x y=z' ", 399);
+  const ScanLimits limits;
+  const std::string head = "<p " + Repeat("a ", 100) + Repeat("b='x y=z' ", 155);
   const std::string tail = Repeat("c=\"1\" ", 500);
   const std::string page = head + "k=v " + tail + "/><i x=1>";
-  BlankingPlan plan = PlanBlanking(page, ScanLimits());
+  ASSERT_EQ(limits.max_attributes, 256u);
+  BlankingPlan plan = PlanBlanking(page, limits);
   ASSERT_EQ(plan.ranges.size(), 1u);
   EXPECT_EQ(plan.ranges[0].offset, head.size() + 4);
   EXPECT_EQ(plan.ranges[0].length, tail.size() - 1);
-  EXPECT_TRUE(PlanBlanking(head + "k=v>", ScanLimits()).ranges.empty());
-  const std::string blanked = Blanked(page, ScanLimits());
+  EXPECT_TRUE(PlanBlanking(head + "k=v>", limits).ranges.empty());
+  const std::string blanked = Blanked(page, limits);
   EXPECT_EQ(blanked.substr(0, head.size() + 4), head + "k=v ");
   EXPECT_EQ(blanked.substr(head.size() + tail.size() + 4), "/><i x=1>");
 }
