@@ -17,7 +17,8 @@ TrafficVerdict CheckTrafficPage(app_core::service_manager::IObjectState* service
   heuristic::IHttpSession* first = nullptr;
   heuristic::IHeuristicVerdictInfoProvider* provider = nullptr;
   tova::result_code_t result = tova::eUnexpected;
-  heuristic::IHttpSession3* session = CreateTrafficSession(service, url, header, chain, out, &result);
+  heuristic::IHttpSession3* session =
+      CreateTrafficSession(service, url, header, chain, out, &result);
   steps.Check("CreateSessionWithHeaders", result);
   if (session != nullptr &&
       steps.Check("AppendHtml",

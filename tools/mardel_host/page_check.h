@@ -52,7 +52,8 @@ tova::result_code_t AppendInChunks(const std::string& page, Append append, std::
   size_t chunks = 0;
   for (size_t at = 0; at < page.size() && TOVA_SUCCEEDED(result); at += kChunkSize, ++chunks) {
     const size_t size = std::min(kChunkSize, page.size() - at);
-    result = append(uf::services::anti_phishing::heuristic::HtmlChunk{bytes + at, bytes + at + size});
+    result =
+        append(uf::services::anti_phishing::heuristic::HtmlChunk{bytes + at, bytes + at + size});
   }
   out << name << "(" << page.size() << " bytes, " << chunks << " chunk(s) of at most " << kChunkSize
       << "): " << Describe(result) << '\n';
@@ -60,8 +61,8 @@ tova::result_code_t AppendInChunks(const std::string& page, Append append, std::
 }
 
 struct TrafficVerdict {
-  bool null_session = false;  // the service whitelisted the URL
-  std::string verdict;        // the verdict details' verdict text; empty for the null session
+  bool null_session = false;       // the service whitelisted the URL
+  std::string verdict;             // the verdict details' verdict text; empty for the null session
   std::vector<std::string> rules;  // the triggered rules
 };
 

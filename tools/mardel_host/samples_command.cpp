@@ -3,6 +3,8 @@
 // A (SetStorage) and each page gets a traffic session with its content type and leaf
 // certificate, its page appended in chunks (page_check.h); the table shows each page's verdict
 // beside the one pages.json expects, its triggered rules and the milliseconds of its check.
+#include <json/reader.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <json/reader.h>
 
 #include "tools/mardel_host/commands.h"
 #include "tools/mardel_host/host_objects.h"
