@@ -51,8 +51,9 @@ TEST(HoldsHostNameTest, ALabelADotAndALetterInARow) {
 // The search gives the pattern's answer on random texts of the bytes that matter, invalid and
 // valid UTF-8 among them.
 TEST(HoldsHostNameTest, AgreesWithThePatternOnRandomTexts) {
-  const std::string alphabet[] = {".", ".", ".", "a", "Z", "x", "n", "-", "-", "1", "9", "*",
-                                  " ", "_", "\xc3", "\xa9", "\xc3\xa9", "\xff", "\x80", std::string(1, '\0')};
+  const std::string alphabet[] = {
+      ".", ".", ".", "a", "Z",    "x",    "n",        "-",    "-",    "1",
+      "9", "*", " ", "_", "\xc3", "\xa9", "\xc3\xa9", "\xff", "\x80", std::string(1, '\0')};
   std::mt19937 random(109);
   int holding = 0;
   for (int round = 0; round < 20000; ++round) {
