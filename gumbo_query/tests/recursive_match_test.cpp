@@ -105,9 +105,9 @@ class RandomCase {
   // Nested and sibling elements, text, comments and the attributes the selectors test.
   std::string Page() {
     static const char* const kPieces[] = {
-        "<div>", "</div>", "<div class=a>", "<p>",     "</p>",      "<a href=x>", "</a>",
-        "<b>",   "</b>",   "<i id=main>",   "</i>",    "zz",        " ",          "<!--c-->",
-        "<ul>",  "<li>",   "</ul>",         "<span>", "</span>",   "<br>",       "y"};
+        "<div>", "</div>", "<div class=a>", "<p>",    "</p>",    "<a href=x>", "</a>",
+        "<b>",   "</b>",   "<i id=main>",   "</i>",   "zz",      " ",          "<!--c-->",
+        "<ul>",  "<li>",   "</ul>",         "<span>", "</span>", "<br>",       "y"};
     std::string page;
     const int pieces = Below(40);
     for (int i = 0; i < pieces; ++i) page += kPieces[Below(std::size(kPieces))];

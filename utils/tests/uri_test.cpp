@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Where the parse looked for the authority, also when it read the text as a path; the view
 // lies in the record's own copy of the text and moves with the record.
-TEST(UriParse, Authority) {
+TEST(UriAuthority, StandsWhereTheParseLooksForIt) {
   struct Case {
     const char* text;
     const char* authority;
