@@ -80,9 +80,9 @@ class FakeMatches : public phishing::analysis::IAnalyserMatches {
                      const std::shared_ptr<IStopStrategy>&) const override {
     return table;
   }
-  phishing::analysis::MatchResult MatchFeature(const std::shared_ptr<web_analysis::WebDataExtractor>&,
-                                               const phishing::ISessionResources*,
-                                               const std::string& name) const override {
+  phishing::analysis::MatchResult MatchFeature(
+      const std::shared_ptr<web_analysis::WebDataExtractor>&, const phishing::ISessionResources*,
+      const std::string& name) const override {
     return table.at(name);
   }
   std::shared_ptr<phishing::IDataProviders> GetDataProviders() const override { return nullptr; }
@@ -182,9 +182,9 @@ void BM_Fold(benchmark::State& state) {
   const MatchResults matches = FakeMatches().table;
   for (auto _ : state) {
     phishing::CheckResult result;
-    benchmark::DoNotOptimize(phishing::detail::FoldCheckResult(
-        matches, *TheRules().v1s, results.v1, *TheRules().v2s, results.v2, phishing::Normal,
-        result));
+    benchmark::DoNotOptimize(phishing::detail::FoldCheckResult(matches, *TheRules().v1s, results.v1,
+                                                               *TheRules().v2s, results.v2,
+                                                               phishing::Normal, result));
   }
 }
 
