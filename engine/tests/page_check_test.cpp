@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,16 +50,21 @@ class FakeMatches : public analysis::IAnalyserMatches {
   mutable bool stopped = false;
 };
 
-// Rule results by rule name; a name listed in `throws` fails.
+// Rule results by rule name; a name listed in `throws` fails, one in `exhausts` runs out of
+// memory.
 struct Script {
   std::map<std::string, RuleCheckResult> results;
   std::vector<std::string> throws;
+  std::vector<std::string> exhausts;
   std::vector<std::string> checked;
 
   RuleCheckResult For(const std::string& name) {
     checked.push_back(name);
     for (const auto& t : throws) {
       if (t == name) throw std::runtime_error("rule failed");
+    }
+    for (const auto& t : exhausts) {
+      if (t == name) throw std::bad_alloc();
     }
     const auto found = results.find(name);
     return found == results.end() ? RuleCheckResult{} : found->second;
@@ -321,6 +327,21 @@ TEST(PageCheckTest, AFailingRuleCountsAsNotFiredAndTheOthersRun) {
         line.level == 500 && line.text == "Caught exception rule failed while checking rule bad";
   }
   EXPECT_TRUE(traced);
+}
+
+// Out of memory is no answer of the rule: the check ends UNKNOWN, the later rules unchecked.
+TEST(PageCheckTest, ARuleOutOfMemoryGivesUnknown) {
+  Engine e;
+  e.v1->push_back(V1("exhausted", Color::Black));
+  e.v1->push_back(V1("good", Color::Black));
+  e.script.exhausts = {"exhausted"};
+  e.script.results["good"] = Fired();
+  const CheckResult result = e.Check();
+  EXPECT_EQ(result.verdict, UNKNOWN);
+  EXPECT_TRUE(result.triggeredRules.empty());
+  EXPECT_EQ(e.script.checked, Texts{"exhausted"});
+  EXPECT_EQ(e.LastLine(),
+            std::string("Caught exception std::bad_alloc while processing url ") + kMaskedUrl);
 }
 
 TEST(PageCheckTest, AFailingMatcherGivesUnknownWithEmptyCollections) {
