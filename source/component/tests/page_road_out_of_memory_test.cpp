@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "host_api/app_core/object_state.h"
+#include "host_api/ostrel/html_session.h"
+#include "host_api/ostrel/session_factory.h"
 #include "host_api/uf/anti_phishing.h"
 #include "host_api/uf/sessions.h"
 #include "host_api/uf/verdict_info_provider.h"
@@ -330,7 +332,8 @@ std::string Describe(const heuristic::OptionalLeafCertificateInfo& leaf) {
   std::string text = Hex(leaf->hash) + " " + Text(leaf->issuerCn) + " " + Text(leaf->subjectCn) +
                      " " + Text(leaf->subjectO);
   for (const auto& group : leaf->subjectAltNames) {
-    text += " " + std::to_string(group.type) + "/" + std::to_string(group.total) + Join(group.values);
+    text +=
+        " " + std::to_string(group.type) + "/" + std::to_string(group.total) + Join(group.values);
   }
   return text;
 }
@@ -342,13 +345,23 @@ struct Road {
   std::vector<std::string> faults;
 };
 
+// The verdict name a statistics JSON gives.
+std::string VerdictOf(const std::string& json) {
+  const std::string key = "\"verdict\":\"";
+  const size_t begin = json.find(key);
+  if (begin == std::string::npos) return std::string();
+  const size_t end = json.find('"', begin + key.size());
+  return json.substr(begin + key.size(), end - begin - key.size());
+}
+
 class PageRoadTest : public ::testing::Test {
  protected:
+  using RoadFunction = std::function<void(Road&)>;
+
   void SetUp() override {
     host.locator.Register(tova::IAllocator::IID, allocator.AsPrimary());
     host.locator.Register(tova::ITracer::IID, tracer.AsPrimary());
-    host.locator.Register(app_core::service_manager::IStorageIoFactory::IID,
-                          storage.AsIoFactory());
+    host.locator.Register(app_core::service_manager::IStorageIoFactory::IID, storage.AsIoFactory());
     host.tracer.SetMaxLevel(800);
     const std::string set = std::string(MARDEL_SAMPLE_SETS_DIR) + "/set_b/";
     for (const char16_t* name : {u"mardel_rule.dat", u"mardel_hash.dat", u"mardel_data.dat"}) {
@@ -358,26 +371,92 @@ class PageRoadTest : public ::testing::Test {
     page = ReadFile(std::string(MARDEL_SAMPLES_SOURCE_DIR) + "/pages/article.html");
     leaf.SetDer(ReadFile(std::string(MARDEL_CERTIFICATES_DIR) + "/leaf_v3.der"));
     fakeHeader.Add("Content-Type", kContentType);
-
-    tova::ObjectPtr<tova::IObjectFactory> factory;
-    ASSERT_EQ(ostrel::mardel::GetObjectFactory(locator.AsPrimary(), 0x0b301cbf, factory.put()),
-              tova::sOk);
-    ASSERT_EQ(factory->CreateInstance(locator.AsPrimary(),
-                                      app_core::service_manager::IStorageObjectState::IID,
-                                      service.put_void()),
-              tova::sOk);
-    ASSERT_EQ(service->SetStorage(&storage), tova::sOk);
-    ASSERT_EQ(service->QueryInterface(heuristic::IHttpSessionFactory4::IID, sessions.put_void()),
-              tova::sOk);
   }
 
   void TearDown() override {
     sessions.reset();
-    service.reset();
+    factory.reset();
     EXPECT_EQ(tova::ModuleObjectCounter::Value(), 0u);
     EXPECT_TRUE(host.Balanced());
     EXPECT_EQ(allocator.RefCount() + tracer.RefCount() + locator.RefCount(), 0);
     EXPECT_EQ(storage.LiveReferences(), 0);
+  }
+
+  // An object of class `clsid` as `Interface`, given the storage.
+  template <typename Interface>
+  void Create(tova::clsid_t clsid, tova::ObjectPtr<Interface>& object) {
+    tova::ObjectPtr<tova::IObjectFactory> classFactory;
+    ASSERT_EQ(ostrel::mardel::GetObjectFactory(locator.AsPrimary(), clsid, classFactory.put()),
+              tova::sOk);
+    ASSERT_EQ(classFactory->CreateInstance(locator.AsPrimary(), Interface::IID, object.put_void()),
+              tova::sOk);
+    tova::ObjectPtr<app_core::service_manager::IStorageObjectState> state;
+    ASSERT_EQ(object->QueryInterface(state->IID, state.put_void()), tova::sOk);
+    ASSERT_EQ(state->SetStorage(&storage), tova::sOk);
+  }
+
+  // The road without failures (after one run that fills what the module keeps, such as the
+  // whitelist cache), then once with each of its allocations failing.
+  void WalkEveryAllocation(const RoadFunction& road) {
+    heap::Arm(0);
+    Run(road);
+    heap::Arm(0);
+    const Road reference = Run(road);
+    const long allocations = heap::g_count;
+    ASSERT_TRUE(reference.faults.empty()) << reference.faults.front();
+    ASSERT_EQ(reference.verdict, "PHISHING") << reference.answers;
+    ASSERT_GT(allocations, 100);
+
+    // A check that runs out of memory after the matchers started answers UNKNOWN, the same
+    // answers each time.
+    std::string unknown;
+    long runs = 0;
+    long unknownRuns = 0;
+    for (long n = 1; !HasFailure(); ++n) {
+      heap::Arm(n);
+      const Road run = Run(road);
+      if (!heap::g_failed) break;
+      ++runs;
+      host.tracer.Clear();
+      for (const std::string& fault : run.faults) {
+        ADD_FAILURE() << "allocation " << n << ": " << fault;
+      }
+      if (HasFailure() || run.answers == reference.answers) continue;
+      if (run.verdict == "UNKNOWN" && (unknown.empty() || run.answers == unknown)) {
+        unknown = run.answers;
+        ++unknownRuns;
+        continue;
+      }
+      ADD_FAILURE() << "allocation " << n << " answered\n"
+                    << run.answers << "in place of\n"
+                    << reference.answers;
+    }
+    if (HasFailure()) {
+      std::printf("allocation %ld, the last one failed, was made at:\n", heap::g_failAt);
+      heap::Arm(heap::g_failAt, true);
+      Run(road);
+      return;
+    }
+    EXPECT_EQ(runs, allocations);
+    std::printf("%ld allocations, each failed once; %ld checks answered UNKNOWN\n", runs,
+                unknownRuns);
+  }
+
+  // One road, and what it left behind.
+  Road Run(const RoadFunction& road) {
+    Road run;
+    const uint32_t objects = tova::ModuleObjectCounter::Value();
+    const size_t blocks = host.allocator.LiveBlocks();
+    road(run);
+    if (heap::LiveBlocks() != 0) {
+      run.faults.push_back(std::to_string(heap::LiveBlocks()) + " blocks left allocated");
+    }
+    if (tova::ModuleObjectCounter::Value() != objects) run.faults.push_back("objects left");
+    if (host.allocator.LiveBlocks() != blocks) run.faults.push_back("host blocks left");
+    if (fakeHeader.RefCount() + header.RefCount() + chain.RefCount() + leaf.RefCount() != 0) {
+      run.faults.push_back("host references left");
+    }
+    return run;
   }
 
   // One host-facing call with its allocations counted; a failed one is asked once more, with
@@ -415,23 +494,26 @@ class PageRoadTest : public ::testing::Test {
     });
   }
 
-  Road Run() {
-    Road road;
-    const uint32_t objects = tova::ModuleObjectCounter::Value();
-    const size_t blocks = host.allocator.LiveBlocks();
+  // Calls `append` for each chunk of the page.
+  template <typename Append>
+  void AppendPage(const std::string& name, Road& road, Append append) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(page.data());
+    for (size_t at = 0; at < page.size(); at += kChunkSize) {
+      const heuristic::HtmlChunk chunk{bytes + at, bytes + std::min(at + kChunkSize, page.size())};
+      Ask(name, road, [&] { return append(chunk); });
+    }
+  }
+
+  // As a host checks a page it is shown: a traffic session of the service, the verdict, the
+  // verdict information and the provider's six records.
+  void TrafficRoad(Road& road) {
     tova::ObjectPtr<heuristic::IHttpSession3> session;
     tova::ObjectPtr<heuristic::IHttpSession> first;
     tova::ObjectPtr<heuristic::IHeuristicVerdictInfoProvider> provider;
-    Ask("CreateSessionWithHeaders", road, [&] {
-      return sessions->CreateSessionWithHeaders(kUrl, &header, &chain, session.put());
-    });
+    Ask("CreateSessionWithHeaders", road,
+        [&] { return sessions->CreateSessionWithHeaders(kUrl, &header, &chain, session.put()); });
     if (session) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(page.data());
-      for (size_t at = 0; at < page.size(); at += kChunkSize) {
-        const heuristic::HtmlChunk chunk{bytes + at,
-                                         bytes + std::min(at + kChunkSize, page.size())};
-        Ask("AppendHtml", road, [&] { return session->AppendHtml(chunk); });
-      }
+      AppendPage("AppendHtml", road, [&](const auto& chunk) { return session->AppendHtml(chunk); });
       heuristic::Verdict verdict;
       Ask("GetVerdict", road, [&] { return session->GetVerdict(&verdict); });
       road.answers += std::to_string(verdict.phishingDetected) +
@@ -451,15 +533,6 @@ class PageRoadTest : public ::testing::Test {
     Release("provider", road, provider);
     Release("first", road, first);
     Release("session", road, session);
-    if (heap::LiveBlocks() != 0) {
-      road.faults.push_back(std::to_string(heap::LiveBlocks()) + " blocks left allocated");
-    }
-    if (tova::ModuleObjectCounter::Value() != objects) road.faults.push_back("objects left");
-    if (host.allocator.LiveBlocks() != blocks) road.faults.push_back("host blocks left");
-    if (fakeHeader.RefCount() + header.RefCount() + chain.RefCount() + leaf.RefCount() != 0) {
-      road.faults.push_back("host references left");
-    }
-    return road;
   }
 
   void AskProvider(heuristic::IHeuristicVerdictInfoProvider& provider, Road& road) {
@@ -481,6 +554,28 @@ class PageRoadTest : public ::testing::Test {
                     "\n";
   }
 
+  // As the scan of the command-line host asks for the detailed statistics: an HTML session of
+  // the audit-mode session factory and its detailed verdict (a check of its own, deoptimised).
+  void DetailRoad(Road& road) {
+    tova::ObjectPtr<ostrel::mardel::IHtmlSession> session;
+    tova::ObjectPtr<ostrel::mardel::detail::IHtmlSession> detail;
+    Ask("CreateSession", road,
+        [&] { return factory->CreateSession(kUrl, &header, &chain, true, session.put()); });
+    if (session) {
+      AppendPage("AddHtmlChunk", road,
+                 [&](const auto& chunk) { return session->AddHtmlChunk(chunk); });
+      Ask("QueryInterface", road,
+          [&] { return session->QueryInterface(detail->IID, detail.put_void()); });
+    }
+    ostrel::mardel::HtmlSessionVerdict2 verdict;
+    if (detail) Ask("GetVerdictDetail", road, [&] { return detail->GetVerdictDetail(&verdict); });
+    road.verdict = VerdictOf(Text(verdict.statistics));
+    road.answers += std::to_string(verdict.phishingDetected) +
+                    std::to_string(verdict.silentVerdict) + " " + Text(verdict.statistics) + "\n";
+    Release("detail", road, detail);
+    Release("session", road, session);
+  }
+
   fake_host::FakeHost host;
   HostAllocator allocator{&host.allocator};
   HostTracer tracer{&host.tracer};
@@ -492,51 +587,18 @@ class PageRoadTest : public ::testing::Test {
   fake_host::FakeServerCertificate leaf;
   fake_host::FakeServerCertificateChain chain{&leaf};
   std::string page;
-  tova::ObjectPtr<app_core::service_manager::IStorageObjectState> service;
   tova::ObjectPtr<heuristic::IHttpSessionFactory4> sessions;
+  tova::ObjectPtr<ostrel::mardel::ISessionFactory3> factory;
 };
 
-TEST_F(PageRoadTest, EveryAllocationOfOnePageCheckMayFail) {
-  heap::Arm(0);
-  Run();  // the first check fills what the service keeps (the whitelist cache)
-  heap::Arm(0);
-  const Road reference = Run();
-  const long allocations = heap::g_count;
-  ASSERT_TRUE(reference.faults.empty()) << reference.faults.front();
-  ASSERT_EQ(reference.verdict, "PHISHING") << reference.answers;
-  ASSERT_GT(allocations, 100);
+TEST_F(PageRoadTest, EveryAllocationOfATrafficSessionMayFail) {
+  Create(ostrel::mardel::kAntiPhishingServiceClassId, sessions);
+  WalkEveryAllocation([this](Road& road) { TrafficRoad(road); });
+}
 
-  // A check that runs out of memory after the matchers started answers UNKNOWN, the same
-  // answers each time.
-  std::string unknown;
-  long runs = 0;
-  long unknownRuns = 0;
-  for (long n = 1; !HasFailure(); ++n) {
-    heap::Arm(n);
-    const Road road = Run();
-    if (!heap::g_failed) break;
-    ++runs;
-    host.tracer.Clear();
-    for (const std::string& fault : road.faults) ADD_FAILURE() << "allocation " << n << ": " << fault;
-    if (HasFailure() || road.answers == reference.answers) continue;
-    if (road.verdict == "UNKNOWN" && (unknown.empty() || road.answers == unknown)) {
-      unknown = road.answers;
-      ++unknownRuns;
-      continue;
-    }
-    ADD_FAILURE() << "allocation " << n << " answered\n"
-                  << road.answers << "in place of\n"
-                  << reference.answers;
-  }
-  if (HasFailure()) {
-    std::printf("allocation %ld, the last one failed, was made at:\n", heap::g_failAt);
-    heap::Arm(heap::g_failAt, true);
-    Run();
-    return;
-  }
-  EXPECT_EQ(runs, allocations);
-  std::printf("%ld allocations, each failed once; %ld checks answered UNKNOWN\n", runs,
-              unknownRuns);
+TEST_F(PageRoadTest, EveryAllocationOfAnAuditModeHtmlSessionMayFail) {
+  Create(ostrel::mardel::kSessionFactoryAuditModeClassId, factory);
+  WalkEveryAllocation([this](Road& road) { DetailRoad(road); });
 }
 
 }  // namespace
