@@ -269,8 +269,14 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// The bundled sample: the market article with a leaf certificate, PHISHING under set B.
-constexpr char kUrl[] = "https://news.harbour.test/winter-market";
+// Bundled samples, PHISHING under set B: the market article by a substring, the message
+// centre page by its template. Both come with a leaf certificate.
+struct Sample {
+  const char* url;
+  const char* page;
+};
+constexpr Sample kArticle = {"https://news.harbour.test/winter-market", "article.html"};
+constexpr Sample kTemplatePage = {"https://inbox.nordbank-notice.test/open", "template_fit.html"};
 constexpr char kContentType[] = "text/html; charset=utf-8";
 constexpr size_t kChunkSize = 256;
 constexpr tova::result_code_t kEscaped = static_cast<tova::result_code_t>(0x8fffffffu);
@@ -368,7 +374,6 @@ class PageRoadTest : public ::testing::Test {
       const std::u16string wide(name);
       storage.Put(wide, ReadFile(set + std::string(wide.begin(), wide.end())));
     }
-    page = ReadFile(std::string(MARDEL_SAMPLES_SOURCE_DIR) + "/pages/article.html");
     leaf.SetDer(ReadFile(std::string(MARDEL_CERTIFICATES_DIR) + "/leaf_v3.der"));
     fakeHeader.Add("Content-Type", kContentType);
   }
@@ -395,9 +400,11 @@ class PageRoadTest : public ::testing::Test {
     ASSERT_EQ(state->SetStorage(&storage), tova::sOk);
   }
 
-  // The road without failures (after one run that fills what the module keeps, such as the
-  // whitelist cache), then once with each of its allocations failing.
-  void WalkEveryAllocation(const RoadFunction& road) {
+  // The road over `sample` without failures (after one run that fills what the module keeps,
+  // such as the whitelist cache), then once with each of its allocations failing.
+  void WalkEveryAllocation(const Sample& sample, const RoadFunction& road) {
+    url = sample.url;
+    page = ReadFile(std::string(MARDEL_SAMPLES_SOURCE_DIR) + "/pages/" + sample.page);
     heap::Arm(0);
     Run(road);
     heap::Arm(0);
@@ -510,8 +517,9 @@ class PageRoadTest : public ::testing::Test {
     tova::ObjectPtr<heuristic::IHttpSession3> session;
     tova::ObjectPtr<heuristic::IHttpSession> first;
     tova::ObjectPtr<heuristic::IHeuristicVerdictInfoProvider> provider;
-    Ask("CreateSessionWithHeaders", road,
-        [&] { return sessions->CreateSessionWithHeaders(kUrl, &header, &chain, session.put()); });
+    Ask("CreateSessionWithHeaders", road, [&] {
+      return sessions->CreateSessionWithHeaders(url.c_str(), &header, &chain, session.put());
+    });
     if (session) {
       AppendPage("AppendHtml", road, [&](const auto& chunk) { return session->AppendHtml(chunk); });
       heuristic::Verdict verdict;
@@ -560,7 +568,7 @@ class PageRoadTest : public ::testing::Test {
     tova::ObjectPtr<ostrel::mardel::IHtmlSession> session;
     tova::ObjectPtr<ostrel::mardel::detail::IHtmlSession> detail;
     Ask("CreateSession", road,
-        [&] { return factory->CreateSession(kUrl, &header, &chain, true, session.put()); });
+        [&] { return factory->CreateSession(url.c_str(), &header, &chain, true, session.put()); });
     if (session) {
       AppendPage("AddHtmlChunk", road,
                  [&](const auto& chunk) { return session->AddHtmlChunk(chunk); });
@@ -586,6 +594,7 @@ class PageRoadTest : public ::testing::Test {
   // The chain and its leaf allocate nothing from the heap: the module gets them as they are.
   fake_host::FakeServerCertificate leaf;
   fake_host::FakeServerCertificateChain chain{&leaf};
+  std::string url;
   std::string page;
   tova::ObjectPtr<heuristic::IHttpSessionFactory4> sessions;
   tova::ObjectPtr<ostrel::mardel::ISessionFactory3> factory;
@@ -593,12 +602,12 @@ class PageRoadTest : public ::testing::Test {
 
 TEST_F(PageRoadTest, EveryAllocationOfATrafficSessionMayFail) {
   Create(ostrel::mardel::kAntiPhishingServiceClassId, sessions);
-  WalkEveryAllocation([this](Road& road) { TrafficRoad(road); });
+  WalkEveryAllocation(kArticle, [this](Road& road) { TrafficRoad(road); });
 }
 
 TEST_F(PageRoadTest, EveryAllocationOfAnAuditModeHtmlSessionMayFail) {
   Create(ostrel::mardel::kSessionFactoryAuditModeClassId, factory);
-  WalkEveryAllocation([this](Road& road) { DetailRoad(road); });
+  WalkEveryAllocation(kTemplatePage, [this](Road& road) { DetailRoad(road); });
 }
 
 }  // namespace
