@@ -35,6 +35,8 @@
 #include "host_api/uf/sessions.h"
 #include "host_api/uf/verdict_info_provider.h"
 #include "source/component/object_factories.h"
+#include "source/component/service/anti_phishing_service_impl.h"
+#include "source/component/tests/service_test_support.h"
 #include "testing/fake_host/fake_certificate.h"
 #include "testing/fake_host/fake_host.h"
 #include "testing/fake_host/fake_http_message_header.h"
@@ -400,8 +402,8 @@ class PageRoadTest : public ::testing::Test {
     ASSERT_EQ(state->SetStorage(&storage), tova::sOk);
   }
 
-  // The road over `sample` without failures (after one run that fills what the module keeps,
-  // such as the whitelist cache), then once with each of its allocations failing.
+  // The road over `sample` without failures (after one run that fills what the module keeps
+  // for good), then once with each of its allocations failing.
   void WalkEveryAllocation(const Sample& sample, const RoadFunction& road) {
     url = sample.url;
     page = ReadFile(std::string(MARDEL_SAMPLES_SOURCE_DIR) + "/pages/" + sample.page);
@@ -511,9 +513,13 @@ class PageRoadTest : public ::testing::Test {
     }
   }
 
-  // As a host checks a page it is shown: a traffic session of the service, the verdict, the
-  // verdict information and the provider's six records.
+  // As a host checks a page it is shown for the first time: a traffic session of the service
+  // (its URL not yet in the whitelist cache), the verdict, the verdict information and the
+  // provider's six records.
   void TrafficRoad(Road& road) {
+    ostrel::mardel::UrlWhitelistCache& cache = ostrel::mardel::AntiPhishingServiceTestPeer::Cache(
+        static_cast<ostrel::mardel::AntiPhishingService*>(sessions.get()));
+    cache.Clear();
     tova::ObjectPtr<heuristic::IHttpSession3> session;
     tova::ObjectPtr<heuristic::IHttpSession> first;
     tova::ObjectPtr<heuristic::IHeuristicVerdictInfoProvider> provider;
@@ -541,6 +547,7 @@ class PageRoadTest : public ::testing::Test {
     Release("provider", road, provider);
     Release("first", road, first);
     Release("session", road, session);
+    cache.Clear();  // the answer the service keeps
   }
 
   void AskProvider(heuristic::IHeuristicVerdictInfoProvider& provider, Road& road) {
