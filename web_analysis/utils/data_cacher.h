@@ -67,13 +67,13 @@ class DataCacherFixed : public IDataCacher<Key> {
         throw std::runtime_error("There is no calculation functor for key: " + KeyText(key));
       }
       // Marked first: a functor that asks for its own key gets null, and a failed one is not
-      // run again. The copy lets a functor replace its own entry's functor while it runs.
+      // run again, unless memory ran out, which says nothing of the page. The copy lets a
+      // functor replace its own entry's functor while it runs.
       const boost::function<void()> functor = entry.functor;
       entry.computed = true;
       try {
         functor();
       } catch (const std::bad_alloc&) {
-        // Out of memory says nothing of the page: a later reader may find the memory.
         ForgetFailure(key);
         throw;
       }
