@@ -1,6 +1,7 @@
 #include "engine/mardel_session.h"
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "engine/check_fold.h"
@@ -116,6 +117,8 @@ RuleCheckResult RuleAntiphishEngine::GuardRule(
     const std::string& name, const std::function<RuleCheckResult()>& check) const {
   try {
     return check();
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory is no answer of the rule: it ends the check
   } catch (const std::exception& error) {
     Trace(kLevelWarning,
           std::string("Caught exception ") + error.what() + " while checking rule " + name);

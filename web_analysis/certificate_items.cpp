@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,8 @@ std::shared_ptr<phishing::ssl::ICertificate> WebDataExtractor::GetLeafCertificat
   if (!m_chain) return nullptr;
   try {
     return m_chain->GetLeafCertificate();
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory says nothing of the certificate
   } catch (const std::exception& error) {
     if (ml::ITracer2* tracer = Tracer()) {
       ml::TraceLine(*tracer, kErrorLevel)
@@ -52,6 +55,8 @@ std::optional<CertificateInfo> WebDataExtractor::ParseLeafCertificate(
   if (!certificate) return std::nullopt;
   try {
     return certificate->Parse();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     if (ml::ITracer2* tracer = Tracer()) {
       ml::TraceLine(*tracer, kErrorLevel)

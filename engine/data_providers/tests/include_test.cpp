@@ -57,6 +57,7 @@ TEST(IncludeTest, AnswersEachStoredStringThatOccursOnce) {
   EXPECT_EQ(expected.size(), 2u);
   EXPECT_EQ(Find(include, text), expected);
   EXPECT_EQ(Find(include, text, 1), std::vector<std::string>{expected.front()});
+  EXPECT_EQ(Find(include, text, 2), expected);  // only 1 stops at the first match
   EXPECT_EQ(Find(include, "you"), std::vector<std::string>{});
   EXPECT_EQ(Find(include, "account"), std::vector<std::string>{});  // byte for byte
   EXPECT_EQ(Find(include, ""), std::vector<std::string>{});
