@@ -24,7 +24,7 @@ TEST(MediaTypeTest, EssenceAndCharset) {
       {"text/html; charset=\"utf-16", "text/html", "utf-16"},  // unclosed quote
       {"text/html; x=\"a;charset=utf-16\"; charset=ucs-2", "text/html", "ucs-2"},
       {"text/html; charset=utf-8; charset=utf-16", "text/html", "utf-8"},  // the first counts
-      {"text/html; charset=; charset=utf-16", "text/html", "utf-16"},     // empty is none
+      {"text/html; charset=; charset=utf-16", "text/html", "utf-16"},      // empty is none
       {"text/html; charset", "text/html", ""},
       {"text/html;;; charset=utf-16 ;", "text/html", "utf-16"},
       {";charset=utf-16", "", "utf-16"},

@@ -66,8 +66,7 @@ TEST(PageEncodingTest, MarksThenTheHeaderCharsetDecide) {
       {"header latin-1", kText, "text/html; charset=iso-8859-1", std::nullopt},
       {"charset only in another parameter", little, "text/html; x=utf-16", std::nullopt},
       {"odd last byte", kLittleMark + "a", "", r},
-      {"unpaired surrogates", kLittleMark + Utf16({0xDC00, 'A', 0xD800}, false), "",
-       r + "A" + r},
+      {"unpaired surrogates", kLittleMark + Utf16({0xDC00, 'A', 0xD800}, false), "", r + "A" + r},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(web_analysis::DecodePageText(c.body, c.header), c.expected) << c.name;
@@ -78,14 +77,12 @@ TEST(PageEncodingTest, MarksThenTheHeaderCharsetDecide) {
 // bytes received.
 TEST(PageEncodingTest, TextItemsReadTheDecodedPageAndTheBodyItemsTheBytes) {
   const std::string page = "<html><head><title>Caf\xC3\xA9</title></head><body>b</body></html>";
-  const std::u16string units =
-      u"<html><head><title>Caf\u00E9</title></head><body>b</body></html>";
+  const std::u16string units = u"<html><head><title>Caf\u00E9</title></head><body>b</body></html>";
   for (const bool bigEndian : {false, true}) {
     SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
     const std::string body = (bigEndian ? kBigMark : kLittleMark) + Utf16(units, bigEndian);
     auto extractor = web_testing::MakeExtractor("http://example.com/", body, "");
-    EXPECT_EQ(GetWebDataItem<ContentType>(*extractor, WebDataItem::ContentType),
-              ContentType::HTML);
+    EXPECT_EQ(GetWebDataItem<ContentType>(*extractor, WebDataItem::ContentType), ContentType::HTML);
     EXPECT_EQ(GetWebDataItem<std::string>(*extractor, WebDataItem::HtmlText), page);
     EXPECT_EQ(GetWebDataItem<std::vector<std::string>>(*extractor, WebDataItem::HeaderTitles),
               std::vector<std::string>{"Caf\xC3\xA9"});
@@ -95,9 +92,8 @@ TEST(PageEncodingTest, TextItemsReadTheDecodedPageAndTheBodyItemsTheBytes) {
               Sha256::Digest(body));
   }
   // A script with a mark under the script header is read decoded as well.
-  auto script = web_testing::MakeExtractor("http://example.com/a.js",
-                                           kLittleMark + Utf16(u"var x;", false),
-                                           "application/javascript");
+  auto script = web_testing::MakeExtractor(
+      "http://example.com/a.js", kLittleMark + Utf16(u"var x;", false), "application/javascript");
   EXPECT_EQ(GetWebDataItem<ContentType>(*script, WebDataItem::ContentType),
             ContentType::JavaScript);
   EXPECT_EQ(*GetWebDataItem<Body>(*script, WebDataItem::JavaScript), "var x;");
