@@ -28,8 +28,9 @@ bool StartsWith(std::string_view body, std::string_view mark) {
 std::optional<std::string> DecodePageText(std::string_view body, std::string_view contentType) {
   using ::utils::ByteOrder;
   if (StartsWith(body, ::utils::Utf8Bom)) return std::string(body.substr(3));
-  if (StartsWith(body, "\xFE\xFF"))
+  if (StartsWith(body, "\xFE\xFF")) {
     return ::utils::Utf16ToUtf8(body.substr(2), ByteOrder::kBigEndian);
+  }
   if (StartsWith(body, "\xFF\xFE")) {
     return ::utils::Utf16ToUtf8(body.substr(2), ByteOrder::kLittleEndian);
   }

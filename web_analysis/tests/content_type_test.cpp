@@ -93,6 +93,11 @@ TEST(ContentTypeTest, FilteredTextIsCutTo256Bytes) {
   EXPECT_TRUE(web_analysis::IsHtmlContent(fits.data(), fits.size()));
   const std::string longer = std::string(250, 'w') + " <head>";
   EXPECT_FALSE(web_analysis::IsHtmlContent(longer.data(), longer.size()));
+  // Every white-space byte of the classic locale joins one run.
+  std::string blanks;
+  for (int i = 0; i < 100; ++i) blanks += "\v \t\n\f\r";
+  const std::string folded = std::string(249, 'w') + blanks + "<head>";
+  EXPECT_TRUE(web_analysis::IsHtmlContent(folded.data(), folded.size()));
 }
 
 // The detection as it was first written: fold the whole window with the filler pattern, then
@@ -122,19 +127,23 @@ TEST(ContentTypeTest, AgreesWithFoldingTheWholeWindow) {
   }
 }
 
-// Random bytes of a comment-heavy alphabet, and of every byte value, around the window's size.
-TEST(ContentTypeTest, AgreesWithFoldingOnRandomBytes) {
-  const std::string alphabet = "<!-->  \t\n\v\f\rhtml";
+// Texts of comment marks cut short or run together, every white-space byte and markers, up to
+// past the window's end, and texts of random bytes.
+TEST(ContentTypeTest, AgreesWithFoldingOnRandomTexts) {
+  const std::string pieces[] = {"<!--", "-->", "<!-->", "<!--->", "--->",   "-",
+                                ">",    "!",   "<",     " ",      "\t",     "\v",
+                                "\f",   "\r",  "\n",    "x",      "<html>", "<head "};
   std::mt19937 random(11);
-  for (int round = 0; round < 400; ++round) {
-    const bool anyByte = round % 4 == 0;
-    const size_t length = round % 20 == 0 ? 10200 + random() % 100 : random() % 600;
-    std::string text(length, ' ');
-    for (char& c : text) {
-      c = anyByte ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+  for (int round = 0; round < 600; ++round) {
+    std::string text;
+    if (round % 4 == 0) {
+      text.resize(random() % 600);
+      for (char& c : text) c = static_cast<char>(random());
+      text.insert(random() % (text.size() + 1), "<html>");
+    } else {
+      const size_t length = round % 30 == 1 ? 10200 + random() % 100 : random() % 400;
+      while (text.size() < length) text += pieces[random() % std::size(pieces)];
     }
-    // A marker somewhere, so that both answers occur.
-    text.insert(random() % (text.size() + 1), round % 2 ? "<html>" : "<head ");
     EXPECT_EQ(web_analysis::IsHtmlContent(text.data(), text.size()), ReferenceIsHtml(text))
         << "round " << round;
   }
