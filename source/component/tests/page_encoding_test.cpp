@@ -47,8 +47,11 @@ std::string Utf16(const std::string& page, bool bigEndian) {
   };
   for (size_t i = 0; i < page.size();) {
     const auto lead = static_cast<uint8_t>(page[i]);
-    const size_t length =
-        std::min<size_t>(lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4, page.size() - i);
+    const size_t length = std::min<size_t>(lead < 0x80   ? 1
+                                           : lead < 0xE0 ? 2
+                                           : lead < 0xF0 ? 3
+                                                         : 4,
+                                           page.size() - i);
     uint32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
     for (size_t k = 1; k < length; ++k) code = code << 6 | (page[i + k] & 0x3F);
     i += length;
