@@ -27,7 +27,7 @@ bool StartsWith(std::string_view body, std::string_view mark) {
 
 std::optional<std::string> DecodePageText(std::string_view body, std::string_view contentType) {
   using ::utils::ByteOrder;
-  if (StartsWith(body, ::utils::Utf8Bom)) return std::string(body.substr(3));
+  if (StartsWith(body, ::utils::Utf8Bom)) return std::string(body.substr(::utils::Utf8Bom.size()));
   if (StartsWith(body, "\xFE\xFF")) {
     return ::utils::Utf16ToUtf8(body.substr(2), ByteOrder::kBigEndian);
   }

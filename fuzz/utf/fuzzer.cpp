@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "fuzz/check.h"
+#include "testing/web_analysis/utf16_bytes.h"
 #include "utils/utf.h"
 
 namespace {
@@ -114,26 +115,6 @@ void CheckUtf32(const uint8_t* data, size_t size) {
   Require(utils::Utf8ToUtf32(encoded) == decodable);
 }
 
-// The UTF-16 units of code points, in one byte order.
-std::string Utf16Bytes(const std::u32string& codes, utils::ByteOrder order) {
-  std::string bytes;
-  auto put = [&](char32_t unit) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes +=
-        order == utils::ByteOrder::kBigEndian ? std::string{high, low} : std::string{low, high};
-  };
-  for (char32_t c : codes) {
-    if (c < 0x10000) {
-      put(c);
-    } else {
-      put(0xD800 + ((c - 0x10000) >> 10));
-      put(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
-  return bytes;
-}
-
 void CheckUtf16(std::string_view bytes) {
   std::u16string little(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < little.size(); ++i) {
@@ -154,7 +135,7 @@ void CheckUtf16(std::string_view bytes) {
     // U+FFFD stands for whatever was unpaired; without any the units come back.
     bool replaced = false;
     for (char32_t c : codes) replaced = replaced || c == kReplacement;
-    if (!replaced) Require(Utf16Bytes(codes, order) == bytes);
+    if (!replaced) Require(web_testing::Utf16Bytes(codes, order) == bytes);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "testing/web_analysis/utf16_bytes.h"
+
 namespace {
 
 TEST(UtfTest, Utf8ToUtf32) {
@@ -75,18 +77,6 @@ TEST(UtfTest, ValidTextRoundTrips) {
   EXPECT_EQ(utils::Utf32ToUtf8(utils::Utf8ToUtf32(text)), text);
 }
 
-// The units' bytes in one byte order.
-std::string Utf16Bytes(const std::u16string& units, utils::ByteOrder order) {
-  std::string bytes;
-  for (char16_t unit : units) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes +=
-        order == utils::ByteOrder::kBigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return bytes;
-}
-
 TEST(UtfTest, Utf16JoinsOnlyHighThenLowSurrogate) {
   const std::string r = "\xEF\xBF\xBD";
   struct Case {
@@ -112,7 +102,7 @@ TEST(UtfTest, Utf16JoinsOnlyHighThenLowSurrogate) {
     utils::AppendUtf16AsUtf8(c.input, appended);
     EXPECT_EQ(appended, "x" + c.expected) << "case " << i;
     for (utils::ByteOrder order : {utils::ByteOrder::kLittleEndian, utils::ByteOrder::kBigEndian}) {
-      const std::string bytes = Utf16Bytes(c.input, order);
+      const std::string bytes = web_testing::Utf16Bytes(c.input, order);
       EXPECT_EQ(utils::Utf16ToUtf8(bytes, order), c.expected) << "case " << i;
       // An odd last byte is one more U+FFFD.
       EXPECT_EQ(utils::Utf16ToUtf8(bytes + "A", order), c.expected + r) << "case " << i;

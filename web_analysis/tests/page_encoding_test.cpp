@@ -11,6 +11,7 @@
 #include "engine/sha256.h"
 #include "gumbo_query/document.h"
 #include "testing/web_analysis/extractor_builder.h"
+#include "testing/web_analysis/utf16_bytes.h"
 #include "web_analysis/web_data_getters.h"
 
 namespace {
@@ -20,15 +21,9 @@ using web_analysis::GetWebDataItem;
 using web_analysis::WebDataItem;
 using Body = std::shared_ptr<const std::string>;
 
-// The units' bytes in one byte order.
 std::string Utf16(const std::u16string& units, bool bigEndian) {
-  std::string bytes;
-  for (char16_t unit : units) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return bytes;
+  return web_testing::Utf16Bytes(
+      units, bigEndian ? utils::ByteOrder::kBigEndian : utils::ByteOrder::kLittleEndian);
 }
 
 const std::string kLittleMark = "\xFF\xFE";

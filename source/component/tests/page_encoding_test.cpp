@@ -4,7 +4,6 @@
 // libmardel.so with both sample sets, gives the verdict and the triggered rules of the plain page.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "source/component/tests/host_scenario_support.h"
+#include "testing/web_analysis/utf16_bytes.h"
+#include "utils/utf.h"
 #include "web_analysis/content_type.h"
 
 namespace host_scenario {
@@ -37,36 +38,16 @@ std::string DivOfLetters(const std::string& page) {
   return "<div>" + std::string(1000, 'x') + page;
 }
 
-// The UTF-16 code units of UTF-8 text, each unit's two bytes in the given order, after the mark.
-std::string Utf16(const std::string& page, bool bigEndian) {
-  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  auto put = [&](uint32_t unit) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-  };
-  for (size_t i = 0; i < page.size();) {
-    const auto lead = static_cast<uint8_t>(page[i]);
-    const size_t length = std::min<size_t>(lead < 0x80   ? 1
-                                           : lead < 0xE0 ? 2
-                                           : lead < 0xF0 ? 3
-                                                         : 4,
-                                           page.size() - i);
-    uint32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (size_t k = 1; k < length; ++k) code = code << 6 | (page[i + k] & 0x3F);
-    i += length;
-    if (code < 0x10000) {
-      put(code);
-    } else {
-      put(0xD800 + ((code - 0x10000) >> 10));
-      put(0xDC00 + ((code - 0x10000) & 0x3FF));
-    }
-  }
-  return bytes;
+// The page's code points in UTF-16 of one byte order, after the byte-order mark.
+std::string Utf16(const std::string& page, utils::ByteOrder order) {
+  const std::string mark = order == utils::ByteOrder::kBigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  return mark + web_testing::Utf16Bytes(utils::Utf8ToUtf32(page), order);
 }
 
-std::string Utf16Little(const std::string& page) { return Utf16(page, false); }
-std::string Utf16Big(const std::string& page) { return Utf16(page, true); }
+std::string Utf16Little(const std::string& page) {
+  return Utf16(page, utils::ByteOrder::kLittleEndian);
+}
+std::string Utf16Big(const std::string& page) { return Utf16(page, utils::ByteOrder::kBigEndian); }
 
 const Variant kVariants[] = {
     {"plain", false, false, Plain},
