@@ -15,7 +15,8 @@ inline std::string Utf16Bytes(std::u16string_view units, utils::ByteOrder order)
   for (char16_t unit : units) {
     const char high = static_cast<char>(unit >> 8);
     const char low = static_cast<char>(unit & 0xFF);
-    bytes += order == utils::ByteOrder::kBigEndian ? std::string{high, low} : std::string{low, high};
+    bytes +=
+        order == utils::ByteOrder::kBigEndian ? std::string{high, low} : std::string{low, high};
   }
   return bytes;
 }
