@@ -39,7 +39,8 @@ class DamerauLevenshteinDistanceCalculator : public IDistanceCalculator {
 
   // The same table, row by row over `a`, restricted to the band |i - j| <= bound (every entry
   // outside it exceeds the bound) and capped at bound + 1, which keeps the comparison exact.
-  // Once two rows in a row lie wholly over the bound, no later entry can come back under it.
+  // Only the band and the entry on each side of it are ever written or read. Once two rows in a
+  // row lie wholly over the bound, no later entry can come back under it.
   bool WithinDistance(const std::u32string_view& a, const std::u32string_view& b,
                       size_t bound) const override {
     const size_t m = a.size();
@@ -47,11 +48,18 @@ class DamerauLevenshteinDistanceCalculator : public IDistanceCalculator {
     if ((m > n ? m - n : n - m) > bound) return false;
     if (m == 0) return true;  // n <= bound
     const size_t over = bound + 1;
-    std::vector<size_t> rows(3 * (n + 1), over);
-    size_t* twoBack = rows.data();
-    size_t* previous = twoBack + (n + 1);
-    size_t* current = previous + (n + 1);
+    const size_t width = n + 1;
+    size_t onStack[3 * kStackWidth];
+    std::vector<size_t> onHeap;
+    size_t* twoBack = onStack;
+    if (width > kStackWidth) {
+      onHeap.resize(3 * width);
+      twoBack = onHeap.data();
+    }
+    size_t* previous = twoBack + width;
+    size_t* current = previous + width;
     for (size_t j = 0; j <= std::min(n, bound); ++j) previous[j] = j;
+    if (bound < n) previous[bound + 1] = over;
     bool previousOver = false;
     for (size_t i = 1; i <= m; ++i) {
       const size_t low = i > bound ? i - bound : 0;
@@ -60,10 +68,8 @@ class DamerauLevenshteinDistanceCalculator : public IDistanceCalculator {
       if (high < n) current[high + 1] = over;
       bool rowOver = true;
       for (size_t j = low; j <= high; ++j) {
-        size_t best;
-        if (j == 0) {
-          best = i;
-        } else {
+        size_t best = i;  // D(i, 0)
+        if (j > 0) {
           const size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
           best = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
           if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
@@ -80,6 +86,10 @@ class DamerauLevenshteinDistanceCalculator : public IDistanceCalculator {
     }
     return previous[n] <= bound;
   }
+
+ private:
+  // Rows of windows up to this length live on the stack.
+  static constexpr size_t kStackWidth = 256;
 };
 
 }  // namespace
