@@ -60,10 +60,11 @@ class AddressReader {
       if (c == '"' || c == '[') {
         const char close = c == '"' ? '"' : ']';
         for (++pos; pos < text.size() && text[pos] != close; ++pos) {
-          if (text[pos] == '\\')
+          if (text[pos] == '\\') {
             ++pos;  // escapes any character
-          else if (c == '[' && text[pos] == '[')
+          } else if (c == '[' && text[pos] == '[') {
             return false;
+          }
         }
         if (pos >= text.size()) return false;
         ++pos;
@@ -167,8 +168,6 @@ class AddressReader {
   std::vector<Token> m_tokens;
 };
 
-bool Qualifies(const std::string& text) { return IsEmailCharset(text) && IsEmailAddress(text); }
-
 }  // namespace
 
 const std::string& EmailPatternText() {
@@ -193,7 +192,7 @@ bool CollectEmailsFromPair(const std::pair<std::string, std::string>& parameter,
                            std::set<std::string>& emails) {
   bool found = false;
   for (const std::string* text : {&parameter.first, &parameter.second}) {
-    if (Qualifies(*text)) {
+    if (IsEmailAddress(*text)) {
       emails.insert(*text);
       found = true;
     }

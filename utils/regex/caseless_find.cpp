@@ -30,7 +30,10 @@ class FoldTable {
       const char32_t fold = kCaselessClasses[start];  // the smallest member
       for (; kCaselessClasses[start] != 0; ++start) Set(kCaselessClasses[start], fold);
     }
+    for (char32_t c = 0; c < 0x80; ++c) m_ascii[c] = Fold(c);
   }
+
+  char32_t FoldAscii(char c) const { return m_ascii[static_cast<unsigned char>(c)]; }
 
   char32_t Fold(char32_t c) const {
     if (c > kMaxCodePoint) return c;
@@ -52,7 +55,8 @@ class FoldTable {
   }
 
   std::array<uint16_t, (kMaxCodePoint >> 8) + 1> m_blockOf;  // 0: every member is its own fold
-  std::vector<Block> m_blocks;                                 // [0] unused
+  std::vector<Block> m_blocks;                               // [0] unused
+  std::array<char32_t, 0x80> m_ascii;                        // the folds below U+0080
 };
 
 const FoldTable& Table() {
@@ -124,7 +128,9 @@ bool CaselessFind(std::string_view what, std::string_view subject) {
 
   size_t matched = 0;
   for (size_t pos = 0; pos < subject.size();) {
-    const char32_t c = table.Fold(Decode(subject, pos, kSubjectBarrier));
+    const auto byte = static_cast<unsigned char>(subject[pos]);
+    const char32_t c = byte < 0x80 ? table.FoldAscii(subject[pos++])
+                                   : table.Fold(Decode(subject, pos, kSubjectBarrier));
     while (matched > 0 && c != pattern[matched]) matched = border[matched - 1];
     if (c == pattern[matched] && ++matched == pattern.size()) return true;
   }

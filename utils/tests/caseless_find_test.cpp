@@ -152,14 +152,20 @@ TEST(CaselessFindTest, Cases) {
   };
   const Case cases[] = {
       {"PAY", "please pay now", true},
-      {"k", "\xE2\x84\xAA", true},               // the Kelvin sign is in k's case set
-      {"\xC5\xBF", "S", true},                   // long s
-      {"\xCF\x82", "\xCE\xA3", true},            // final sigma, capital sigma
-      {"\xC3\x9F", "\xE1\xBA\x9E", true},        // sharp s, capital sharp s
-      {"\xC3\x9F", "ss", false},                 // no multi-character folding
+      {"k", "\xE2\x84\xAA", true},                     // the Kelvin sign is in k's case set
+      {"\xC5\xBF", "S", true},                         // long s
+      {"\xCF\x82", "\xCE\xA3", true},                  // final sigma, capital sigma
+      {"\xC3\x9F", "\xE1\xBA\x9E", true},              // sharp s, capital sharp s
+      {"\xC3\x9F", "ss", false},                       // no multi-character folding
       {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", true},  // Deseret
-      {"ab", "a\x80" "b", false},                // an invalid byte matches nothing
-      {"ab", "\xE2\x82" "ab", true},             // a cut sequence ends before the match
+      {"ab",
+       "a\x80"
+       "b",
+       false},  // an invalid byte matches nothing
+      {"ab",
+       "\xE2\x82"
+       "ab",
+       true},  // a cut sequence ends before the match
       {"a.b", "axb", false},
       {"", "", true},
   };
@@ -174,19 +180,38 @@ TEST(CaselessFindTest, Cases) {
 TEST(CaselessFindTest, AgreesWithTheRegexSearch) {
   // Characters grouped by case, as a hint for the near copies; PCRE2 decides.
   const std::vector<std::vector<std::string>> groups = {
-      {"a", "A"}, {"k", "K", "\xE2\x84\xAA"}, {"s", "S", "\xC5\xBF"}, {"i", "I"},
-      {"\xC4\xB0"}, {"\xC4\xB1"}, {"\xC3\xA9", "\xC3\x89"}, {"\xC3\x9F", "\xE1\xBA\x9E"},
-      {"\xCF\x83", "\xCF\x82", "\xCE\xA3"}, {"\xC2\xB5", "\xCE\xBC", "\xCE\x9C"},
-      {"\xD0\xB2", "\xD0\x92", "\xE1\xB2\x80"}, {"\xE2\x85\xA0", "\xE2\x85\xB0"},
+      {"a", "A"},
+      {"k", "K", "\xE2\x84\xAA"},
+      {"s", "S", "\xC5\xBF"},
+      {"i", "I"},
+      {"\xC4\xB0"},
+      {"\xC4\xB1"},
+      {"\xC3\xA9", "\xC3\x89"},
+      {"\xC3\x9F", "\xE1\xBA\x9E"},
+      {"\xCF\x83", "\xCF\x82", "\xCE\xA3"},
+      {"\xC2\xB5", "\xCE\xBC", "\xCE\x9C"},
+      {"\xD0\xB2", "\xD0\x92", "\xE1\xB2\x80"},
+      {"\xE2\x85\xA0", "\xE2\x85\xB0"},
       {"\xCD\x85", "\xCE\xB9", "\xCE\x99", "\xE1\xBE\xBE"},
-      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"}, {"\xF0\x9F\x98\x80"}, {"\xEF\xBF\xBE"},
-      {"."}, {"\\"}, {"("}, {"*"}, {std::string(1, '\0')}};
-  const std::vector<std::string> malformed = {"\x80", "\xC0\xAF", "\xED\xA0\x80", "\xFF",
-                                              "\xF4\x90\x80\x80", "\xE2\x82", "\xF0\x9F\x98"};
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},
+      {"\xF0\x9F\x98\x80"},
+      {"\xEF\xBF\xBE"},
+      {"."},
+      {"\\"},
+      {"("},
+      {"*"},
+      {std::string(1, '\0')}};
+  const std::vector<std::string> malformed = {"\x80",         "\xC0\xAF",         "\xED\xA0\x80",
+                                              "\xFF",         "\xF4\x90\x80\x80", "\xE2\x82",
+                                              "\xF0\x9F\x98", "\xE0\x81\x81"};  // an overlong 'A'
   std::mt19937 random(20240611);
-  const auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const auto below = [&](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+  };
   const auto chance = [&](size_t percent) { return below(100) < percent; };
-  const auto anyOf = [&](const std::vector<std::string>& group) { return group[below(group.size())]; };
+  const auto anyOf = [&](const std::vector<std::string>& group) {
+    return group[below(group.size())];
+  };
   int found = 0;
   for (int round = 0; round < 20000; ++round) {
     std::vector<size_t> what(1 + below(6));

@@ -39,8 +39,9 @@ class DamerauLevenshteinDistanceCalculator : public IDistanceCalculator {
 
   // The same table, row by row over `a`, restricted to the band |i - j| <= bound (every entry
   // outside it exceeds the bound) and capped at bound + 1, which keeps the comparison exact.
-  // Only the band and the entry on each side of it are ever written or read. Once two rows in a
-  // row lie wholly over the bound, no later entry can come back under it.
+  // Only the band and the entry on each side of it are ever written or read. Once a row lies
+  // wholly over the bound, so does every later one (a transposition from the row before costs
+  // no less than the substitution that reaches this row).
   bool WithinDistance(const std::u32string_view& a, const std::u32string_view& b,
                       size_t bound) const override {
     const size_t m = a.size();
@@ -60,7 +61,6 @@ class DamerauLevenshteinDistanceCalculator : public IDistanceCalculator {
     size_t* current = previous + width;
     for (size_t j = 0; j <= std::min(n, bound); ++j) previous[j] = j;
     if (bound < n) previous[bound + 1] = over;
-    bool previousOver = false;
     for (size_t i = 1; i <= m; ++i) {
       const size_t low = i > bound ? i - bound : 0;
       const size_t high = std::min(n, i + bound);
@@ -79,8 +79,7 @@ class DamerauLevenshteinDistanceCalculator : public IDistanceCalculator {
         current[j] = std::min(best, over);
         rowOver = rowOver && current[j] == over;
       }
-      if (rowOver && previousOver) return false;
-      previousOver = rowOver;
+      if (rowOver) return false;
       std::swap(twoBack, previous);
       std::swap(previous, current);
     }
