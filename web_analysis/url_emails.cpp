@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 namespace web_analysis {
 namespace {
@@ -48,125 +47,169 @@ const std::array<bool, 256>& EmailCharacters() {
 // into tokens the pattern can only read one way: an atom is a maximal run of atom characters
 // (its lookahead admits no other end), a quoted string and a domain literal end at their first
 // unescaped closing character, and "@,;:." stand alone; any other special is never read.
-// `\<` and `\>` are word assertions, so a route (which starts with '@') never follows one, and
-// a route address is an address spec between word characters.
-class AddressReader {
+enum class Kind { kAtom, kQuoted, kLiteral, kSpecial };
+
+struct Token {
+  Kind kind;
+  std::string_view text;
+};
+
+bool IsSpecial(const Token& token, char c) {
+  return token.kind == Kind::kSpecial && token.text[0] == c;
+}
+bool IsWord(const Token& token) { return token.kind == Kind::kAtom || token.kind == Kind::kQuoted; }
+bool IsSubdomain(const Token& token) {
+  return token.kind == Kind::kAtom || token.kind == Kind::kLiteral;
+}
+bool IsWordCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool IsAtomCharacter(char c) {
+  return c > ' ' && c < 0x7F &&
+         std::string_view("()<>@,;:\\\".[]").find(c) == std::string_view::npos;
+}
+
+class Tokenizer {
  public:
-  // False when the text does not split into tokens.
-  bool Split(std::string_view text) {
-    for (size_t pos = 0; pos < text.size();) {
-      const size_t start = pos;
-      const char c = text[pos];
-      if (c == '"' || c == '[') {
-        const char close = c == '"' ? '"' : ']';
-        for (++pos; pos < text.size() && text[pos] != close; ++pos) {
-          if (text[pos] == '\\') {
-            ++pos;  // escapes any character
-          } else if (c == '[' && text[pos] == '[') {
-            return false;
-          }
+  explicit Tokenizer(std::string_view text) : m_text(text) {}
+
+  // The next token; false at the end of the text and at a character no token holds.
+  bool Next(Token& token) {
+    if (m_pos >= m_text.size()) return false;
+    const size_t start = m_pos;
+    const char c = m_text[m_pos];
+    if (c == '"' || c == '[') {
+      const char close = c == '"' ? '"' : ']';
+      for (++m_pos; m_pos < m_text.size() && m_text[m_pos] != close; ++m_pos) {
+        if (m_text[m_pos] == '\\') {
+          ++m_pos;  // escapes any character
+        } else if (c == '[' && m_text[m_pos] == '[') {
+          return Fail();
         }
-        if (pos >= text.size()) return false;
-        ++pos;
-        m_tokens.push_back(
-            {c == '"' ? Kind::kQuoted : Kind::kLiteral, text.substr(start, pos - start)});
-      } else if (IsAtomCharacter(c)) {
-        while (pos < text.size() && IsAtomCharacter(text[pos])) ++pos;
-        m_tokens.push_back({Kind::kAtom, text.substr(start, pos - start)});
-      } else if (c == '@' || c == ',' || c == ';' || c == ':' || c == '.') {
-        ++pos;
-        m_tokens.push_back({Kind::kSpecial, text.substr(start, 1)});
-      } else {
-        return false;  // ( ) < > \ ] are never read
       }
+      if (m_pos >= m_text.size()) return Fail();
+      token = {c == '"' ? Kind::kQuoted : Kind::kLiteral, m_text.substr(start, ++m_pos - start)};
+    } else if (IsAtomCharacter(c)) {
+      while (m_pos < m_text.size() && IsAtomCharacter(m_text[m_pos])) ++m_pos;
+      token = {Kind::kAtom, m_text.substr(start, m_pos - start)};
+    } else if (c == '@' || c == ',' || c == ';' || c == ':' || c == '.') {
+      token = {Kind::kSpecial, m_text.substr(m_pos++, 1)};
+    } else {
+      return Fail();  // ( ) < > \ ] are never read
     }
     return true;
   }
 
-  // address: mailbox | phrase ":" [mailbox *("," mailbox)] ";"
-  bool IsAddress() const {
-    size_t colon = 0;
-    while (colon < m_tokens.size() && !IsSpecial(colon, ':')) ++colon;
-    if (colon == m_tokens.size()) return IsMailbox(0, m_tokens.size());
-    const size_t end = m_tokens.size() - 1;  // the ';', which no mailbox holds
-    if (colon == end || !IsSpecial(end, ';') || Words(0, colon) != colon) return false;
-    if (colon + 1 == end) return true;
-    size_t from = colon + 1;
-    for (size_t i = from; i <= end; ++i) {
-      if (i < end && !IsSpecial(i, ',')) continue;
-      if (!IsMailbox(from, i)) return false;
-      from = i + 1;
+  bool Failed() const { return m_failed; }
+
+ private:
+  bool Fail() {
+    m_failed = true;
+    return false;
+  }
+
+  std::string_view m_text;
+  size_t m_pos = 0;
+  bool m_failed = false;
+};
+
+// One mailbox read token by token: addr-spec | phrase route-addr. `\<` and `\>` are word
+// assertions, so a route (which starts with '@') never follows one, and a route address is an
+// address spec between word characters. The phrase is all leading words but the last, which
+// starts the address spec; a phrase that is not empty ends in a quoted string (two atoms never
+// touch), so the spec's first atom starts a word when its first character is a word character,
+// and its last atom ends one when its last character is.
+class MailboxReader {
+ public:
+  bool InLeadingWords() const { return m_state == State::kWords; }
+
+  // False once the tokens read can start no mailbox.
+  bool Feed(const Token& token) {
+    switch (m_state) {
+      case State::kWords:
+        if (IsWord(token)) {
+          ++m_words;
+          m_specStart = token;
+          break;
+        }
+        if (m_words == 0) return false;
+        m_state = State::kLocalWord;
+        [[fallthrough]];
+      case State::kLocalWord:
+        if (IsSpecial(token, '.')) {
+          m_state = State::kLocalDot;
+        } else if (IsSpecial(token, '@')) {
+          m_state = State::kDomainDot;
+        } else {
+          return false;
+        }
+        break;
+      case State::kLocalDot:
+        if (!IsWord(token)) return false;
+        m_state = State::kLocalWord;
+        break;
+      case State::kDomainDot:
+        if (!IsSubdomain(token)) return false;
+        m_state = State::kDomainPart;
+        break;
+      case State::kDomainPart:
+        if (!IsSpecial(token, '.')) return false;
+        m_state = State::kDomainDot;
+        break;
     }
+    m_last = token;
     return true;
+  }
+
+  // The tokens read are a mailbox.
+  bool Complete() const {
+    if (m_state != State::kDomainPart) return false;
+    return m_words == 1 ||
+           (m_specStart.kind == Kind::kAtom && IsWordCharacter(m_specStart.text.front()) &&
+            m_last.kind == Kind::kAtom && IsWordCharacter(m_last.text.back()));
   }
 
  private:
-  enum class Kind { kAtom, kQuoted, kLiteral, kSpecial };
-  struct Token {
-    Kind kind;
-    std::string_view text;
-  };
+  // Where the reader stands: among the leading words, after a word or a '.' of the local part,
+  // after the '@' or a '.' of the domain, or after a part of the domain.
+  enum class State { kWords, kLocalWord, kLocalDot, kDomainDot, kDomainPart };
 
-  static bool IsAtomCharacter(char c) {
-    return c > ' ' && c < 0x7F &&
-           std::string_view("()<>@,;:\\\".[]").find(c) == std::string_view::npos;
-  }
-  static bool IsWordCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  }
-
-  bool IsSpecial(size_t i, char c) const {
-    return m_tokens[i].kind == Kind::kSpecial && m_tokens[i].text[0] == c;
-  }
-  bool IsWord(size_t i) const {
-    return m_tokens[i].kind == Kind::kAtom || m_tokens[i].kind == Kind::kQuoted;
-  }
-  bool IsSubdomain(size_t i) const {
-    return m_tokens[i].kind == Kind::kAtom || m_tokens[i].kind == Kind::kLiteral;
-  }
-
-  // The number of words that [from, to) starts with.
-  size_t Words(size_t from, size_t to) const {
-    size_t i = from;
-    while (i < to && IsWord(i)) ++i;
-    return i - from;
-  }
-
-  // part *("." part) over [from, to), each part a word or (`domain`) a subdomain.
-  bool IsDotted(size_t from, size_t to, bool domain) const {
-    if (from >= to || (to - from) % 2 == 0) return false;
-    for (size_t i = from; i < to; i += 2) {
-      if (!(domain ? IsSubdomain(i) : IsWord(i))) return false;
-      if (i + 1 < to && !IsSpecial(i + 1, '.')) return false;
-    }
-    return true;
-  }
-
-  // local-part "@" domain over [from, to).
-  bool IsAddrSpec(size_t from, size_t to) const {
-    size_t at = from;
-    while (at < to && !IsSpecial(at, '@')) ++at;
-    return at < to && IsDotted(from, at, false) && IsDotted(at + 1, to, true);
-  }
-
-  // addr-spec | phrase route-addr, over [from, to). The phrase is all leading words but the last,
-  // which starts the address spec; a phrase that is not empty ends in a quoted string (two atoms
-  // never touch), so the first atom of the spec starts a word when its first character is a word
-  // character, and the spec's last atom ends one when its last character is.
-  bool IsMailbox(size_t from, size_t to) const {
-    if (from >= to) return false;
-    const size_t words = Words(from, to);
-    if (words == 0) return false;
-    const size_t spec = from + words - 1;
-    if (words == 1 && IsAddrSpec(from, to)) return true;
-    const Token& first = m_tokens[spec];
-    const Token& last = m_tokens[to - 1];
-    return first.kind == Kind::kAtom && IsWordCharacter(first.text.front()) &&
-           last.kind == Kind::kAtom && IsWordCharacter(last.text.back()) && IsAddrSpec(spec, to);
-  }
-
-  std::vector<Token> m_tokens;
+  State m_state = State::kWords;
+  size_t m_words = 0;
+  Token m_specStart{};
+  Token m_last{};
 };
+
+// address: mailbox | phrase ":" [mailbox *("," mailbox)] ";". The leading words are a mailbox's
+// or a group's phrase, as what follows them decides.
+bool ReadAddress(std::string_view text) {
+  Tokenizer tokens(text);
+  Token token;
+  MailboxReader mailbox;
+  bool group = false;
+  while (!group && tokens.Next(token)) {
+    if (mailbox.InLeadingWords() && IsSpecial(token, ':')) {
+      group = true;
+    } else if (!mailbox.Feed(token)) {
+      return false;
+    }
+  }
+  if (!group) return !tokens.Failed() && mailbox.Complete();
+  bool listStarted = false;
+  mailbox = MailboxReader();
+  while (tokens.Next(token)) {
+    const bool last = IsSpecial(token, ';');
+    if (last || IsSpecial(token, ',')) {
+      if ((listStarted || !last) && !mailbox.Complete()) return false;
+      if (last) return !tokens.Next(token) && !tokens.Failed();
+      mailbox = MailboxReader();
+    } else if (!mailbox.Feed(token)) {
+      return false;
+    }
+    listStarted = true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -183,10 +226,7 @@ bool IsEmailCharset(const std::string& text) {
   return true;
 }
 
-bool IsEmailAddress(const std::string& text) {
-  AddressReader reader;
-  return IsEmailCharset(text) && reader.Split(text) && reader.IsAddress();
-}
+bool IsEmailAddress(const std::string& text) { return IsEmailCharset(text) && ReadAddress(text); }
 
 bool CollectEmailsFromPair(const std::pair<std::string, std::string>& parameter,
                            std::set<std::string>& emails) {

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "bench/ratio_report.h"
 #include "gumbo_query/document.h"
@@ -71,10 +72,10 @@ void BM_EmailsInUrl(benchmark::State& state) {
 void BM_EmailsOpenGroup(benchmark::State& state) {
   std::string value = "g:";
   for (int64_t i = 0; i < state.range(0); ++i) value += "a@b,";
-  const Network::Uri parsed("https://h.example/p?to=" + value);
+  const std::pair<std::string, std::string> parameter("to", value);
   for (auto _ : state) {
     std::set<std::string> emails;
-    benchmark::DoNotOptimize(web_analysis::FindEmailsInUrl(parsed, emails));
+    benchmark::DoNotOptimize(web_analysis::CollectEmailsFromPair(parameter, emails));
   }
 }
 
