@@ -172,8 +172,7 @@ TagFilter ParseTagFilter(const std::string& text) {
     if (!valueKeyword.empty() && ScanArgument(text, value, valueClose)) {
       if (!DotFollows(text, valueClose + 1, dot)) return TagFilter();
     } else {
-      valueClose = value;
-      valueType = Type::Nil;
+      valueType = Type::Nil;  // none, or one whose argument never closes
       if (!DotFollows(text, after, dot)) return TagFilter();
     }
     const size_t spent = (nameClose - name) + (valueClose - value);
