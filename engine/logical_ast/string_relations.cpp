@@ -4,6 +4,7 @@
 
 #include "engine/data_providers/session_resources.h"
 #include "utils/message_builder.h"
+#include "utils/regex/caseless_find.h"
 
 namespace logical_ast {
 namespace {
@@ -33,9 +34,13 @@ bool ICasePatternCache::StringICaseEq(const std::string& lhs, const std::string&
   return Search(GetPattern(lhs, "(?i)^", "$"), rhs);
 }
 
+// The pattern is compiled only for its errors (a text that is no UTF-8, or too long): a search
+// with it costs the length of `what` at every place of `where`, while the caseless find gives
+// the same answer in one pass.
 bool ICasePatternCache::StringICaseInclude(const std::string& what, const std::string& where) {
   if (what.empty()) ThrowEmptyWhat("StringICaseInclude", where);
-  return Search(GetPattern(what, "(?i)", ""), where);
+  GetPattern(what, "(?i)", "");
+  return utils::regex::pcre2::CaselessFind(what, where);
 }
 
 const utils::regex::pcre2::Regex& ICasePatternCache::GetPattern(const std::string& what,
