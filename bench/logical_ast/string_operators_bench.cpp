@@ -103,12 +103,25 @@ void NearBytes(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(logical_ast::StringInclude(what, where));
 }
 
+// A left text of 64 KiB that nearly matches everywhere: the search stays linear in both texts.
+void NearBytesLong(benchmark::State& state) {
+  const std::string what = std::string(65535, 'a') + "b";
+  const std::string& where = NearWhere(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(logical_ast::StringInclude(what, where));
+}
+
 BENCHMARK_TEMPLATE(Titles, logical_ast::OperatorStreq)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Titles, logical_ast::OperatorICaseStreq)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Words, logical_ast::OperatorStrin)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Words, logical_ast::OperatorICaseStrin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NearBytes)->Arg(1250000)->Arg(2500000)->Arg(5000000)->Arg(10000000)->Unit(
     benchmark::kMillisecond);
+BENCHMARK(NearBytesLong)
+    ->Arg(1250000)
+    ->Arg(2500000)
+    ->Arg(5000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(NearICase)->Arg(1250000)->Arg(2500000)->Arg(5000000)->Arg(10000000)->Unit(
     benchmark::kMillisecond);
 

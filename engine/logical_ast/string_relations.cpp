@@ -1,5 +1,6 @@
 #include "engine/logical_ast/string_relations.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/data_providers/session_resources.h"
@@ -26,7 +27,9 @@ bool StringEq(const std::string& lhs, const std::string& rhs) {
 
 bool StringInclude(const std::string& what, const std::string& where) {
   if (what.empty()) ThrowEmptyWhat("StringInclude", where);
-  return where.find(what) != std::string::npos;
+  // glibc's memmem is linear in both texts; std::string::find costs their product when `what`
+  // nearly matches everywhere (a long title against a page text of one repeated letter).
+  return memmem(where.data(), where.size(), what.data(), what.size()) != nullptr;
 }
 
 bool ICasePatternCache::StringICaseEq(const std::string& lhs, const std::string& rhs) {
