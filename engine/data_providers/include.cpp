@@ -1,5 +1,7 @@
 #include "engine/data_providers/include.h"
 
+#include "engine/data_providers/session_resources.h"
+
 namespace phishing {
 namespace data_providers {
 
@@ -40,12 +42,29 @@ const Include::Index& Include::GetIndex() const {
 }
 
 bool Include::Find(std::string_view text, uint32_t firstMatchOnly, std::list<Item>& out) const {
+  return Answer(text, firstMatchOnly, nullptr, out);
+}
+
+bool Include::FindWithResources(std::string_view text, const ISessionResources* resources,
+                                uint32_t firstMatchOnly, std::list<Item>& out) const {
+  return Answer(text, firstMatchOnly, resources != nullptr ? resources->GetLookupMemo() : nullptr,
+                out);
+}
+
+bool Include::Answer(std::string_view text, uint32_t firstMatchOnly, LookupMemo* memo,
+                     std::list<Item>& out) const {
   if (m_tries.Keys().empty()) return false;
   const Index& index = GetIndex();
-  const std::vector<uint32_t> found = index.automaton.FindAll(text);
-  if (found.empty()) return false;
+  const std::vector<uint32_t>* found = memo != nullptr ? memo->Find(this, text) : nullptr;
+  std::vector<uint32_t> scanned;
+  if (found == nullptr) {
+    scanned = index.automaton.FindAll(text);
+    if (memo != nullptr) memo->Store(this, text, scanned);
+    found = &scanned;
+  }
+  if (found->empty()) return false;
   std::list<Item> items;
-  for (const uint32_t i : found) {
+  for (const uint32_t i : *found) {
     items.push_back(m_tries.MakeItem(index.strings.At(i)));
     if (firstMatchOnly == 1) break;
   }

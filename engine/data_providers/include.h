@@ -15,6 +15,7 @@
 
 #include "engine/data_providers/data_provider.h"
 #include "engine/data_providers/lazy_index.h"
+#include "engine/data_providers/lookup_memo.h"
 #include "engine/data_providers/string_tries.h"
 #include "engine/data_providers/substring_automaton.h"
 
@@ -30,7 +31,12 @@ class Include : public IDataProvider {
   // Throws std::runtime_error "Cannot update: item is not exists: " + value for a new value.
   void Update(const Item& item) override;
   bool Find(std::string_view text, uint32_t firstMatchOnly, std::list<Item>& out) const override;
+  // As Find; a text scanned before in the same page check is answered from the session's memo.
+  bool FindWithResources(std::string_view text, const ISessionResources* resources,
+                         uint32_t firstMatchOnly, std::list<Item>& out) const override;
   void PrepareLookups() override;
+  // Whether the automaton is built (the load builds it; so does a first lookup without that).
+  bool IndexBuilt() const { return m_index.Built(); }
 
  private:
   // The stored strings in iteration order, joined: string i ends at ends[i].
@@ -48,6 +54,8 @@ class Include : public IDataProvider {
   };
 
   const Index& GetIndex() const;
+  bool Answer(std::string_view text, uint32_t firstMatchOnly, LookupMemo* memo,
+              std::list<Item>& out) const;
 
   StringTries m_tries;
   LazyIndex<Index> m_index;

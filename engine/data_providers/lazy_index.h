@@ -29,6 +29,8 @@ class LazyIndex {
     return *m_index;
   }
 
+  bool Built() const { return m_built.load(std::memory_order_acquire); }
+
   void Reset() {
     m_built.store(false, std::memory_order_release);
     m_index.reset();

@@ -11,6 +11,9 @@ namespace data_providers {
 
 namespace {
 
+// A branch is tried when its literals all occur; it keeps this many of its longest.
+constexpr size_t kBranchLiterals = 3;
+
 bool IsAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -36,12 +39,12 @@ class LiteralReader {
  public:
   explicit LiteralReader(std::string_view pattern) : m_p(pattern) {}
 
-  std::optional<std::vector<std::string>> Read() {
+  std::optional<Branches> Read() {
     while (m_at < m_p.size()) {
       if (!Step()) return std::nullopt;
     }
     if (!EndBranch()) return std::nullopt;
-    return std::move(m_literals);
+    return std::move(m_branches);
   }
 
  private:
@@ -272,16 +275,25 @@ class LiteralReader {
   }
 
   void EndRun() {
-    if (m_run.size() > m_best.size()) m_best = m_run;
+    if (!m_run.empty()) m_runs.push_back(std::move(m_run));
     m_run.clear();
     m_lastStart = std::string::npos;
   }
 
+  // The branch's distinct runs, longest first, at most kBranchLiterals of them; a run of one
+  // character only when there is no longer one.
   bool EndBranch() {
     EndRun();
-    if (m_best.empty()) return false;
-    m_literals.push_back(std::move(m_best));
-    m_best.clear();
+    if (m_runs.empty()) return false;
+    std::sort(m_runs.begin(), m_runs.end(), [](const std::string& x, const std::string& y) {
+      return x.size() != y.size() ? x.size() > y.size() : x < y;
+    });
+    m_runs.erase(std::unique(m_runs.begin(), m_runs.end()), m_runs.end());
+    size_t keep = std::min(m_runs.size(), kBranchLiterals);
+    while (keep > 1 && m_runs[keep - 1].size() == 1) --keep;
+    m_runs.resize(keep);
+    m_branches.push_back(std::move(m_runs));
+    m_runs.clear();
     return true;
   }
 
@@ -290,20 +302,21 @@ class LiteralReader {
   bool m_caseless = false;
   std::string m_run;                       // the literal characters read since the last atom
   size_t m_lastStart = std::string::npos;  // where the run's last character starts, if any
-  std::string m_best;                      // the branch's longest run so far
-  std::vector<std::string> m_literals;     // one for each branch read
+  std::vector<std::string> m_runs;         // the branch's runs so far
+  Branches m_branches;                     // the literals of each branch read
 };
 
 }  // namespace
 
-std::optional<std::vector<std::string>> RequiredLiterals(std::string_view rulePattern) {
+std::optional<Branches> RequiredLiterals(std::string_view rulePattern) {
   const utils::regex::pcre2::RulePattern form = utils::regex::pcre2::ReduceRulePattern(rulePattern);
   return LiteralReader(form.pattern).Read();
 }
 
 struct RegexPrefilter::Tables {
-  uint32_t patternCount = 0;
   std::vector<uint32_t> always;
+  std::vector<uint32_t> branchPattern;
+  std::vector<uint32_t> branchNeeds;
   std::vector<std::string> literals;
   std::vector<uint32_t> firstUser;
   std::vector<uint32_t> users;
@@ -313,31 +326,33 @@ RegexPrefilter::RegexPrefilter(const std::vector<std::string_view>& patterns)
     : RegexPrefilter(MakeTables(patterns)) {}
 
 RegexPrefilter::RegexPrefilter(Tables tables)
-    : m_patternCount(tables.patternCount),
-      m_always(std::move(tables.always)),
+    : m_always(std::move(tables.always)),
+      m_branchPattern(std::move(tables.branchPattern)),
+      m_branchNeeds(std::move(tables.branchNeeds)),
       m_literals(tables.literals, SubstringAutomaton::Case::kAsciiFold),
       m_firstUser(std::move(tables.firstUser)),
       m_users(std::move(tables.users)) {}
 
 RegexPrefilter::Tables RegexPrefilter::MakeTables(const std::vector<std::string_view>& patterns) {
   Tables tables;
-  tables.patternCount = static_cast<uint32_t>(patterns.size());
-  std::map<std::string, std::vector<uint32_t>> users;  // literal -> pattern positions
+  std::map<std::string, std::vector<uint32_t>> users;  // literal -> branches, ascending
   for (uint32_t position = 0; position < patterns.size(); ++position) {
-    std::optional<std::vector<std::string>> literals = RequiredLiterals(patterns[position]);
-    if (!literals) {
+    std::optional<Branches> branches = RequiredLiterals(patterns[position]);
+    if (!branches) {
       tables.always.push_back(position);
       continue;
     }
-    for (std::string& literal : *literals) {
-      std::vector<uint32_t>& of = users[std::move(literal)];
-      if (of.empty() || of.back() != position) of.push_back(position);
+    for (std::vector<std::string>& literals : *branches) {
+      const auto branch = static_cast<uint32_t>(tables.branchPattern.size());
+      tables.branchPattern.push_back(position);
+      tables.branchNeeds.push_back(static_cast<uint32_t>(literals.size()));
+      for (std::string& literal : literals) users[std::move(literal)].push_back(branch);
     }
   }
   tables.firstUser.push_back(0);
-  for (auto& [literal, positions] : users) {
+  for (auto& [literal, branches] : users) {
     tables.literals.push_back(literal);
-    tables.users.insert(tables.users.end(), positions.begin(), positions.end());
+    tables.users.insert(tables.users.end(), branches.begin(), branches.end());
     tables.firstUser.push_back(static_cast<uint32_t>(tables.users.size()));
   }
   return tables;
@@ -347,9 +362,18 @@ std::vector<uint32_t> RegexPrefilter::Candidates(std::string_view text) const {
   std::vector<uint32_t> candidates = m_always;
   const std::vector<uint32_t> found = m_literals.FindAll(text);
   if (found.empty()) return candidates;
+  // A branch is met when each of its (distinct) literals was found: it is listed that often.
+  std::vector<uint32_t> branches;
   for (const uint32_t literal : found) {
-    candidates.insert(candidates.end(), m_users.begin() + m_firstUser[literal],
-                      m_users.begin() + m_firstUser[literal + 1]);
+    branches.insert(branches.end(), m_users.begin() + m_firstUser[literal],
+                    m_users.begin() + m_firstUser[literal + 1]);
+  }
+  std::sort(branches.begin(), branches.end());
+  for (size_t at = 0; at < branches.size();) {
+    size_t end = at + 1;
+    while (end < branches.size() && branches[end] == branches[at]) ++end;
+    if (end - at == m_branchNeeds[branches[at]]) candidates.push_back(m_branchPattern[branches[at]]);
+    at = end;
   }
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());

@@ -17,13 +17,15 @@
 namespace phishing {
 namespace data_providers {
 
-// Literals of a rule pattern (as utils::regex::pcre2::CompileRulePattern compiles it): every
-// match contains one of them, compared without ASCII case (they are given in lower case). Each
-// branch of a top-level alternation gives its longest literal run that every match of the
-// branch holds. std::nullopt when some branch has none, or when the pattern uses what the
-// reading below does not follow (quoting, comments, extended mode, verbs, callouts, back
-// references and some escapes): such a pattern runs on every text.
-std::optional<std::vector<std::string>> RequiredLiterals(std::string_view rulePattern);
+// What a match of a rule pattern (as utils::regex::pcre2::CompileRulePattern compiles it) must
+// contain: for each branch of its top-level alternation, literals that every match of that
+// branch holds, compared without ASCII case (they are given in lower case). A text can match
+// the pattern only when it holds all the literals of some branch. A branch keeps its three
+// longest literal runs. std::nullopt when some branch has none, or when the pattern uses what
+// the reading does not follow (quoting, comments, extended mode, verbs, callouts, back
+// references, recursion and some escapes): such a pattern runs on every text.
+using Branches = std::vector<std::vector<std::string>>;
+std::optional<Branches> RequiredLiterals(std::string_view rulePattern);
 
 class RegexPrefilter {
  public:
@@ -31,14 +33,16 @@ class RegexPrefilter {
   explicit RegexPrefilter(const std::vector<std::string_view>& patterns);
 
   // Positions in that order, ascending, of the patterns that may match `text`: those with a
-  // literal in it and those without literals.
+  // branch whose literals are all in it, and those without literals.
   std::vector<uint32_t> Candidates(std::string_view text) const;
 
  private:
-  uint32_t m_patternCount;
   std::vector<uint32_t> m_always;  // positions of the patterns without literals
-  SubstringAutomaton m_literals;   // the distinct literals
-  // The positions of the patterns of literal l: m_users[m_firstUser[l], m_firstUser[l + 1]).
+  // Branch b belongs to the pattern at m_branchPattern[b] and has m_branchNeeds[b] literals.
+  std::vector<uint32_t> m_branchPattern;
+  std::vector<uint32_t> m_branchNeeds;
+  SubstringAutomaton m_literals;  // the distinct literals
+  // The branches that need literal l: m_users[m_firstUser[l], m_firstUser[l + 1]).
   std::vector<uint32_t> m_firstUser;
   std::vector<uint32_t> m_users;
 

@@ -43,6 +43,8 @@ class Regexes : public IDataProvider, private ml::Traceability {
   bool FindWithResources(std::string_view text, const ISessionResources* resources,
                          uint32_t firstMatchOnly, std::list<Item>& out) const override;
   void PrepareLookups() override;
+  // Whether the prefilter is built (the load builds it; so does a first lookup without that).
+  bool IndexBuilt() const { return m_index.Built(); }
 
  private:
   using Entries = std::unordered_map<std::string, Entry>;

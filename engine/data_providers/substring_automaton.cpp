@@ -9,6 +9,9 @@ namespace data_providers {
 
 namespace {
 
+// Texts of at least kLanes * kLaneBytes are scanned in kLanes parts side by side.
+constexpr size_t kLanes = 4;  // FindAll's loop steps four lanes
+constexpr size_t kLaneBytes = 512;
 // A deep state inherits at most this many differences from its failure state; past it, it
 // falls back to that state.
 constexpr size_t kMaxInherited = 8;
@@ -30,6 +33,7 @@ class SubstringAutomaton::Builder {
     MakeClasses(letterCase);
     MakeTrie();
     MakeTables(denseBytes);
+    Pack();
   }
 
  private:
@@ -58,6 +62,9 @@ class SubstringAutomaton::Builder {
     }
     for (unsigned byte = 0; byte < 256; ++byte) m_a.m_classOf[byte] = classOfFolded[fold[byte]];
     m_a.m_classCount = usedCount + first;
+    for (std::string_view pattern : m_patterns) {
+      m_a.m_longest = std::max(m_a.m_longest, pattern.size());
+    }
   }
 
   // The trie in breadth-first order: the children of a state are consecutive states, made in
@@ -111,13 +118,25 @@ class SubstringAutomaton::Builder {
   }
 
   uint32_t Flagged(uint32_t state) const {
-    return m_a.m_output[state] != kNone ? (state | kOutput) : state;
+    return m_output[state] != kNone ? (state | kOutput) : state;
   }
 
   uint32_t AddRecord(uint32_t pattern, uint32_t next) {
     m_a.m_recordPattern.push_back(pattern);
     m_a.m_recordNext.push_back(next);
     return static_cast<uint32_t>(m_a.m_recordPattern.size() - 1);
+  }
+
+  // The transition of a built state, in breadth-first numbers.
+  uint32_t Next(uint32_t state, uint8_t byteClass) const {
+    while (state >= m_a.m_denseCount) {
+      const uint32_t at = state - m_a.m_denseCount;
+      for (uint32_t diff = m_firstDiff[at]; diff < m_firstDiff[at + 1]; ++diff) {
+        if (m_diffClass[diff] == byteClass) return m_diffNext[diff];
+      }
+      state = m_default[at];
+    }
+    return m_a.m_dense[size_t{state} * m_a.m_classCount + byteClass];
   }
 
   void MakeTables(size_t denseBytes) {
@@ -127,15 +146,15 @@ class SubstringAutomaton::Builder {
         std::min(states, std::max<size_t>(1, denseBytes / (classes * sizeof(uint32_t)))));
     m_a.m_dense.assign(size_t{m_a.m_denseCount} * classes, 0);
     const size_t sparse = states - m_a.m_denseCount;
-    m_a.m_default.reserve(sparse);
-    m_a.m_firstDiff.reserve(sparse + 1);
-    m_a.m_firstDiff.push_back(0);
-    m_a.m_diffClass.reserve(sparse);
-    m_a.m_diffNext.reserve(sparse);
-    m_a.m_output.assign(states, kNone);
+    m_default.reserve(sparse);
+    m_firstDiff.reserve(sparse + 1);
+    m_firstDiff.push_back(0);
+    m_diffClass.reserve(sparse);
+    m_diffNext.reserve(sparse);
+    m_output.assign(states, kNone);
     m_fail.assign(states, 0);
 
-    if (m_patternAt[0] != kNone) m_a.m_output[0] = AddRecord(m_patternAt[0], kNone);
+    if (m_patternAt[0] != kNone) m_output[0] = AddRecord(m_patternAt[0], kNone);
     for (uint32_t state = 0; state < states; ++state) {
       LinkChildren(state);
       if (state < m_a.m_denseCount) {
@@ -144,8 +163,8 @@ class SubstringAutomaton::Builder {
         MakeSparseState(state);
       }
     }
-    m_a.m_diffClass.shrink_to_fit();
-    m_a.m_diffNext.shrink_to_fit();
+    m_fail = {};
+    m_patternAt = {};
     m_a.m_recordPattern.shrink_to_fit();
     m_a.m_recordNext.shrink_to_fit();
   }
@@ -154,19 +173,19 @@ class SubstringAutomaton::Builder {
   void LinkChildren(uint32_t state) {
     for (uint32_t child = m_firstChild[state]; child < m_firstChild[state + 1]; ++child) {
       const uint32_t fail =
-          state == 0 ? 0 : (m_a.Next(m_fail[state], m_edgeClass[child]) & kStateMask);
+          state == 0 ? 0 : (Next(m_fail[state], m_edgeClass[child]) & kStateMask);
       m_fail[child] = fail;
-      m_a.m_output[child] = m_patternAt[child] != kNone
-                                ? AddRecord(m_patternAt[child], m_a.m_output[fail])
-                                : m_a.m_output[fail];
+      m_output[child] = m_patternAt[child] != kNone
+                            ? AddRecord(m_patternAt[child], m_output[fail])
+                            : m_output[fail];
     }
   }
 
   void MakeDenseRow(uint32_t state) {
     uint32_t* row = m_a.m_dense.data() + size_t{state} * m_a.m_classCount;
     for (uint32_t byteClass = 0; byteClass < m_a.m_classCount; ++byteClass) {
-      row[byteClass] = state == 0 ? Flagged(0)
-                                  : m_a.Next(m_fail[state], static_cast<uint8_t>(byteClass));
+      row[byteClass] =
+          state == 0 ? Flagged(0) : Next(m_fail[state], static_cast<uint8_t>(byteClass));
     }
     for (uint32_t child = m_firstChild[state]; child < m_firstChild[state + 1]; ++child) {
       row[m_edgeClass[child]] = Flagged(child);
@@ -183,26 +202,25 @@ class SubstringAutomaton::Builder {
     m_merged.clear();
     if (fail >= m_a.m_denseCount) {
       const uint32_t at = fail - m_a.m_denseCount;
-      uint32_t inherited = m_a.m_firstDiff[at];
-      const uint32_t inheritedEnd = m_a.m_firstDiff[at + 1];
+      uint32_t inherited = m_firstDiff[at];
+      const uint32_t inheritedEnd = m_firstDiff[at + 1];
       uint32_t child = firstChild;
       while (inherited < inheritedEnd || child < endChild) {
-        const bool takeChild =
-            inherited == inheritedEnd ||
-            (child < endChild && m_edgeClass[child] <= m_a.m_diffClass[inherited]);
+        const bool takeChild = inherited == inheritedEnd ||
+                               (child < endChild && m_edgeClass[child] <= m_diffClass[inherited]);
         if (takeChild) {
-          if (inherited < inheritedEnd && m_edgeClass[child] == m_a.m_diffClass[inherited]) {
+          if (inherited < inheritedEnd && m_edgeClass[child] == m_diffClass[inherited]) {
             ++inherited;
           }
           m_merged.push_back({m_edgeClass[child], Flagged(child)});
           ++child;
         } else {
-          m_merged.push_back({m_a.m_diffClass[inherited], m_a.m_diffNext[inherited]});
+          m_merged.push_back({m_diffClass[inherited], m_diffNext[inherited]});
           ++inherited;
         }
       }
       if (m_merged.size() - (endChild - firstChild) <= kMaxInherited) {
-        defaultState = m_a.m_default[at];
+        defaultState = m_default[at];
       } else {
         m_merged.clear();
       }
@@ -212,12 +230,65 @@ class SubstringAutomaton::Builder {
         m_merged.push_back({m_edgeClass[child], Flagged(child)});
       }
     }
-    m_a.m_default.push_back(defaultState);
+    m_default.push_back(defaultState);
     for (const Diff& diff : m_merged) {
-      m_a.m_diffClass.push_back(diff.byteClass);
-      m_a.m_diffNext.push_back(diff.next);
+      m_diffClass.push_back(diff.byteClass);
+      m_diffNext.push_back(diff.next);
     }
-    m_a.m_firstDiff.push_back(static_cast<uint32_t>(m_a.m_diffClass.size()));
+    m_firstDiff.push_back(static_cast<uint32_t>(m_diffClass.size()));
+  }
+
+  static size_t RecordWords(size_t transitions) { return 2 + (transitions + 5) / 4 + transitions; }
+
+  // Lays the sparse states out as records in depth-first order and renumbers every state.
+  void Pack() {
+    const uint32_t dense = m_a.m_denseCount;
+    const size_t states = m_edgeClass.size();
+    std::vector<uint32_t> number(states);
+    std::vector<uint32_t> preorder;
+    preorder.reserve(states - dense);
+    std::vector<uint32_t> pending{0};
+    size_t words = 0;
+    while (!pending.empty()) {
+      const uint32_t state = pending.back();
+      pending.pop_back();
+      if (state < dense) {
+        number[state] = state;
+      } else {
+        const uint32_t at = state - dense;
+        if (dense + words >= kStateMask) {
+          throw std::length_error("Substring automaton: too many states");
+        }
+        number[state] = static_cast<uint32_t>(dense + words);
+        words += RecordWords(m_firstDiff[at + 1] - m_firstDiff[at]);
+        preorder.push_back(state);
+      }
+      for (uint32_t child = m_firstChild[state + 1]; child > m_firstChild[state]; --child) {
+        pending.push_back(child - 1);
+      }
+    }
+    auto renumber = [&number](uint32_t flagged) {
+      return number[flagged & kStateMask] | (flagged & kOutput);
+    };
+    for (uint32_t& next : m_a.m_dense) next = renumber(next);
+    m_a.m_denseOutput.assign(m_output.begin(), m_output.begin() + dense);
+    m_a.m_sparse.assign(words, 0);
+    for (const uint32_t state : preorder) {
+      const uint32_t at = state - dense;
+      uint32_t* record = m_a.m_sparse.data() + (number[state] - dense);
+      const uint32_t first = m_firstDiff[at];
+      const uint32_t count = m_firstDiff[at + 1] - first;
+      record[0] = number[m_default[at]];
+      record[1] = m_output[state];
+      auto* bytes = reinterpret_cast<uint8_t*>(record + 2);
+      bytes[0] = static_cast<uint8_t>(count);
+      bytes[1] = static_cast<uint8_t>(count >> 8);
+      uint32_t* next = record + 2 + (count + 5) / 4;
+      for (uint32_t i = 0; i < count; ++i) {
+        bytes[2 + i] = m_diffClass[first + i];
+        next[i] = renumber(m_diffNext[first + i]);
+      }
+    }
   }
 
   struct Diff {
@@ -227,12 +298,20 @@ class SubstringAutomaton::Builder {
 
   SubstringAutomaton& m_a;
   const std::vector<std::string_view>& m_patterns;
-  // The trie, by state: the class of the edge into it, its first child (one entry more, so a
-  // state's children end where the next state's begin), the pattern that ends there.
+  // The trie in breadth-first numbers: the class of the edge into a state, its first child
+  // (one entry more, so a state's children end where the next state's begin), the pattern
+  // that ends there, its failure state and its first output record.
   std::vector<uint8_t> m_edgeClass;
   std::vector<uint32_t> m_firstChild;
   std::vector<uint32_t> m_patternAt;
   std::vector<uint32_t> m_fail;
+  std::vector<uint32_t> m_output;
+  // Sparse state s at s - denseCount, before packing: its default state and its transitions
+  // [m_firstDiff[at], m_firstDiff[at + 1]) sorted by class.
+  std::vector<uint32_t> m_default;
+  std::vector<uint32_t> m_firstDiff;
+  std::vector<uint8_t> m_diffClass;
+  std::vector<uint32_t> m_diffNext;
   std::vector<Diff> m_merged;
 };
 
@@ -256,21 +335,27 @@ SubstringAutomaton::SubstringAutomaton(const std::vector<std::string>& patterns,
 
 uint32_t SubstringAutomaton::Next(uint32_t state, uint8_t byteClass) const {
   while (state >= m_denseCount) {
-    const uint32_t at = state - m_denseCount;
-    const uint32_t end = m_firstDiff[at + 1];
-    for (uint32_t diff = m_firstDiff[at]; diff < end && m_diffClass[diff] <= byteClass; ++diff) {
-      if (m_diffClass[diff] == byteClass) return m_diffNext[diff];
+    const uint32_t* record = m_sparse.data() + (state - m_denseCount);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record + 2);
+    const uint32_t count = bytes[0] | (uint32_t{bytes[1]} << 8);
+    const uint8_t* classes = bytes + 2;
+    for (uint32_t i = 0; i < count && classes[i] <= byteClass; ++i) {
+      if (classes[i] == byteClass) return record[2 + (count + 5) / 4 + i];
     }
-    state = m_default[at];
+    state = record[0];
   }
   return m_dense[size_t{state} * m_classCount + byteClass];
+}
+
+uint32_t SubstringAutomaton::OutputOf(uint32_t state) const {
+  return state < m_denseCount ? m_denseOutput[state] : m_sparse[state - m_denseCount + 1];
 }
 
 void SubstringAutomaton::Report(uint32_t state, std::vector<uint64_t>& seen,
                                 std::vector<uint32_t>& found) const {
   if (seen.empty()) seen.assign((m_recordPattern.size() + 63) / 64, 0);
   // A reported record had the rest of its chain reported with it.
-  for (uint32_t record = m_output[state]; record != kNone; record = m_recordNext[record]) {
+  for (uint32_t record = OutputOf(state); record != kNone; record = m_recordNext[record]) {
     uint64_t& word = seen[record / 64];
     const uint64_t bit = uint64_t{1} << (record % 64);
     if ((word & bit) != 0) break;
@@ -279,32 +364,65 @@ void SubstringAutomaton::Report(uint32_t state, std::vector<uint64_t>& seen,
   }
 }
 
+// A scan is bound by the latency of each lookup, which depends on the one before. Long texts
+// are therefore cut into kLanes parts scanned side by side; each part but the first starts
+// m_longest bytes early from the root, so it reaches its own first byte in the state one scan
+// of the whole text would have there. Patterns found in the overlap are found twice and
+// reported once.
 std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
   std::vector<uint32_t> found;
   if (m_patternCount == 0) return found;
   std::vector<uint64_t> seen;
-  if (m_output[0] != kNone) Report(0, seen, found);
+  if (OutputOf(0) != kNone) Report(0, seen, found);
   const uint32_t* dense = m_dense.data();
   const uint32_t classes = m_classCount;
   const uint32_t denseCount = m_denseCount;
-  uint32_t state = 0;
-  for (const char c : text) {
+  auto step = [&](uint32_t state, char c) {
     const uint8_t byteClass = m_classOf[static_cast<uint8_t>(c)];
     const uint32_t next = state < denseCount ? dense[size_t{state} * classes + byteClass]
                                              : Next(state, byteClass);
-    state = next & kStateMask;
-    if ((next & kOutput) != 0) Report(state, seen, found);
+    if ((next & kOutput) != 0) Report(next & kStateMask, seen, found);
+    return next & kStateMask;
+  };
+
+  const char* lane[kLanes];
+  const char* laneEnd[kLanes];
+  size_t lanes = 1;
+  lane[0] = text.data();
+  laneEnd[0] = text.data() + text.size();
+  if (text.size() >= kLaneBytes * kLanes && m_longest <= text.size() / (4 * kLanes)) {
+    lanes = kLanes;
+    const size_t part = text.size() / kLanes;
+    for (size_t i = 0; i < kLanes; ++i) {
+      lane[i] = text.data() + (i == 0 ? 0 : i * part - m_longest);
+      laneEnd[i] = i + 1 == kLanes ? text.data() + text.size() : text.data() + (i + 1) * part;
+    }
+  }
+  uint32_t state[kLanes] = {};
+  if (lanes == kLanes) {
+    size_t common = static_cast<size_t>(laneEnd[0] - lane[0]);
+    for (size_t i = 1; i < kLanes; ++i) {
+      common = std::min(common, static_cast<size_t>(laneEnd[i] - lane[i]));
+    }
+    for (size_t k = 0; k < common; ++k) {
+      state[0] = step(state[0], lane[0][k]);
+      state[1] = step(state[1], lane[1][k]);
+      state[2] = step(state[2], lane[2][k]);
+      state[3] = step(state[3], lane[3][k]);
+    }
+    for (size_t i = 0; i < kLanes; ++i) lane[i] += common;
+  }
+  for (size_t i = 0; i < lanes; ++i) {
+    for (const char* at = lane[i]; at < laneEnd[i]; ++at) state[i] = step(state[i], *at);
   }
   std::sort(found.begin(), found.end());
   return found;
 }
 
 size_t SubstringAutomaton::MemoryBytes() const {
-  return m_dense.capacity() * sizeof(uint32_t) + m_default.capacity() * sizeof(uint32_t) +
-         m_firstDiff.capacity() * sizeof(uint32_t) + m_diffClass.capacity() +
-         m_diffNext.capacity() * sizeof(uint32_t) + m_output.capacity() * sizeof(uint32_t) +
-         m_recordPattern.capacity() * sizeof(uint32_t) +
-         m_recordNext.capacity() * sizeof(uint32_t);
+  return (m_dense.capacity() + m_denseOutput.capacity() + m_sparse.capacity() +
+          m_recordPattern.capacity() + m_recordNext.capacity()) *
+         sizeof(uint32_t);
 }
 
 }  // namespace data_providers

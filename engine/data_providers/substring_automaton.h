@@ -4,12 +4,13 @@
 // search it at once.
 //
 // The automaton is a table-driven DFA over byte classes (the bytes the patterns use, one class
-// each, and one class for every other byte). The shallow states, where a scan spends its time,
-// have a dense row of next states; each deeper state keeps only the transitions that differ
-// from its default state, a dense state on its suffix chain, so a byte costs one table lookup
-// or a short scan and one lookup. Deep states whose list of differences would grow past a
-// bound fall back to their failure link instead, which keeps the memory linear in the
-// patterns' bytes whatever they are.
+// each, and one class for every other byte). The shallow states, where a scan spends most of
+// its time, have a dense row of next states; each deeper state is one packed record of the
+// transitions that differ from its default state, a dense state on its suffix chain, so a byte
+// costs one table lookup, or a short scan of one record and one lookup. Records are laid out
+// depth first, so a walk down a pattern reads neighbouring memory. Deep states whose list of
+// differences would grow past a bound fall back to their failure state instead, which keeps the
+// memory linear in the patterns' bytes whatever they are.
 #ifndef ENGINE_DATA_PROVIDERS_SUBSTRING_AUTOMATON_H_
 #define ENGINE_DATA_PROVIDERS_SUBSTRING_AUTOMATON_H_
 
@@ -32,7 +33,7 @@ class SubstringAutomaton {
 
   // The dense rows take at most `denseBytes` (the root's row always has one). Throws
   // std::length_error when the patterns need 2^31 states or more.
-  static constexpr size_t kDefaultDenseBytes = size_t{1} << 20;
+  static constexpr size_t kDefaultDenseBytes = size_t{1024} << 10;
   explicit SubstringAutomaton(const std::vector<std::string_view>& patterns,
                               Case letterCase = Case::kExact,
                               size_t denseBytes = kDefaultDenseBytes);
@@ -57,22 +58,23 @@ class SubstringAutomaton {
   static constexpr uint32_t kNone = UINT32_MAX;
 
   uint32_t Next(uint32_t state, uint8_t byteClass) const;
+  uint32_t OutputOf(uint32_t state) const;
   void Report(uint32_t state, std::vector<uint64_t>& seen, std::vector<uint32_t>& found) const;
 
   size_t m_patternCount = 0;
+  size_t m_longest = 0;  // bytes of the longest pattern
   std::array<uint8_t, 256> m_classOf{};  // byte -> class
   uint32_t m_classCount = 0;
-  uint32_t m_denseCount = 0;  // states [0, m_denseCount) have a row in m_dense
-  std::vector<uint32_t> m_dense;  // m_denseCount rows of m_classCount next states
-  // Sparse state s (s >= m_denseCount), at i = s - m_denseCount: its transitions
-  // [m_firstDiff[i], m_firstDiff[i + 1]) sorted by class, else those of m_default[i].
-  std::vector<uint32_t> m_default;
-  std::vector<uint32_t> m_firstDiff;
-  std::vector<uint8_t> m_diffClass;
-  std::vector<uint32_t> m_diffNext;
-  // Reporting: m_output[s] is the first output record of state s (kNone for none); a record
-  // names one pattern and the next record on the suffix chain.
-  std::vector<uint32_t> m_output;
+  // States [0, m_denseCount) have a row of m_classCount next states in m_dense and their first
+  // output record in m_denseOutput.
+  uint32_t m_denseCount = 0;
+  std::vector<uint32_t> m_dense;
+  std::vector<uint32_t> m_denseOutput;
+  // A sparse state s is the record at m_sparse[s - m_denseCount]: its default state, its first
+  // output record, its transition count and classes as 16 and 8-bit values packed into words,
+  // then its next states; a class not listed goes on as the default state.
+  std::vector<uint32_t> m_sparse;
+  // An output record names one pattern and the next record on the suffix chain (kNone ends).
   std::vector<uint32_t> m_recordPattern;
   std::vector<uint32_t> m_recordNext;
 };

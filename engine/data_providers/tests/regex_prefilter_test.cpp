@@ -22,37 +22,37 @@ namespace {
 using namespace phishing::testing;  // NOLINT
 using utils::regex::pcre2::CompileRulePattern;
 using utils::regex::pcre2::Regex;
-using Literals = std::optional<std::vector<std::string>>;
+using Literals = std::optional<Branches>;
 
 TEST(RegexPrefilterTest, RequiredLiteralsOfPatterns) {
-  const std::vector<std::string> none;
   struct Case {
     const char* pattern;
     Literals literals;
   } cases[] = {
-      {"abc", {{"abc"}}},
-      {".*Login.*", {{"login"}}},
-      {"(?i).*Kasse.*", {{"a"}}},  // without case, k and s match beyond ASCII too
-      {"(?i)Stra\xc3\x9f" "e", {{"tra"}}},
-      {"ab(?i)cd", {{"abcd"}}},
-      {"ab?c", {{"a"}}},
-      {"abc*de", {{"ab"}}},
-      {"abc+de", {{"abc"}}},
-      {"ab{2}cd", {{"cd"}}},
-      {"ab{0,}cd", {{"cd"}}},
-      {"a{x", {{"x"}}},
-      {"\xc3\xa9+x", {{"\xc3\xa9"}}},
-      {"a\xc3\xa9?b", {{"a"}}},
-      {"foo|BarBaz", {{"foo", "barbaz"}}},
-      {"(abc)de", {{"de"}}},
-      {"x(?:a|b)*yz", {{"yz"}}},
-      {"x[abc]yz", {{"yz"}}},
-      {"[]a]bc", {{"bc"}}},
-      {"[[:alpha:]]+abc", {{"abc"}}},
-      {"\\d+\\.com", {{".com"}}},
-      {"\\x41bc", {{"bc"}}},
-      {"\\p{L}xy", {{"xy"}}},
-      {"(?i)login[0-9]{2,4}verify", {{"verify"}}},
+      {"abc", {{{"abc"}}}},
+      {".*Login.*", {{{"login"}}}},
+      {"(?i).*Kasse.*", {{{"a"}}}},  // without case, k and s match beyond ASCII too
+      {"(?i)Stra\xc3\x9f" "e", {{{"tra"}}}},
+      {"ab(?i)cd", {{{"abcd"}}}},
+      {"ab?c", {{{"a"}}}},
+      {"abc*de", {{{"ab", "de"}}}},
+      {"abc+de", {{{"abc", "de"}}}},
+      {"ab{2}cd", {{{"cd"}}}},
+      {"ab{0,}cd", {{{"cd"}}}},
+      {"a{x", {{{"x"}}}},
+      {"ab.cd.ef.gh.ab", {{{"ab", "cd", "ef"}}}},
+      {"\xc3\xa9+x", {{{"\xc3\xa9"}}}},
+      {"a\xc3\xa9?b", {{{"a"}}}},
+      {"foo|BarBaz", {{{"foo"}, {"barbaz"}}}},
+      {"(abc)de", {{{"de"}}}},
+      {"x(?:a|b)*yz", {{{"yz"}}}},
+      {"x[abc]yz", {{{"yz"}}}},
+      {"[]a]bc", {{{"bc"}}}},
+      {"[[:alpha:]]+abc", {{{"abc"}}}},
+      {"\\d+\\.com", {{{".com"}}}},
+      {"\\x41bc", {{{"bc"}}}},
+      {"\\p{L}xy", {{{"xy"}}}},
+      {"(?i)login[0-9]{2,4}verify", {{{"verify", "login"}}}},
       {"foo|.*", std::nullopt},
       {"abc|", std::nullopt},
       {"\\w+", std::nullopt},
@@ -217,12 +217,13 @@ TEST(RegexPrefilterTest, AgreesWithRunningEveryPattern) {
   EXPECT_GT(filtered, 300u);  // the prefilter took part
 }
 
-TEST(RegexPrefilterTest, CandidatesAreThePatternsWithALiteralInTheTextAndThoseWithout) {
-  const std::vector<std::string_view> patterns = {".*verify.*", "\\w+", "(?i).*LOGIN.*",
-                                                  ".*verify.*|bank", "nothing"};
+TEST(RegexPrefilterTest, CandidatesAreThePatternsWithABranchMetAndThoseWithout) {
+  const std::vector<std::string_view> patterns = {
+      ".*verify.*", "\\w+", "(?i).*LOGIN.*", ".*verify.*|bank", "nothing", "(?i)login\\d+verify"};
   const RegexPrefilter prefilter(patterns);
   EXPECT_EQ(prefilter.Candidates("please Login"), (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(prefilter.Candidates("verify at the bank"), (std::vector<uint32_t>{0, 1, 3}));
+  EXPECT_EQ(prefilter.Candidates("login to verify"), (std::vector<uint32_t>{0, 1, 2, 3, 5}));
   EXPECT_EQ(prefilter.Candidates(""), std::vector<uint32_t>{1});
 }
 

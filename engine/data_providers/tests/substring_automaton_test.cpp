@@ -112,6 +112,28 @@ TEST(SubstringAutomatonTest, AnswersEachPatternOnceAndTheFirstOfEqualOnes) {
   EXPECT_EQ(folded.FindAll("HeRS"), (std::vector<uint32_t>{0, 1, 2, 5}));
 }
 
+// Long texts are scanned in four parts side by side: patterns across the cuts, near the ends
+// and in the parts' overlaps are each found once.
+TEST(SubstringAutomatonTest, LongTextsAnswerAsOneScan) {
+  Strings strings(5, "ab");
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 40; ++i) patterns.push_back(strings.Next(14) + "c" + strings.Next(6));
+    patterns.push_back("a");
+    const SubstringAutomaton automaton(patterns, Case::kExact, round % 2 == 0 ? 0 : 1 << 20);
+    const ReferenceSubstringAutomaton reference(patterns);
+    std::string text = strings.Next(30000) + strings.Next(40000);
+    // Plant patterns across each quarter's cut and at both ends.
+    for (size_t quarter = 0; quarter <= 4; ++quarter) {
+      const std::string& planted = patterns[strings.Draw(40)];
+      const size_t cut = text.size() / 4 * quarter;
+      const size_t at = std::min(text.size() - planted.size(), cut - std::min(cut, size_t{3}));
+      text.replace(at, planted.size(), planted);
+    }
+    ASSERT_EQ(automaton.FindAll(text), reference.FindAll(text)) << "round " << round;
+  }
+}
+
 // A deep state whose failure state has more edges than a state may inherit falls back to it:
 // "ab" fails to "b", which has sixteen children.
 TEST(SubstringAutomatonTest, DeepStatesWithManyInheritedEdgesStillAnswer) {
