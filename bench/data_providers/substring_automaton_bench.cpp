@@ -226,7 +226,11 @@ BENCHMARK(BM_Reference)
     ->ArgsProduct({{1000, 10000, 100000, 400000}, {10, 100, 1024}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildDfa)->Arg(100000)->Arg(400000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildReference)->Arg(100000)->Arg(400000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildReference)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Prefiltered)
     ->ArgsProduct({{100, 1000, 10000}, {10, 1024}})
     ->Unit(benchmark::kMicrosecond);

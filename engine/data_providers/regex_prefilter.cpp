@@ -77,8 +77,8 @@ class LiteralReader {
         // and what follows up to the closing brace is taken for no literal.
         ++m_at;
         DropLastCharacter();
-        while (m_at < m_p.size() && ((m_p[m_at] >= '0' && m_p[m_at] <= '9') ||
-                                     m_p[m_at] == ',' || m_p[m_at] == ' ')) {
+        while (m_at < m_p.size() &&
+               ((m_p[m_at] >= '0' && m_p[m_at] <= '9') || m_p[m_at] == ',' || m_p[m_at] == ' ')) {
           ++m_at;
         }
         if (m_at < m_p.size() && m_p[m_at] == '}') ++m_at;
@@ -161,7 +161,8 @@ class LiteralReader {
         return true;
       }
       if (c == '\\') {
-        if (at + 1 >= m_p.size() || m_p[at + 1] == 'Q' || m_p[at + 1] == 'E' || m_p[at + 1] == 'c') {
+        if (at + 1 >= m_p.size() || m_p[at + 1] == 'Q' || m_p[at + 1] == 'E' ||
+            m_p[at + 1] == 'c') {
           return false;
         }
         at += 2;
@@ -197,7 +198,7 @@ class LiteralReader {
         caseless = caseless || !negated;
       } else if (c != 'm' && c != 's' && c != 'n' && c != 'U' && c != 'J' && c != '^') {
         if (!IsAsciiAlnum(c)) return false;  // not an option setting: (?=, (?<, (?| ...
-        usable = false;                       // x, xx and letters the reading does not know
+        usable = false;                      // x, xx and letters the reading does not know
       }
       ++at;
     }
@@ -372,7 +373,8 @@ std::vector<uint32_t> RegexPrefilter::Candidates(std::string_view text) const {
   for (size_t at = 0; at < branches.size();) {
     size_t end = at + 1;
     while (end < branches.size() && branches[end] == branches[at]) ++end;
-    if (end - at == m_branchNeeds[branches[at]]) candidates.push_back(m_branchPattern[branches[at]]);
+    if (end - at == m_branchNeeds[branches[at]])
+      candidates.push_back(m_branchPattern[branches[at]]);
     at = end;
   }
   std::sort(candidates.begin(), candidates.end());

@@ -31,7 +31,7 @@ class SubstringAutomaton::Builder {
           Case letterCase, size_t denseBytes)
       : m_a(automaton), m_patterns(patterns) {
     MakeClasses(letterCase);
-    MakeTrie();
+    MakeTrie(letterCase);
     MakeTables(denseBytes);
     Pack();
   }
@@ -69,18 +69,47 @@ class SubstringAutomaton::Builder {
 
   // The trie in breadth-first order: the children of a state are consecutive states, made in
   // class order, and the patterns below a state are a range of the sorted patterns.
-  void MakeTrie() {
+  void MakeTrie(Case letterCase) {
+    // Classes keep the byte order, so exact patterns sort as bytes; equal ones by index.
     std::vector<uint32_t> order(m_patterns.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [this](uint32_t x, uint32_t y) {
-      const size_t common = std::min(m_patterns[x].size(), m_patterns[y].size());
-      for (size_t i = 0; i < common; ++i) {
-        const uint8_t cx = ClassAt(x, i);
-        const uint8_t cy = ClassAt(y, i);
-        if (cx != cy) return cx < cy;
+    if (letterCase == Case::kExact) {
+      std::sort(order.begin(), order.end(), [this](uint32_t x, uint32_t y) {
+        const int compared = m_patterns[x].compare(m_patterns[y]);
+        return compared != 0 ? compared < 0 : x < y;
+      });
+    } else {
+      std::sort(order.begin(), order.end(), [this](uint32_t x, uint32_t y) {
+        const size_t common = std::min(m_patterns[x].size(), m_patterns[y].size());
+        for (size_t i = 0; i < common; ++i) {
+          const uint8_t cx = ClassAt(x, i);
+          const uint8_t cy = ClassAt(y, i);
+          if (cx != cy) return cx < cy;
+        }
+        return m_patterns[x].size() != m_patterns[y].size()
+                   ? m_patterns[x].size() < m_patterns[y].size()
+                   : x < y;
+      });
+    }
+    // The patterns' classes in sorted order, one after another: each level of the trie reads
+    // them front to back.
+    size_t bytes = 0;
+    for (std::string_view pattern : m_patterns) bytes += pattern.size();
+    std::vector<uint8_t> classes;
+    classes.reserve(bytes);
+    std::vector<size_t> begins;
+    begins.reserve(order.size() + 1);
+    for (const uint32_t pattern : order) {
+      begins.push_back(classes.size());
+      for (size_t at = 0; at < m_patterns[pattern].size(); ++at) {
+        classes.push_back(ClassAt(pattern, at));
       }
-      return m_patterns[x].size() < m_patterns[y].size();
-    });
+    }
+    begins.push_back(classes.size());
+    auto length = [&begins](uint32_t i) { return begins[i + 1] - begins[i]; };
+    m_edgeClass.reserve(bytes + 1);
+    m_patternAt.reserve(bytes + 1);
+    m_firstChild.reserve(bytes + 2);
 
     m_edgeClass.push_back(0);
     m_patternAt.push_back(kNone);
@@ -91,17 +120,15 @@ class SubstringAutomaton::Builder {
       below.clear();
       for (Range range : level) {
         // Equal patterns sort together and keep their order: the first has the lowest index.
-        if (range.begin < range.end && m_patterns[order[range.begin]].size() == depth) {
+        if (range.begin < range.end && length(range.begin) == depth) {
           m_patternAt[state] = order[range.begin];
         }
-        while (range.begin < range.end && m_patterns[order[range.begin]].size() == depth) {
-          ++range.begin;
-        }
+        while (range.begin < range.end && length(range.begin) == depth) ++range.begin;
         m_firstChild.push_back(static_cast<uint32_t>(m_edgeClass.size()));
         while (range.begin < range.end) {
-          const uint8_t byteClass = ClassAt(order[range.begin], depth);
+          const uint8_t byteClass = classes[begins[range.begin] + depth];
           uint32_t end = range.begin + 1;
-          while (end < range.end && ClassAt(order[end], depth) == byteClass) ++end;
+          while (end < range.end && classes[begins[end] + depth] == byteClass) ++end;
           if (m_edgeClass.size() >= kStateMask) {
             throw std::length_error("Substring automaton: too many states");
           }
@@ -172,12 +199,10 @@ class SubstringAutomaton::Builder {
   // The failure state and the output records of the children of `state`.
   void LinkChildren(uint32_t state) {
     for (uint32_t child = m_firstChild[state]; child < m_firstChild[state + 1]; ++child) {
-      const uint32_t fail =
-          state == 0 ? 0 : (Next(m_fail[state], m_edgeClass[child]) & kStateMask);
+      const uint32_t fail = state == 0 ? 0 : (Next(m_fail[state], m_edgeClass[child]) & kStateMask);
       m_fail[child] = fail;
-      m_output[child] = m_patternAt[child] != kNone
-                            ? AddRecord(m_patternAt[child], m_output[fail])
-                            : m_output[fail];
+      m_output[child] = m_patternAt[child] != kNone ? AddRecord(m_patternAt[child], m_output[fail])
+                                                    : m_output[fail];
     }
   }
 
@@ -379,8 +404,8 @@ std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
   const uint32_t denseCount = m_denseCount;
   auto step = [&](uint32_t state, char c) {
     const uint8_t byteClass = m_classOf[static_cast<uint8_t>(c)];
-    const uint32_t next = state < denseCount ? dense[size_t{state} * classes + byteClass]
-                                             : Next(state, byteClass);
+    const uint32_t next =
+        state < denseCount ? dense[size_t{state} * classes + byteClass] : Next(state, byteClass);
     if ((next & kOutput) != 0) Report(next & kStateMask, seen, found);
     return next & kStateMask;
   };

@@ -62,7 +62,7 @@ class SubstringAutomaton {
   void Report(uint32_t state, std::vector<uint64_t>& seen, std::vector<uint32_t>& found) const;
 
   size_t m_patternCount = 0;
-  size_t m_longest = 0;  // bytes of the longest pattern
+  size_t m_longest = 0;                  // bytes of the longest pattern
   std::array<uint8_t, 256> m_classOf{};  // byte -> class
   uint32_t m_classCount = 0;
   // States [0, m_denseCount) have a row of m_classCount next states in m_dense and their first

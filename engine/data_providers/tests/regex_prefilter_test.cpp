@@ -32,7 +32,9 @@ TEST(RegexPrefilterTest, RequiredLiteralsOfPatterns) {
       {"abc", {{{"abc"}}}},
       {".*Login.*", {{{"login"}}}},
       {"(?i).*Kasse.*", {{{"a"}}}},  // without case, k and s match beyond ASCII too
-      {"(?i)Stra\xc3\x9f" "e", {{{"tra"}}}},
+      {"(?i)Stra\xc3\x9f"
+       "e",
+       {{{"tra"}}}},
       {"ab(?i)cd", {{{"abcd"}}}},
       {"ab?c", {{{"a"}}}},
       {"abc*de", {{{"ab", "de"}}}},
@@ -110,11 +112,28 @@ class PatternMaker {
   }
 
   std::string Text() {
-    static const char* const kPieces[] = {
-        "a", "b", "k", "K", "s", "S", "A", "B", "x", "1", " ", "-", ".", "\n", "{", "}", "ab",
-        "\xe2\x84\xaa",  // the Kelvin sign
-        "\xc5\xbf",      // the long s
-        "\xc3\xa9", "\xc3\x89", "\xff"};
+    static const char* const kPieces[] = {"a",
+                                          "b",
+                                          "k",
+                                          "K",
+                                          "s",
+                                          "S",
+                                          "A",
+                                          "B",
+                                          "x",
+                                          "1",
+                                          " ",
+                                          "-",
+                                          ".",
+                                          "\n",
+                                          "{",
+                                          "}",
+                                          "ab",
+                                          "\xe2\x84\xaa",  // the Kelvin sign
+                                          "\xc5\xbf",      // the long s
+                                          "\xc3\xa9",
+                                          "\xc3\x89",
+                                          "\xff"};
     std::string text;
     const uint32_t pieces = Draw(14);
     for (uint32_t i = 0; i < pieces; ++i) text += kPieces[Draw(std::size(kPieces))];
@@ -133,12 +152,11 @@ class PatternMaker {
 
   std::string Atom(int depth) {
     static const char* const kAtoms[] = {
-        "a",     "b",     "k",      "K",          "s",       "S",        "x",      "ab",
-        "\\.",   "-",     "{",      "}",          "]",       " ",        "\\-",    "\xc3\xa9",
-        "[ab]",  "[^a]",  "[]a]",   "[[:alpha:]]", "\\d",     "\\w",      "\\s",    "\\b",
-        ".",     "^",     "$",      "\\x41",      "\\x{4b}", "\\p{L}",   "\\K",    "(?i)",
-        "(?-i)", "\\n",   "(?=a)",  "(?!b)",      "(?<=a)",  "\\Qa\\E",  "(?#c)",  "\\E",
-        "(?x)",  "{x",    "{1,}x",  "\\1"};
+        "a",      "b",           "k",      "K",   "s",    "S",     "x",        "ab",    "\\.",
+        "-",      "{",           "}",      "]",   " ",    "\\-",   "\xc3\xa9", "[ab]",  "[^a]",
+        "[]a]",   "[[:alpha:]]", "\\d",    "\\w", "\\s",  "\\b",   ".",        "^",     "$",
+        "\\x41",  "\\x{4b}",     "\\p{L}", "\\K", "(?i)", "(?-i)", "\\n",      "(?=a)", "(?!b)",
+        "(?<=a)", "\\Qa\\E",     "(?#c)",  "\\E", "(?x)", "{x",    "{1,}x",    "\\1"};
     if (depth > 0 && Draw(6) == 0) {
       static const char* const kOpen[] = {"(", "(?:", "(?i:", "(?>", "(?|"};
       std::string group = kOpen[Draw(std::size(kOpen))] + Branch(depth - 1);
@@ -159,7 +177,9 @@ class PatternMaker {
 // Every pattern run on the text in the map's order, as the provider did before its prefilter.
 class EveryPattern {
  public:
-  void Add(const std::string& pattern) { m_compiled.emplace(pattern, CompileRulePattern(pattern, true)); }
+  void Add(const std::string& pattern) {
+    m_compiled.emplace(pattern, CompileRulePattern(pattern, true));
+  }
 
   std::vector<std::string> Find(const std::string& text, uint32_t firstMatchOnly) const {
     std::vector<std::string> found;

@@ -106,8 +106,7 @@ TEST(SubstringAutomatonTest, AnswersEachPatternOnceAndTheFirstOfEqualOnes) {
     EXPECT_EQ(automaton.FindAll(""), std::vector<uint32_t>{2});
     EXPECT_EQ(automaton.FindAll("HERS"), std::vector<uint32_t>{2});
   }
-  EXPECT_EQ(SubstringAutomaton(std::vector<std::string>{}).FindAll("any"),
-            std::vector<uint32_t>{});
+  EXPECT_EQ(SubstringAutomaton(std::vector<std::string>{}).FindAll("any"), std::vector<uint32_t>{});
   const SubstringAutomaton folded(patterns, Case::kAsciiFold);
   EXPECT_EQ(folded.FindAll("HeRS"), (std::vector<uint32_t>{0, 1, 2, 5}));
 }
