@@ -10,7 +10,7 @@ namespace data_providers {
 namespace {
 
 // Texts of at least kLanes * kLaneBytes are scanned in kLanes parts side by side.
-constexpr size_t kLanes = 4;  // FindAll's loop steps four lanes
+constexpr size_t kLanes = 4;
 constexpr size_t kLaneBytes = 512;
 // A deep state inherits at most this many differences from its failure state; past it, it
 // falls back to that state.
@@ -430,10 +430,7 @@ std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
       common = std::min(common, static_cast<size_t>(laneEnd[i] - lane[i]));
     }
     for (size_t k = 0; k < common; ++k) {
-      state[0] = step(state[0], lane[0][k]);
-      state[1] = step(state[1], lane[1][k]);
-      state[2] = step(state[2], lane[2][k]);
-      state[3] = step(state[3], lane[3][k]);
+      for (size_t i = 0; i < kLanes; ++i) state[i] = step(state[i], lane[i][k]);
     }
     for (size_t i = 0; i < kLanes; ++i) lane[i] += common;
   }
