@@ -399,6 +399,7 @@ std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
   if (m_patternCount == 0) return found;
   std::vector<uint64_t> seen;
   if (OutputOf(0) != kNone) Report(0, seen, found);
+  if (text.empty()) return found;
   const uint32_t* dense = m_dense.data();
   const uint32_t classes = m_classCount;
   const uint32_t denseCount = m_denseCount;
