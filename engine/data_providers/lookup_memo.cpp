@@ -1,16 +1,20 @@
 #include "engine/data_providers/lookup_memo.h"
 
+#include <chrono>
 #include <cstring>
-#include <random>
 #include <utility>
 
 namespace phishing {
 
 namespace {
 
-// A multiply-and-mix hash of the text, eight bytes a step, with a seed drawn once per process.
+// A multiply-and-mix hash of the text, eight bytes a step, with a seed made once per process
+// from the clock and where the process was loaded.
 uint64_t Hash(std::string_view text) {
-  static const uint64_t seed = (uint64_t{std::random_device{}()} << 32) | std::random_device{}();
+  static const char anchor = 0;
+  static const uint64_t seed =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&anchor));
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
   uint64_t hash = seed ^ (text.size() * kMultiplier);
   size_t at = 0;
