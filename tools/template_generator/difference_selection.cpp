@@ -1,15 +1,25 @@
 #include "tools/template_generator/difference_selection.h"
 
 #include <algorithm>
-#include <boost/bind/bind.hpp>
+#include <map>
+#include <tuple>
 #include <utility>
-
-#include "tools/template_generator/merge_items.h"
 
 namespace web_analysis {
 namespace classification {
 
 namespace {
+
+// Removes the items whose flag is set, keeping the order of the others.
+void RemoveMarked(const std::vector<bool>& marked, std::vector<Difference>& items) {
+  size_t kept = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (marked[i]) continue;
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+  }
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+}
 
 // Spans compared by (start, end) only.
 bool Less(const Position& left, const Position& right) { return left < right; }
@@ -31,18 +41,20 @@ bool Includes(const std::vector<Position>& first, const std::vector<Position>& s
   }
 }
 
-// Appends the spans of `first` that the ordered difference walk does not find in `second`.
-void AppendMissing(const std::vector<Position>& first, const std::vector<Position>& second,
-                   std::vector<Position>& out) {
+// Hands `emit` the spans of `first` that the ordered difference walk does not find in
+// `second`, in the first list's order.
+template <typename Emit>
+void ForEachMissing(const std::vector<Position>& first, const std::vector<Position>& second,
+                    Emit&& emit) {
   size_t i = 0;
   size_t k = 0;
   while (i < first.size()) {
     if (k == second.size()) {
-      out.insert(out.end(), first.begin() + static_cast<std::ptrdiff_t>(i), first.end());
+      for (; i < first.size(); ++i) emit(first[i]);
       return;
     }
     if (Less(first[i], second[k])) {
-      out.push_back(first[i++]);
+      emit(first[i++]);
     } else if (Less(second[k], first[i])) {
       ++k;
     } else {
@@ -50,6 +62,84 @@ void AppendMissing(const std::vector<Position>& first, const std::vector<Positio
       ++k;
     }
   }
+}
+
+void AppendMissing(const std::vector<Position>& first, const std::vector<Position>& second,
+                   std::vector<Position>& out) {
+  ForEachMissing(first, second, [&](const Position& span) { out.push_back(span); });
+}
+
+size_t CountMissing(const std::vector<Position>& first, const std::vector<Position>& second) {
+  size_t count = 0;
+  ForEachMissing(first, second, [&](const Position&) { ++count; });
+  return count;
+}
+
+// The key of DifferenceLess: numbers of attribute spans and of text spans.
+using SpanCounts = std::pair<size_t, size_t>;
+
+// Whether MergeDifferences (first, second) answers true, with the span counts of its `out`;
+// nothing is copied.
+bool MergeFits(const Difference& first, const Difference& second, const Settings& settings,
+               SpanCounts& counts) {
+  counts.first = second.attributePositions.size() +
+                 CountMissing(first.attributePositions, second.attributePositions);
+  if (counts.first > settings.maxAttributePositions) return false;
+  counts.second =
+      second.textPositions.size() + CountMissing(first.textPositions, second.textPositions);
+  return counts.second <= settings.maxTextPositions;
+}
+
+// Orders Differences by their span lists (start and end of each span, in stored order): two
+// compare equal exactly when AbsorbDifference takes either for the other.
+struct SpanListsLess {
+  bool operator()(const Difference* left, const Difference* right) const {
+    return std::tie(left->attributePositions, left->textPositions) <
+           std::tie(right->attributePositions, right->textPositions);
+  }
+};
+
+// The absorb phase over sorted items. AbsorbDifference (item, later item) needs every span of
+// the later item in the earlier, so no more spans in either list, while the sort gives the later
+// item at least as many: it answers true exactly for equal span lists. So every item with a
+// later item of equal span lists is removed, and the last of such a set gets the pages of the
+// others, in their order.
+void AbsorbEqualSpanLists(std::vector<Difference>& items) {
+  std::map<const Difference*, size_t, SpanListsLess> last;
+  for (size_t i = 0; i < items.size(); ++i) last[&items[i]] = i;
+  std::vector<bool> absorbed(items.size(), false);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const size_t survivor = last.at(&items[i]);
+    if (survivor == i) continue;
+    AddPages(items[i].pages, items[survivor].pages);
+    absorbed[i] = true;
+  }
+  RemoveMarked(absorbed, items);
+}
+
+// The merge phase with MergeDifferences over the items left. A merge result whose span counts
+// the fresh or the merged set of the item holds already would be dropped, so only the others
+// are built.
+void MergePhase(std::vector<Difference>& items, const Settings& settings,
+                std::map<SpanCounts, Difference>& merged) {
+  std::vector<bool> removed(items.size(), false);
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::map<SpanCounts, Difference> fresh;
+    bool any = false;
+    auto tryMerge = [&](const Difference& other) {
+      SpanCounts counts;
+      if (!MergeFits(items[i], other, settings, counts)) return;
+      any = true;
+      if (merged.count(counts) != 0 || fresh.count(counts) != 0) return;
+      MergeDifferences(items[i], other, fresh[counts], settings);
+    };
+    // Only items before i are removed, so every later item is still there.
+    for (size_t k = i + 1; k < items.size(); ++k) tryMerge(items[k]);
+    for (const auto& [counts, result] : merged) tryMerge(result);
+    removed[i] = any;
+    merged.merge(fresh);  // counts already there stay out
+  }
+  RemoveMarked(removed, items);
 }
 
 size_t SpanCount(const Difference& difference) {
@@ -83,11 +173,27 @@ bool MergeDifferences(const Difference& first, const Difference& second, Differe
   return true;
 }
 
+std::vector<Difference> MergeDifferenceItems(std::vector<Difference> items,
+                                             const Settings& settings) {
+  std::stable_sort(items.begin(), items.end(), DifferenceLess());
+  AbsorbEqualSpanLists(items);
+  std::map<SpanCounts, Difference> merged;
+  MergePhase(items, settings, merged);
+  for (auto& [counts, result] : merged) items.push_back(std::move(result));
+  return items;
+}
+
 std::vector<Difference> SelectDifferences(const std::vector<Difference>& differences,
                                           const Settings& settings) {
-  using namespace boost::placeholders;  // NOLINT
-  const MergeDifferencesFunction merge = boost::bind(&MergeDifferences, _1, _2, _3, settings);
-  return SelectGreedy(MergeItems(differences, &AbsorbDifference, merge));
+  return SelectGreedy(MergeDifferenceItems(differences, settings));
+}
+
+const Difference* FirstGreedyChoice(const std::vector<Difference>& candidates) {
+  const Difference* best = nullptr;
+  for (const Difference& candidate : candidates) {
+    if (best == nullptr || !GreedyLess(candidate, *best)) best = &candidate;
+  }
+  return best != nullptr && !best->pages.empty() ? best : nullptr;
 }
 
 std::vector<Difference> SelectGreedy(std::vector<Difference> candidates) {
