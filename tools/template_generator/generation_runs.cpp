@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/placeholder_guid.h"
 #include "tools/template_generator/candidate_group.h"
 #include "tools/template_generator/difference_grouping.h"
 #include "tools/template_generator/domain_count.h"
@@ -108,11 +107,9 @@ void GenerateTemplatesFromDiffs(const Settings& settings,
   DropSmallGroups(groups, settings.minNodesAtHtml);
 
   GeneratedTemplates generated;
-  const std::string placeholder(PlaceholderGuid());
   for (const CandidateGroup& group : groups) {
     GeneratedTemplate entry = Describe(group, urls, suffixes);
-    std::vector<Position> positions = AllPositions(group);
-    entry.text = ReplacedPositions(group.html->text, positions, placeholder);
+    entry.text = ReplacedWholeSpans(*group.html, AllPositions(group));
     generated.push_back(std::move(entry));
   }
   out.splice(out.end(), generated);

@@ -1,5 +1,7 @@
 #include "tools/template_generator/template_text.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -77,6 +79,19 @@ std::string BuildTemplateText(std::string& text, const std::vector<Position>& po
     }
   }
   throw std::runtime_error("Cannot build template: too many special symbols");
+}
+
+std::string ReplacedWholeSpans(const Html& reference, std::vector<Position> positions) {
+  std::map<uint64_t, uint64_t> sourceEnds;  // by ContentStart
+  for (const CNode& node : reference.nodes) {
+    if (node.Type() == CNode::NODE_TEXT) sourceEnds.emplace(node.ContentStart(), node.EndPos());
+  }
+  for (Position& span : positions) {
+    if (span.quoted) continue;
+    const auto end = sourceEnds.find(span.start);
+    if (end != sourceEnds.end()) span.end = std::max(span.end, end->second);
+  }
+  return ReplacedPositions(reference.text, positions, std::string(PlaceholderGuid()));
 }
 
 }  // namespace classification

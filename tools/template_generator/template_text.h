@@ -1,12 +1,14 @@
 // Template texts: a reference page's text with its varying spans replaced by the placeholder
-// GUID, checked by parsing it again against the page's own node list. Free function without
-// state; any thread may call it on values it holds.
+// GUID, either checked by parsing it again against the page's own node list or written in one
+// pass over the page's parsed nodes. Free functions without state; any thread may call them on
+// values they hold.
 #ifndef TOOLS_TEMPLATE_GENERATOR_TEMPLATE_TEXT_H_
 #define TOOLS_TEMPLATE_GENERATOR_TEMPLATE_TEXT_H_
 
 #include <string>
 #include <vector>
 
+#include "tools/template_generator/html.h"
 #include "tools/template_generator/position.h"
 
 namespace web_analysis {
@@ -21,6 +23,14 @@ namespace classification {
 // `positions`) or "Cannot build template: too many special symbols"; a span beyond the text
 // throws std::out_of_range.
 std::string BuildTemplateText(std::string& text, const std::vector<Position>& positions);
+
+// The reference page's text with `positions` replaced by the placeholder, quoted for quoted
+// spans, in one pass. A text span starting where one of the page's text nodes does is widened to
+// the end of that text's source: a text span ends one byte after the first byte where the
+// decoded text and its source part (a character reference, a CR LF), and the rest of the
+// text's source would stay behind the placeholder. Throws
+// std::out_of_range for a span beyond the text.
+std::string ReplacedWholeSpans(const Html& reference, std::vector<Position> positions);
 
 }  // namespace classification
 }  // namespace web_analysis

@@ -290,8 +290,50 @@ TEST(GenerationRunsTest, TagsSkipsATextThatCannotBeBuiltWhileDiffsWritesIt) {
 
   Generate(RunKind::Diffs, settings, corpus.Directory(), out, nullptr);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out.front().text.rfind("<p>" + std::string(PlaceholderGuid()) + "mp;&amp;", 0), 0u)
-      << out.front().text;
+  EXPECT_EQ(out.front().text, "<p>" + std::string(PlaceholderGuid()) + "</p><p>fixed</p>");
+}
+
+TEST(GenerationRunsTest, AVaryingTextIsReplacedWholeWhereItsSourceDiffersFromItsText) {
+  // The text span ends one byte after the first byte where the source differs from the text.
+  const struct {
+    std::string name;
+    std::function<std::string(int)> page;
+    std::string expected;  // "@" for the placeholder
+  } cases[] = {
+      {"character references",
+       [](int i) {
+         const std::string n = std::to_string(i);
+         return "<title>A &amp; B &lt;" + n + "&gt; caf&eacute; " + n + "</title><p>fixed</p>";
+       },
+       "<title>@</title><p>fixed</p>"},
+      {"CR LF", [](int i) { return "<p>line\r\n" + std::to_string(i) + "</p>"; }, "<p>@</p>"},
+      {"reference in the middle",
+       [](int i) {
+         return "<p>" + std::to_string(i) + " &copy; x</p><p>" + std::to_string(i) + "</p>";
+       },
+       "<p>@</p><p>@</p>"},
+  };
+  const std::string guid(PlaceholderGuid());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CorpusPage> files;
+    for (int i = 0; i < 6; ++i) {
+      files.push_back(
+          File("p" + std::to_string(i), "https://s" + std::to_string(i) + ".com/", c.page(i)));
+    }
+    const TestCorpus corpus(files);
+    std::string expected = c.expected;
+    for (size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@', at)) {
+      expected.replace(at, 1, guid);
+    }
+    for (RunKind kind : {RunKind::Diffs, RunKind::Tags}) {
+      SCOPED_TRACE(static_cast<int>(kind));
+      GeneratedTemplates out;
+      Generate(kind, Loose(), corpus.Directory(), out, nullptr);
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out.front().text, expected);
+    }
+  }
 }
 
 TEST(GenerationRunsTest, DetectionFailureIsTracedAndEndsTheRun) {
