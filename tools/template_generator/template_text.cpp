@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "engine/placeholder_guid.h"
 #include "gumbo_query/document.h"
@@ -57,13 +58,22 @@ std::vector<Position> RemainingSpans(const std::string& text, const std::vector<
   return spans;
 }
 
+// The spans sorted, each once: the attribute of an element that the parser copied (a
+// formatting element reopened after a misnested end tag) varies at the same source span as
+// the original's, and replacing a span twice would cut into its placeholder.
+std::vector<Position> UniqueSpans(std::vector<Position> spans) {
+  std::sort(spans.begin(), spans.end());
+  spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+  return spans;
+}
+
 }  // namespace
 
 std::string BuildTemplateText(std::string& text, const std::vector<Position>& positions) {
   const ParsedText reference(text);
   const std::string referenceKeys = JoinNodeKeys(reference.nodes);
   const std::string placeholder(PlaceholderGuid());
-  std::vector<Position> spans = positions;
+  std::vector<Position> spans = UniqueSpans(positions);
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     ReplacePositions(text, spans, placeholder);
     const ParsedText rewritten(text);
@@ -91,6 +101,7 @@ std::string ReplacedWholeSpans(const Html& reference, std::vector<Position> posi
     const auto end = sourceEnds.find(span.start);
     if (end != sourceEnds.end()) span.end = std::max(span.end, end->second);
   }
+  positions = UniqueSpans(std::move(positions));
   return ReplacedPositions(reference.text, positions, std::string(PlaceholderGuid()));
 }
 

@@ -336,6 +336,26 @@ TEST(GenerationRunsTest, AVaryingTextIsReplacedWholeWhereItsSourceDiffersFromIts
   }
 }
 
+TEST(GenerationRunsTest, AnAttributeOfACopiedElementIsReplacedOnce) {
+  // The b element reopened after </p> is a copy with the same attribute, so both give the span.
+  std::vector<CorpusPage> files;
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    files.push_back(File("p" + n, "https://s" + n + ".com/",
+                         "<p><b class=\"v" + n + "\">x</p>y " + n + "</b><i>z</i>"));
+  }
+  const TestCorpus corpus(files);
+  const std::string guid(PlaceholderGuid());
+  for (RunKind kind : {RunKind::Diffs, RunKind::Tags}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    GeneratedTemplates out;
+    Generate(kind, Loose(), corpus.Directory(), out, nullptr);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out.front().attributePositions.size(), 2u);
+    EXPECT_EQ(out.front().text, "<p><b class=\"" + guid + "\">x</p>" + guid + "</b><i>z</i>");
+  }
+}
+
 TEST(GenerationRunsTest, DetectionFailureIsTracedAndEndsTheRun) {
   // A page rewritten to another structure between loading and comparing cannot be paired.
   std::vector<CorpusPage> files = SignInFamily();
