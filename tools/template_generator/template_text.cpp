@@ -99,7 +99,7 @@ std::string ReplacedWholeSpans(const Html& reference, std::vector<Position> posi
   for (Position& span : positions) {
     if (span.quoted) continue;
     const auto end = sourceEnds.find(span.start);
-    if (end != sourceEnds.end()) span.end = std::max(span.end, end->second);
+    if (end != sourceEnds.end()) span.end = end->second;
   }
   positions = UniqueSpans(std::move(positions));
   return ReplacedPositions(reference.text, positions, std::string(PlaceholderGuid()));

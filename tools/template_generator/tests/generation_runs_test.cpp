@@ -307,6 +307,9 @@ TEST(GenerationRunsTest, AVaryingTextIsReplacedWholeWhereItsSourceDiffersFromIts
        },
        "<title>@</title><p>fixed</p>"},
       {"CR LF", [](int i) { return "<p>line\r\n" + std::to_string(i) + "</p>"; }, "<p>@</p>"},
+      {"invalid byte at the end",
+       [](int i) { return "<p>" + std::to_string(i) + "\xef</p><p>fixed</p>"; },
+       "<p>@</p><p>fixed</p>"},
       {"reference in the middle",
        [](int i) {
          return "<p>" + std::to_string(i) + " &copy; x</p><p>" + std::to_string(i) + "</p>";
