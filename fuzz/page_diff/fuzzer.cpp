@@ -2,8 +2,9 @@
 // comparison: the difference of their relative node keys keeps its invariants, and comparing
 // the nodes the keys line up (whole lists when the keys agree, else the common runs) never
 // throws; only the parser's refusals may escape. Spans never end before they start. When the
-// keys agree, the diffs run's template text of the first page over the varying spans parses to
-// the first page's nodes with the placeholder where they vary.
+// keys agree and no varying text's source holds a '<', the diffs run's template text of the
+// first page over the varying spans parses to the first page's nodes with the placeholder where
+// they vary.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,10 +68,23 @@ std::unique_ptr<Html> Parse(std::string text) {
   }
 }
 
+// Whether the source of the text node at `start` holds a '<': markup the parser set aside
+// there may stay, and so may the rest of such a text.
+bool SourceHoldsMarkup(const Html& page, uint64_t start) {
+  for (const GumboQuery::CNode& node : page.nodes) {
+    if (node.Type() != GumboQuery::CNode::NODE_TEXT || node.ContentStart() != start) continue;
+    return page.text.substr(start, node.EndPos() - start).find('<') != std::string::npos;
+  }
+  return false;
+}
+
 void CheckTemplateText(const Html& reference, const NodeComparison& comparison) {
   std::vector<Position> spans = comparison.attributePositions;
   spans.insert(spans.end(), comparison.textPositions.begin(), comparison.textPositions.end());
   const std::unique_ptr<Html> rewritten = Parse(ReplacedWholeSpans(reference, spans));
+  for (const Position& span : comparison.textPositions) {
+    if (SourceHoldsMarkup(reference, span.start)) return;
+  }
   if (rewritten != nullptr) Require(NodeListsEqual(reference.nodes, rewritten->nodes));
 }
 

@@ -67,6 +67,24 @@ std::vector<Position> UniqueSpans(std::vector<Position> spans) {
   return spans;
 }
 
+// Where the source of each text node ends, by the node's ContentStart, for the texts whose
+// source holds no '<': the source of a text can take in markup that the parser set aside (a
+// second body tag, whose attributes go to the body), and that has to stay.
+std::map<uint64_t, uint64_t> MarkupFreeTextEnds(const Html& page) {
+  std::map<uint64_t, uint64_t> ends;
+  const std::string_view text = page.text;
+  for (const CNode& node : page.nodes) {
+    if (node.Type() != CNode::NODE_TEXT) continue;
+    const uint64_t start = node.ContentStart();
+    const uint64_t end = node.EndPos();
+    if (start > end || end > text.size()) continue;
+    if (text.substr(start, end - start).find('<') == std::string_view::npos) {
+      ends.emplace(start, end);
+    }
+  }
+  return ends;
+}
+
 }  // namespace
 
 std::string BuildTemplateText(std::string& text, const std::vector<Position>& positions) {
@@ -92,10 +110,7 @@ std::string BuildTemplateText(std::string& text, const std::vector<Position>& po
 }
 
 std::string ReplacedWholeSpans(const Html& reference, std::vector<Position> positions) {
-  std::map<uint64_t, uint64_t> sourceEnds;  // by ContentStart
-  for (const CNode& node : reference.nodes) {
-    if (node.Type() == CNode::NODE_TEXT) sourceEnds.emplace(node.ContentStart(), node.EndPos());
-  }
+  const std::map<uint64_t, uint64_t> sourceEnds = MarkupFreeTextEnds(reference);
   for (Position& span : positions) {
     if (span.quoted) continue;
     const auto end = sourceEnds.find(span.start);

@@ -339,6 +339,21 @@ TEST(GenerationRunsTest, AVaryingTextIsReplacedWholeWhereItsSourceDiffersFromIts
   }
 }
 
+TEST(GenerationRunsTest, DiffsKeepsMarkupThatTheSourceOfAVaryingTextTakesIn) {
+  // The second body tag goes inside the text's source; its attribute goes to the body.
+  std::vector<CorpusPage> files;
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    files.push_back(File("p" + n, "https://s" + n + ".com/",
+                         "<p>x &amp; " + n + "<body class=\"c\">z</p><i>f</i>"));
+  }
+  const TestCorpus corpus(files);
+  GeneratedTemplates out;
+  Generate(RunKind::Diffs, Loose(), corpus.Directory(), out, nullptr);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_NE(out.front().text.find("<body class=\"c\">"), std::string::npos) << out.front().text;
+}
+
 TEST(GenerationRunsTest, AnAttributeOfACopiedElementIsReplacedOnce) {
   // The b element reopened after </p> is a copy with the same attribute, so both give the span.
   std::vector<CorpusPage> files;
