@@ -307,6 +307,9 @@ TEST(GenerationRunsTest, AVaryingTextIsReplacedWholeWhereItsSourceDiffersFromIts
        },
        "<title>@</title><p>fixed</p>"},
       {"CR LF", [](int i) { return "<p>line\r\n" + std::to_string(i) + "</p>"; }, "<p>@</p>"},
+      // The text starts after the CR, which stays and counts as a blank line.
+      {"CR LF first", [](int i) { return "<p>\r\nline " + std::to_string(i) + "</p>"; },
+       "<p>\r@</p>"},
       {"invalid byte at the end",
        [](int i) { return "<p>" + std::to_string(i) + "\xef</p><p>fixed</p>"; },
        "<p>@</p><p>fixed</p>"},

@@ -1,11 +1,9 @@
 // The Differences' merge pass and the candidate passes against the plain algorithm they
-// replace, on random Differences: MergeItems asking AbsorbDifference of every two items and
-// MergeDifferences of every pair, and candidate passes that select every record's Differences
-// anew. Span lists come unsorted, with repeated spans and equal lists; pages overlap, and some
-// ids come as two records, so that which record a set keeps shows too.
+// replace (testing/plain_selection.h), on random Differences. Span lists come unsorted, with
+// repeated spans and equal lists; pages overlap, and some ids come as two records, so that which
+// record a set keeps shows too.
 #include <gtest/gtest.h>
 
-#include <boost/bind/bind.hpp>
 #include <memory>
 #include <optional>
 #include <random>
@@ -16,11 +14,14 @@
 
 #include "tools/template_generator/candidate_group.h"
 #include "tools/template_generator/difference_selection.h"
-#include "tools/template_generator/merge_items.h"
+#include "tools/template_generator/testing/plain_selection.h"
 
 namespace web_analysis {
 namespace classification {
 namespace {
+
+using template_generator_testing::PlainMerge;
+using template_generator_testing::PlainMergeCandidates;
 
 // Spans with their flag, and the page records themselves, in order.
 using Shown =
@@ -120,47 +121,6 @@ class RandomDifferences {
   std::mt19937 m_random;
   std::vector<HtmlPtr> m_pages;
 };
-
-std::vector<Difference> PlainMerge(const std::vector<Difference>& items, const Settings& settings) {
-  using namespace boost::placeholders;  // NOLINT
-  return MergeItems(items, &AbsorbDifference, boost::bind(&MergeDifferences, _1, _2, _3, settings));
-}
-
-// Candidate passes that select every record's Differences anew, with the plain merge.
-void PlainMergeCandidates(const Settings& settings, std::vector<PageDifferences>& records,
-                          CandidateGroups& out) {
-  while (true) {
-    std::optional<std::pair<HtmlPtr, Difference>> best;
-    for (auto record = records.begin(); record != records.end();) {
-      std::vector<Difference> selection = SelectGreedy(PlainMerge(record->differences, settings));
-      if (selection.empty()) {
-        record = records.erase(record);
-        continue;
-      }
-      if (!best || selection.front().pages.size() > best->second.pages.size()) {
-        best.emplace(record->html, std::move(selection.front()));
-      }
-      ++record;
-    }
-    if (!best || best->second.pages.size() + 1 < settings.minHtmlsAtGroup) break;
-    CandidateGroup group{best->first, best->second.attributePositions, best->second.textPositions,
-                         best->second.pages};
-    group.pages.insert(group.html);
-    for (PageDifferences& record : records) {
-      for (Difference& difference : record.differences) {
-        for (const HtmlPtr& page : group.pages) difference.pages.erase(page);
-      }
-    }
-    out.push_back(std::move(group));
-  }
-  out.sort([](const CandidateGroup& left, const CandidateGroup& right) {
-    const size_t leftSpans = left.attributePositions.size() + left.textPositions.size();
-    const size_t rightSpans = right.attributePositions.size() + right.textPositions.size();
-    if (left.pages.size() != right.pages.size()) return left.pages.size() > right.pages.size();
-    if (leftSpans != rightSpans) return leftSpans < rightSpans;
-    return left.html->hash < right.html->hash;
-  });
-}
 
 TEST(SelectionDifferentialTest, MergeAgreesWithAskingEveryTwoItems) {
   for (uint32_t seed = 0; seed < 2000; ++seed) {
