@@ -1,7 +1,9 @@
 #include "tools/template_generator/difference_selection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -117,29 +119,118 @@ void AbsorbEqualSpanLists(std::vector<Difference>& items) {
   RemoveMarked(absorbed, items);
 }
 
-// The merge phase with MergeDifferences over the items left. A merge result whose span counts
-// the fresh or the merged set of the item holds already would be dropped, so only the others
-// are built.
+// The spans of the Differences of one merge phase as bits, for a phase whose span lists are
+// all in order without repeats. The ordered walks are then set operations: a merge's span
+// counts are those of the union of its two lists, and the union, what the merge makes, is in
+// order without repeats again.
+class SpanBits {
+ public:
+  using Set = std::vector<uint64_t>;  // the attribute spans' words, then the text spans'
+
+  // Nothing when a list is out of order or repeats a span.
+  static std::optional<SpanBits> Of(const std::vector<Difference>& items) {
+    SpanBits bits;
+    for (const Difference& item : items) {
+      if (!Ordered(item.attributePositions) || !Ordered(item.textPositions)) return std::nullopt;
+      for (const Position& span : item.attributePositions) bits.m_attributes.emplace(Key(span), 0);
+      for (const Position& span : item.textPositions) bits.m_texts.emplace(Key(span), 0);
+    }
+    size_t bit = 0;
+    for (auto& [key, index] : bits.m_attributes) index = bit++;
+    bits.m_attributeWords = Words(bit);
+    bit = bits.m_attributeWords * 64;
+    for (auto& [key, index] : bits.m_texts) index = bit++;
+    bits.m_words = Words(bit);
+    return bits;
+  }
+
+  Set Of(const Difference& item) const {
+    Set set(m_words, 0);
+    for (const Position& span : item.attributePositions) Add(m_attributes.at(Key(span)), set);
+    for (const Position& span : item.textPositions) Add(m_texts.at(Key(span)), set);
+    return set;
+  }
+
+  SpanCounts UnionCounts(const Set& left, const Set& right) const {
+    SpanCounts counts{0, 0};
+    for (size_t w = 0; w < m_words; ++w) {
+      const size_t bits = static_cast<size_t>(__builtin_popcountll(left[w] | right[w]));
+      (w < m_attributeWords ? counts.first : counts.second) += bits;
+    }
+    return counts;
+  }
+
+  static Set Union(const Set& left, const Set& right) {
+    Set set = left;
+    for (size_t w = 0; w < set.size(); ++w) set[w] |= right[w];
+    return set;
+  }
+
+ private:
+  using SpanKey = std::pair<uint64_t, uint64_t>;
+
+  static SpanKey Key(const Position& span) { return {span.start, span.end}; }
+  static size_t Words(size_t bits) { return (bits + 63) / 64; }
+  static void Add(size_t bit, Set& set) { set[bit / 64] |= uint64_t{1} << (bit % 64); }
+
+  static bool Ordered(const std::vector<Position>& list) {
+    for (size_t i = 1; i < list.size(); ++i) {
+      if (!Less(list[i - 1], list[i])) return false;
+    }
+    return true;
+  }
+
+  std::map<SpanKey, size_t> m_attributes;
+  std::map<SpanKey, size_t> m_texts;
+  size_t m_attributeWords = 0;
+  size_t m_words = 0;
+};
+
+// The merge phase with MergeDifferences over the items left, its results in `results`. A merge
+// result whose span counts the fresh or the merged set of the item holds already would be
+// dropped, so only the others are built; where the spans allow, a merge's span counts are
+// counted on bits.
 void MergePhase(std::vector<Difference>& items, const Settings& settings,
-                std::map<SpanCounts, Difference>& merged) {
+                std::map<SpanCounts, Difference>& results) {
+  struct Merged {
+    Difference difference;
+    SpanBits::Set bits;
+  };
+  const std::optional<SpanBits> bits = SpanBits::Of(items);
+  std::vector<SpanBits::Set> itemBits;
+  if (bits) {
+    for (const Difference& item : items) itemBits.push_back(bits->Of(item));
+  }
+  std::map<SpanCounts, Merged> merged;
   std::vector<bool> removed(items.size(), false);
   for (size_t i = 0; i < items.size(); ++i) {
-    std::map<SpanCounts, Difference> fresh;
+    std::map<SpanCounts, Merged> fresh;
     bool any = false;
-    auto tryMerge = [&](const Difference& other) {
+    auto tryMerge = [&](const Difference& other, const SpanBits::Set* otherBits) {
       SpanCounts counts;
-      if (!MergeFits(items[i], other, settings, counts)) return;
+      if (bits) {
+        counts = bits->UnionCounts(itemBits[i], *otherBits);
+        if (counts.first > settings.maxAttributePositions) return;
+        if (counts.second > settings.maxTextPositions) return;
+      } else if (!MergeFits(items[i], other, settings, counts)) {
+        return;
+      }
       any = true;
       if (merged.count(counts) != 0 || fresh.count(counts) != 0) return;
-      MergeDifferences(items[i], other, fresh[counts], settings);
+      Merged& result = fresh[counts];
+      MergeDifferences(items[i], other, result.difference, settings);
+      if (bits) result.bits = SpanBits::Union(itemBits[i], *otherBits);
     };
     // Only items before i are removed, so every later item is still there.
-    for (size_t k = i + 1; k < items.size(); ++k) tryMerge(items[k]);
-    for (const auto& [counts, result] : merged) tryMerge(result);
+    for (size_t k = i + 1; k < items.size(); ++k) tryMerge(items[k], bits ? &itemBits[k] : nullptr);
+    for (const auto& [counts, result] : merged) {
+      tryMerge(result.difference, bits ? &result.bits : nullptr);
+    }
     removed[i] = any;
     merged.merge(fresh);  // counts already there stay out
   }
   RemoveMarked(removed, items);
+  for (auto& [counts, result] : merged) results.emplace(counts, std::move(result.difference));
 }
 
 size_t SpanCount(const Difference& difference) {

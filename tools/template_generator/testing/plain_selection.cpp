@@ -11,8 +11,7 @@ namespace template_generator_testing {
 
 using namespace web_analysis::classification;  // NOLINT
 
-std::vector<Difference> PlainMerge(const std::vector<Difference>& items,
-                                   const Settings& settings) {
+std::vector<Difference> PlainMerge(const std::vector<Difference>& items, const Settings& settings) {
   using namespace boost::placeholders;  // NOLINT
   return MergeItems(items, &AbsorbDifference, boost::bind(&MergeDifferences, _1, _2, _3, settings));
 }
@@ -33,8 +32,8 @@ void PlainMergeCandidates(const Settings& settings, std::vector<PageDifferences>
       ++record;
     }
     if (!best || best->second.pages.size() + 1 < settings.minHtmlsAtGroup) break;
-    CandidateGroup group{best->first, best->second.attributePositions,
-                         best->second.textPositions, best->second.pages};
+    CandidateGroup group{best->first, best->second.attributePositions, best->second.textPositions,
+                         best->second.pages};
     group.pages.insert(group.html);
     for (PageDifferences& record : records) {
       for (Difference& difference : record.differences) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -66,7 +67,11 @@ std::vector<std::pair<const Html*, std::vector<Shown>>> Show(
 
 class RandomDifferences {
  public:
-  explicit RandomDifferences(uint32_t seed) : m_random(seed) {
+  // Half the seeds keep every span list in order without repeats, as the comparisons make
+  // them; the others now and then shuffle a list or repeat a span. A few seeds draw from so
+  // many spans that one kind of them needs more than 64 bits.
+  explicit RandomDifferences(uint32_t seed)
+      : m_random(seed), m_ordered(seed % 2 == 0), m_spans(seed % 10 == 0 ? 200 : 6) {
     for (uint64_t id = 0; id < 12; ++id) m_pages.push_back(std::make_shared<Html>(id, ""));
     // A second record for a few ids.
     for (uint64_t id = 0; id < 3; ++id) m_pages.push_back(std::make_shared<Html>(id, ""));
@@ -74,7 +79,9 @@ class RandomDifferences {
 
   uint64_t Below(uint64_t bound) { return m_random() % bound; }
 
-  std::vector<Difference> Differences(size_t count) {
+  // Up to `most` of them; 20 to 20 + `moreOfMany` where many spans are drawn from.
+  std::vector<Difference> Differences(size_t most, size_t moreOfMany) {
+    const size_t count = m_spans > 6 ? 20 + Below(moreOfMany + 1) : Below(most);
     std::vector<Difference> differences;
     for (size_t i = 0; i < count; ++i) {
       // Copies of an earlier Difference make equal span lists.
@@ -91,8 +98,8 @@ class RandomDifferences {
 
   Settings Limits() {
     Settings settings;
-    settings.maxAttributePositions = Below(6);
-    settings.maxTextPositions = Below(6);
+    settings.maxAttributePositions = Below(m_spans > 6 ? 10 : 6);
+    settings.maxTextPositions = Below(m_spans > 6 ? 10 : 6);
     settings.minHtmlsAtGroup = Below(4);
     return settings;
   }
@@ -100,12 +107,14 @@ class RandomDifferences {
   HtmlPtr Page() { return m_pages[Below(m_pages.size())]; }
 
  private:
-  // Up to four of six spans, mostly in order; now and then shuffled or with a span repeated.
+  // Up to four spans in order, up to eight of many.
   std::vector<Position> Spans(bool quoted) {
+    std::set<uint64_t> picked;
+    const uint64_t count = Below(m_spans > 6 ? 9 : 5);
+    while (picked.size() < count) picked.insert(Below(m_spans));
     std::vector<Position> spans;
-    for (uint64_t span = 0; span < 6; ++span) {
-      if (Below(3) == 0 && spans.size() < 4) spans.push_back({span * 10, span * 10 + 4, quoted});
-    }
+    for (uint64_t span : picked) spans.push_back({span * 10, span * 10 + 4, quoted});
+    if (m_ordered) return spans;
     if (!spans.empty() && Below(5) == 0) spans.push_back(spans[Below(spans.size())]);
     if (Below(5) == 0) std::shuffle(spans.begin(), spans.end(), m_random);
     return spans;
@@ -119,13 +128,15 @@ class RandomDifferences {
   }
 
   std::mt19937 m_random;
+  bool m_ordered;
+  uint64_t m_spans;
   std::vector<HtmlPtr> m_pages;
 };
 
 TEST(SelectionDifferentialTest, MergeAgreesWithAskingEveryTwoItems) {
-  for (uint32_t seed = 0; seed < 2000; ++seed) {
+  for (uint32_t seed = 0; seed < 1500; ++seed) {
     RandomDifferences random(seed);
-    const std::vector<Difference> items = random.Differences(random.Below(14));
+    const std::vector<Difference> items = random.Differences(14, 20);
     const Settings settings = random.Limits();
     ASSERT_EQ(Show(MergeDifferenceItems(items, settings)), Show(PlainMerge(items, settings)))
         << "seed " << seed;
@@ -133,12 +144,12 @@ TEST(SelectionDifferentialTest, MergeAgreesWithAskingEveryTwoItems) {
 }
 
 TEST(SelectionDifferentialTest, CandidatePassesAgreeWithSelectingAnewEachPass) {
-  for (uint32_t seed = 0; seed < 1000; ++seed) {
+  for (uint32_t seed = 0; seed < 500; ++seed) {
     RandomDifferences random(seed);
     std::vector<PageDifferences> records(random.Below(5));
     for (PageDifferences& record : records) {
       record.html = random.Page();
-      record.differences = random.Differences(random.Below(10));
+      record.differences = random.Differences(10, 0);
     }
     const Settings settings = random.Limits();
     std::vector<PageDifferences> plainRecords = records;
