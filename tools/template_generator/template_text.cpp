@@ -67,18 +67,26 @@ std::vector<Position> UniqueSpans(std::vector<Position> spans) {
   return spans;
 }
 
-// Where the source of each text node ends, by the node's ContentStart, for the texts whose
-// source holds no '<': the source of a text can take in markup that the parser set aside (a
-// second body tag, whose attributes go to the body), and that has to stay.
-std::map<uint64_t, uint64_t> MarkupFreeTextEnds(const Html& page) {
+// Where the source of each text and CDATA node's text ends, by its ContentStart: a CDATA
+// section's before its "]]>", a text's only when that source holds no '<'. The source of a text
+// can take in markup that the parser set aside (a second body tag, whose attributes go to the
+// body), and that has to stay.
+std::map<uint64_t, uint64_t> WholeTextEnds(const Html& page) {
+  constexpr std::string_view kCdataEnd = "]]>";
   std::map<uint64_t, uint64_t> ends;
   const std::string_view text = page.text;
   for (const CNode& node : page.nodes) {
-    if (node.Type() != CNode::NODE_TEXT) continue;
     const uint64_t start = node.ContentStart();
-    const uint64_t end = node.EndPos();
+    uint64_t end = node.EndPos();
     if (start > end || end > text.size()) continue;
-    if (text.substr(start, end - start).find('<') == std::string_view::npos) {
+    std::string_view source = text.substr(start, end - start);
+    if (node.Type() == CNode::NODE_CDATA) {
+      if (source.size() >= kCdataEnd.size() &&
+          source.substr(source.size() - kCdataEnd.size()) == kCdataEnd) {
+        end -= kCdataEnd.size();
+      }
+      ends.emplace(start, end);
+    } else if (node.Type() == CNode::NODE_TEXT && source.find('<') == std::string_view::npos) {
       ends.emplace(start, end);
     }
   }
@@ -110,7 +118,7 @@ std::string BuildTemplateText(std::string& text, const std::vector<Position>& po
 }
 
 std::string ReplacedWholeSpans(const Html& reference, std::vector<Position> positions) {
-  const std::map<uint64_t, uint64_t> sourceEnds = MarkupFreeTextEnds(reference);
+  const std::map<uint64_t, uint64_t> sourceEnds = WholeTextEnds(reference);
   for (Position& span : positions) {
     if (span.quoted) continue;
     const auto end = sourceEnds.find(span.start);

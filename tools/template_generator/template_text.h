@@ -25,11 +25,12 @@ namespace classification {
 std::string BuildTemplateText(std::string& text, const std::vector<Position>& positions);
 
 // The reference page's text with `positions` replaced by the placeholder, quoted for quoted
-// spans, in one pass. A text span starting where one of the page's text nodes does is widened to
-// the end of that text's source when the source holds no '<': a text span ends one byte after
-// the first byte where the decoded text and its source part (a character reference, a CR LF),
-// and the rest of the text's source would stay behind the placeholder. A span given twice is
-// replaced once. Throws std::out_of_range for a span beyond the text.
+// spans, in one pass. A text span starting where one of the page's text or CDATA nodes does is
+// widened to the end of that text's source (a text's only when its source holds no '<'): a
+// text span ends one byte after the first byte where the decoded text and its source part (a
+// character reference, a CR LF, an invalid byte), and the rest of the text's source would stay
+// behind the placeholder. A span given twice is replaced once. Throws std::out_of_range for a
+// span beyond the text.
 std::string ReplacedWholeSpans(const Html& reference, std::vector<Position> positions);
 
 }  // namespace classification

@@ -310,6 +310,9 @@ TEST(GenerationRunsTest, AVaryingTextIsReplacedWholeWhereItsSourceDiffersFromIts
       // The text starts after the CR, which stays and counts as a blank line.
       {"CR LF first", [](int i) { return "<p>\r\nline " + std::to_string(i) + "</p>"; },
        "<p>\r@</p>"},
+      {"invalid byte in a CDATA section",
+       [](int i) { return "<svg><![CDATA[" + std::to_string(i) + " \xad x]]></svg><p>fixed</p>"; },
+       "<svg><![CDATA[@]]></svg><p>fixed</p>"},
       {"invalid byte at the end",
        [](int i) { return "<p>" + std::to_string(i) + "\xef</p><p>fixed</p>"; },
        "<p>@</p><p>fixed</p>"},
