@@ -2,9 +2,9 @@
 // comparison: the difference of their relative node keys keeps its invariants, and comparing
 // the nodes the keys line up (whole lists when the keys agree, else the common runs) never
 // throws; only the parser's refusals may escape. Spans never end before they start. When the
-// keys agree and no varying text's source holds a '<', the diffs run's template text of the
-// first page over the varying spans parses to the first page's nodes with the placeholder where
-// they vary.
+// keys agree and every varying text's source is plain (no '<' in a text, a CDATA node that is
+// one section), the diffs run's template text of the first page over the varying spans parses
+// to the first page's nodes with the placeholder where they vary.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,12 +68,19 @@ std::unique_ptr<Html> Parse(std::string text) {
   }
 }
 
-// Whether the source of the text node at `start` holds a '<': markup the parser set aside
-// there may stay, and so may the rest of such a text.
-bool SourceHoldsMarkup(const Html& page, uint64_t start) {
-  for (const GumboQuery::CNode& node : page.nodes) {
-    if (node.Type() != GumboQuery::CNode::NODE_TEXT || node.ContentStart() != start) continue;
-    return page.text.substr(start, node.EndPos() - start).find('<') != std::string::npos;
+// Whether the text or CDATA node at `start` leaves its span's end open: a text whose source
+// holds a '<' (markup the parser set aside there stays, and so may the rest of the text), a
+// CDATA node that text before the section joined (its start lies inside "<![CDATA[").
+bool SpanEndOpen(const Html& page, uint64_t start) {
+  using GumboQuery::CNode;
+  for (const CNode& node : page.nodes) {
+    if (node.ContentStart() != start) continue;
+    if (node.Type() == CNode::NODE_TEXT) {
+      return page.text.substr(start, node.EndPos() - start).find('<') != std::string::npos;
+    }
+    if (node.Type() == CNode::NODE_CDATA) {
+      return page.text.compare(node.StartPos(), 9, "<![CDATA[") != 0;
+    }
   }
   return false;
 }
@@ -83,7 +90,7 @@ void CheckTemplateText(const Html& reference, const NodeComparison& comparison) 
   spans.insert(spans.end(), comparison.textPositions.begin(), comparison.textPositions.end());
   const std::unique_ptr<Html> rewritten = Parse(ReplacedWholeSpans(reference, spans));
   for (const Position& span : comparison.textPositions) {
-    if (SourceHoldsMarkup(reference, span.start)) return;
+    if (SpanEndOpen(reference, span.start)) return;
   }
   if (rewritten != nullptr) Require(NodeListsEqual(reference.nodes, rewritten->nodes));
 }

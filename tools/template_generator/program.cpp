@@ -22,6 +22,7 @@ using web_analysis::classification::UrlPaths;
 
 constexpr char kName[] = "template_generator: ";
 
+// Whether a limit of the diffs run lets pages of different node sequences group.
 bool AnyLimit(const web_analysis::classification::strings::Counters& limits) {
   const web_analysis::classification::strings::Counters none;
   return !web_analysis::classification::strings::IsWithin(limits, none);
