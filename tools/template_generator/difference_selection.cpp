@@ -101,22 +101,27 @@ struct SpanListsLess {
   }
 };
 
-// The absorb phase over sorted items. AbsorbDifference (item, later item) needs every span of
-// the later item in the earlier, so no more spans in either list, while the sort gives the later
-// item at least as many: it answers true exactly for equal span lists. So every item with a
-// later item of equal span lists is removed, and the last of such a set gets the pages of the
-// others, in their order.
-void AbsorbEqualSpanLists(std::vector<Difference>& items) {
+// The absorb phase over the items in sorted order, giving the items left. AbsorbDifference
+// (item, later item) needs every span of the later item in the earlier, so no more spans in
+// either list, while the sort gives the later item at least as many: it answers true exactly
+// for equal span lists. So of every set of equal span lists only the last item is left, with
+// the pages of the others added in their order; only those items are copied.
+std::vector<Difference> AbsorbEqualSpanLists(const std::vector<const Difference*>& sorted) {
   std::map<const Difference*, size_t, SpanListsLess> last;
-  for (size_t i = 0; i < items.size(); ++i) last[&items[i]] = i;
-  std::vector<bool> absorbed(items.size(), false);
-  for (size_t i = 0; i < items.size(); ++i) {
-    const size_t survivor = last.at(&items[i]);
-    if (survivor == i) continue;
-    AddPages(items[i].pages, items[survivor].pages);
-    absorbed[i] = true;
+  for (size_t i = 0; i < sorted.size(); ++i) last[sorted[i]] = i;
+  std::vector<size_t> survivorOf(sorted.size());
+  std::vector<size_t> slotOf(sorted.size());
+  std::vector<Difference> left;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    survivorOf[i] = last.at(sorted[i]);
+    if (survivorOf[i] != i) continue;
+    slotOf[i] = left.size();
+    left.push_back(*sorted[i]);
   }
-  RemoveMarked(absorbed, items);
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (survivorOf[i] != i) AddPages(sorted[i]->pages, left[slotOf[survivorOf[i]]].pages);
+  }
+  return left;
 }
 
 // The spans of the Differences of one merge phase as bits, for a phase whose span lists are
@@ -264,10 +269,16 @@ bool MergeDifferences(const Difference& first, const Difference& second, Differe
   return true;
 }
 
-std::vector<Difference> MergeDifferenceItems(std::vector<Difference> items,
+std::vector<Difference> MergeDifferenceItems(const std::vector<Difference>& differences,
                                              const Settings& settings) {
-  std::stable_sort(items.begin(), items.end(), DifferenceLess());
-  AbsorbEqualSpanLists(items);
+  std::vector<const Difference*> sorted;
+  sorted.reserve(differences.size());
+  for (const Difference& difference : differences) sorted.push_back(&difference);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Difference* left, const Difference* right) {
+                     return DifferenceLess()(*left, *right);
+                   });
+  std::vector<Difference> items = AbsorbEqualSpanLists(sorted);
   std::map<SpanCounts, Difference> merged;
   MergePhase(items, settings, merged);
   for (auto& [counts, result] : merged) items.push_back(std::move(result));

@@ -24,13 +24,13 @@ bool AbsorbDifference(const Difference& first, Difference& second);
 bool MergeDifferences(const Difference& first, const Difference& second, Difference& out,
                       const Settings& settings);
 
-// The result of MergeItems (items, AbsorbDifference, MergeDifferences bound to `settings`),
-// in one sort and one merge walk per two items in place of a copy per merge attempt: the
-// absorb phase groups equal span lists, and a merge result is built only when its span counts
-// are new. The result depends on the pages only through the page sets it carries: every
-// result's pages are the union of some items' pages, so removing pages from the items and
-// merging again gives the same Differences less those pages.
-std::vector<Difference> MergeDifferenceItems(std::vector<Difference> items,
+// The result of MergeItems (differences, AbsorbDifference, MergeDifferences bound to
+// `settings`), in one sort and one merge walk per two items in place of a copy per merge
+// attempt: the absorb phase groups equal span lists and copies only the items it leaves, and a
+// merge result is built only when its span counts are new. The result depends on the pages only
+// through the page sets it carries: every result's pages are the union of some items' pages, so
+// removing pages from the items and merging again gives the same Differences less those pages.
+std::vector<Difference> MergeDifferenceItems(const std::vector<Difference>& differences,
                                              const Settings& settings);
 
 // MergeDifferenceItems, then SelectGreedy. `differences` is not changed.
