@@ -152,18 +152,18 @@ void RunGeneration(benchmark::State& state, Run run) {
 }
 
 void BM_DiffsRunOneStructure(benchmark::State& state) {
-  RunGeneration(state, [](const Settings& settings, const std::vector<HtmlPtr>& pages,
-                          CandidateGroups& out) {
-    web_analysis::classification::GroupByDifferences(settings, strings::Counters(), pages, out);
-  });
+  RunGeneration(
+      state, [](const Settings& settings, const std::vector<HtmlPtr>& pages, CandidateGroups& out) {
+        web_analysis::classification::GroupByDifferences(settings, strings::Counters(), pages, out);
+      });
 }
 BENCHMARK(BM_DiffsRunOneStructure)->Apply(PairSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TagsRunOneStructure(benchmark::State& state) {
-  RunGeneration(state, [](const Settings& settings, const std::vector<HtmlPtr>& pages,
-                          CandidateGroups& out) {
-    web_analysis::classification::DetectTemplates(settings, pages, out, nullptr);
-  });
+  RunGeneration(
+      state, [](const Settings& settings, const std::vector<HtmlPtr>& pages, CandidateGroups& out) {
+        web_analysis::classification::DetectTemplates(settings, pages, out, nullptr);
+      });
 }
 BENCHMARK(BM_TagsRunOneStructure)->Apply(PairSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
 
