@@ -133,7 +133,7 @@ class SpanBits {
   using Set = std::vector<uint64_t>;  // the attribute spans' words, then the text spans'
 
   // Nothing when a list is out of order or repeats a span.
-  static std::optional<SpanBits> Of(const std::vector<Difference>& items) {
+  static std::optional<SpanBits> For(const std::vector<Difference>& items) {
     SpanBits bits;
     for (const Difference& item : items) {
       if (!Ordered(item.attributePositions) || !Ordered(item.textPositions)) return std::nullopt;
@@ -201,7 +201,7 @@ void MergePhase(std::vector<Difference>& items, const Settings& settings,
     Difference difference;
     SpanBits::Set bits;
   };
-  const std::optional<SpanBits> bits = SpanBits::Of(items);
+  const std::optional<SpanBits> bits = SpanBits::For(items);
   std::vector<SpanBits::Set> itemBits;
   if (bits) {
     for (const Difference& item : items) itemBits.push_back(bits->Of(item));
