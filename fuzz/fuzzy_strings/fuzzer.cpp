@@ -1,6 +1,8 @@
 // Hostile page text against a few fixed approximate strings: the bytes, as UTF-8 or not, are
-// looked up in the provider and searched directly by each searcher. A found window lies inside
-// the text and is within the budget; the provider answers at most one of its own items.
+// looked up in the provider and searched directly by each searcher, with a budget of 0 to 3
+// errors that the first byte chooses. A found window lies inside the text and is within the
+// budget; the provider answers at most one of its own items. The text's length is capped by the
+// target's flags file: a search costs in proportion to it.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -66,16 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::u32string text = utils::Utf8ToUtf32(input);
   const auto calculator = utils::fuzzysearch::MakeDamerauLevenshteinDistanceCalculator();
+  const uint64_t maxErrors = size > 0 ? data[0] % 4 : 0;
   size_t i = 0;
   for (const auto& searcher : Searchers()) {
     const std::u32string pattern = utils::Utf8ToUtf32(kValues[i++]);
-    for (uint64_t maxErrors = 0; maxErrors < 4; ++maxErrors) {
-      const std::u32string_view found = searcher->Search(text, maxErrors);
-      if (found.empty()) continue;
-      if (found.data() < text.data() || found.data() + found.size() > text.data() + text.size() ||
-          maxErrors >= pattern.size() || calculator->Distance(pattern, found) > maxErrors) {
-        __builtin_trap();
-      }
+    const std::u32string_view found = searcher->Search(text, maxErrors);
+    if (found.empty()) continue;
+    if (found.data() < text.data() || found.data() + found.size() > text.data() + text.size() ||
+        maxErrors >= pattern.size() || calculator->Distance(pattern, found) > maxErrors) {
+      __builtin_trap();
     }
   }
   return 0;
