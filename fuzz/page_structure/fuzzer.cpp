@@ -1,9 +1,9 @@
-// Any bytes as a page through the normalised-HTML hash and, when the page parses, both Sashimi
-// texts. Only the document's parse failures may escape; both texts start with "doc" and end with
-// "|/doc", and the full text is at least as long as the lite one. The line-normalised page gives
-// the same hash twice and, without a NUL byte, the same hash from its document's node list; a
-// second parse gives the same texts; an extractor over the page, asked for its items in an order
-// drawn from the input, holds these very hashes and texts and their digests.
+// Any bytes, line-normalised as an extractor reads them, as a page through the normalised-HTML
+// hash and, when the page parses, both Sashimi texts. Only the document's parse failures may
+// escape; both texts start with "doc" and end with "|/doc", and the full text is at least as long
+// as the lite one. Without a NUL byte the document's node list gives the same hash. An extractor
+// over the page, asked for its items in an order drawn from the input, computes them all again
+// and holds these very hashes and texts and their digests.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -101,18 +101,14 @@ void CheckItems(const uint8_t* data, size_t size, const std::optional<Digest>& h
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  Hash(text);
   utils::NormalizeLinesInPlace(text);  // what an extractor parses
   const std::optional<Digest> hash = Hash(text);
-  Require(hash == Hash(text));
 
   std::optional<std::pair<std::string, std::string>> sashimi;
   GumboQuery::CDocument document;
   if (Parse(document, text)) {
     auto [lite, full] = web_analysis::MakeSashimi(document);
     Require(IsFramed(lite) && IsFramed(full) && full.size() >= lite.size());
-    GumboQuery::CDocument second;
-    Require(Parse(second, text) && web_analysis::MakeSashimi(second) == std::make_pair(lite, full));
     if (text.find('\0') == std::string::npos) {
       std::vector<GumboQuery::CNode> nodes;
       web_analysis::classification::CollectNodes(document.Root(), true, nodes);
