@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/builtin_match.h"
 #include "engine/data_providers/session_resources.h"

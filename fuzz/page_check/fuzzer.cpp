@@ -30,6 +30,7 @@ using web_analysis::WebDataItem;
 
 std::shared_ptr<phishing::MardelSessionFactory> LoadSampleSetA() {
   std::ifstream in(MARDEL_SAMPLES_SOURCE_DIR "/set_a.json");
+  Require(static_cast<bool>(in));
   Json::Value description;
   in >> description;
   return phishing::testing::LoadEngine(description);

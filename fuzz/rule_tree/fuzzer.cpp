@@ -12,7 +12,6 @@
 // same state; each form's second check, answered from its cache, repeats its first.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
@@ -20,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/analysis/analyser_rules_v2.h"
@@ -186,9 +186,11 @@ size_t NameContent(Node& node) {
   size_t digest = std::hash<std::string>()(Members(node));
   for (const auto& subnode : node.subnodes) digest = digest * 31 + NameContent(*subnode);
   std::string* id = nullptr;
-  if (auto* custom = dynamic_cast<FeatureCustom*>(&node)) id = &custom->calculationId;
-  if (auto* expression = dynamic_cast<OperatorPlExpression*>(&node))
+  if (auto* custom = dynamic_cast<FeatureCustom*>(&node)) {
+    id = &custom->calculationId;
+  } else if (auto* expression = dynamic_cast<OperatorPlExpression*>(&node)) {
     id = &expression->calculationId;
+  }
   if (id != nullptr && !id->empty()) *id += ":" + std::to_string(digest);
   return digest;
 }
