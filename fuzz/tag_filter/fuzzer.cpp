@@ -35,7 +35,7 @@ const char* const kValues[] = {"password", "text", "main", "", "a b", "x(y)", "P
 // Value bytes that need no escaping inside double quotes.
 constexpr std::string_view kValueBytes =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_./:;=?()[]\\*+|^$<>'!#%@~{},";
-constexpr size_t kMaxAttributes = 8;
+constexpr size_t kMaxAttributes = 8;  // written, repeated names included
 
 struct Element {
   std::string name;
@@ -59,7 +59,7 @@ Element Generate(std::string_view description) {
   Bytes bytes(description);
   element.name = kNames[bytes.Next() % std::size(kNames)];
   element.startTag = "<" + element.name;
-  while (bytes.More() && element.attributes.size() < kMaxAttributes) {
+  for (size_t written = 0; bytes.More() && written < kMaxAttributes; ++written) {
     const std::string name = kAttributes[bytes.Next() % std::size(kAttributes)];
     const uint8_t length = bytes.Next();
     std::string value;
