@@ -1,11 +1,12 @@
 // Hostile page text against a few fixed approximate strings: the bytes, as UTF-8 or not, are
 // looked up in the provider (with the engine's normalisers over a lower-case and an unspoofing
-// map) and searched directly by each searcher, with a budget of 0 to 3 errors that the first
-// byte chooses. A found window lies inside the text and is within the budget; the provider
+// map) and searched directly by one searcher with a budget of 0 to 3 errors, both chosen by the
+// first two bytes. A found window lies inside the text and is within the budget; the provider
 // answers at most one of its own items. The text's length is capped by the target's flags file:
 // a search costs in proportion to it.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
@@ -84,16 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::u32string text = utils::Utf8ToUtf32(input);
   const auto calculator = utils::fuzzysearch::MakeDamerauLevenshteinDistanceCalculator();
+  // The first byte chooses the budget, the second the searcher.
   const uint64_t maxErrors = size > 0 ? data[0] % 4 : 0;
-  size_t i = 0;
-  for (const auto& searcher : Searchers()) {
-    const std::u32string pattern = utils::Utf8ToUtf32(kValues[i++]);
-    const std::u32string_view found = searcher->Search(text, maxErrors);
-    if (found.empty()) continue;
-    if (found.data() < text.data() || found.data() + found.size() > text.data() + text.size() ||
-        maxErrors >= pattern.size() || calculator->Distance(pattern, found) > maxErrors) {
-      __builtin_trap();
-    }
+  const size_t which = size > 1 ? data[1] % std::size(kValues) : 0;
+  const std::u32string pattern = utils::Utf8ToUtf32(kValues[which]);
+  const std::u32string_view found = Searchers()[which]->Search(text, maxErrors);
+  if (found.empty()) return 0;
+  if (found.data() < text.data() || found.data() + found.size() > text.data() + text.size() ||
+      maxErrors >= pattern.size() || calculator->Distance(pattern, found) > maxErrors) {
+    __builtin_trap();
   }
   return 0;
 }
