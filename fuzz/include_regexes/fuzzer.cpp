@@ -4,8 +4,8 @@
 // straight with PCRE2 in the form rule patterns take (the reduced pattern, anchored unless
 // reduced, machine code) and searched with match resources of its own: with firstMatchOnly 0 it
 // holds every pattern that search matches, each once, and none that it does not; with 1 it holds
-// one of them, or none when none matches. A pattern whose search exceeds a limit, in the store
-// (traced) or here, is not judged.
+// one of them, or none when none matches. A pattern whose search here exceeds a limit is not
+// judged; one whose search failed in the store (traced) must not be answered.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -160,8 +160,9 @@ void CheckRegexes(const Stores& stores, const std::string& text, uint32_t firstM
     const bool found = answered.count(kPatterns[i]) != 0;
     if (answer == PatternSearch::kNoMatch) Require(!found);
     // With firstMatchOnly 1 a later match may stand in for this one.
-    if (answer == PatternSearch::kMatch)
+    if (answer == PatternSearch::kMatch) {
       Require(found || (firstMatchOnly == 1 && !answered.empty()));
+    }
   }
 }
 

@@ -31,13 +31,13 @@ std::string_view TakeField(std::string_view& input) {
   return field;
 }
 
-// The first read may fail; every later one answers from the cache without failing.
+// The first read may fail; every later one answers from the cache, without failing.
 void ReadTwice(WebDataExtractor& page, const std::vector<WebDataItem>& keys) {
-  std::vector<bool> failed(web_analysis::kWebDataItemCount);
-  for (WebDataItem key : keys) failed[static_cast<unsigned>(key)] = !fuzz::ReadItem(page, key);
+  std::vector<bool> missing(web_analysis::kWebDataItemCount);
+  for (WebDataItem key : keys) missing[static_cast<unsigned>(key)] = !fuzz::ReadItem(page, key);
   for (WebDataItem key : keys) {
     const bool present = page.GetValue(key) != nullptr;
-    Require(present != failed[static_cast<unsigned>(key)]);
+    Require(present != missing[static_cast<unsigned>(key)]);
   }
 }
 
