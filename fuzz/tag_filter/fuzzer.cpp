@@ -128,9 +128,12 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// A pattern's compile error, or the selector parser's error with " at:" and a position; a name
+// quoted in "unsupported op:" may hold a NUL (an escape such as "\0"), which ends the message's
+// C text before the position.
 bool IsFilterError(std::string_view what) {
   return StartsWith(what, "Regex error: ") || StartsWith(what, "Regex JIT compile error: ") ||
-         what.find(" at:") != std::string_view::npos;
+         StartsWith(what, "unsupported op:") || what.find(" at:") != std::string_view::npos;
 }
 
 template <typename Count>
