@@ -1,13 +1,14 @@
 // Any text up to the first NUL byte as a tag filter (database text), counted over a page of one
 // generated element: the bytes after the NUL pick its name, its attributes and their values
 // (without a NUL: <input type="password">). Only a pattern compile error or a selector parse
-// error may leave ParseTagFilter, and only a pattern's match error the count, all as
-// std::runtime_error. The count equals what a plain matcher over the parsed terms finds among
-// the page's four elements (html, head and body, which the parser inserts after the doctype with
-// an empty start tag and no attributes, and the generated one): a string tag term that is a plain
-// tag name or
-// "*" picks by name, a pattern by the start tag as written; each attribute term with a name
-// then needs the first attribute whose name it matches, with a matching value when it has one.
+// error may leave ParseTagFilter, and only a pattern's match error the count (for instance
+// "Regex match error: -47 match limit exceeded" of tags_regex((.+)*ta) on the password input),
+// all as std::runtime_error. The count equals what a plain matcher over the parsed terms finds
+// among the page's four elements (html, head and body, which the parser inserts after the
+// doctype with an empty start tag and no attributes, and the generated one): a string tag term
+// that is a plain tag name or "*" picks by name, a pattern by the start tag as written; each
+// attribute term with a name then needs the first attribute whose name it matches, with a
+// matching value when it has one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
