@@ -1,9 +1,11 @@
 #include "engine/mardel_session.h"
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "engine/check_fold.h"
+#include "engine/data_providers/session_resources.h"
 #include "engine/rms_checks.h"
 #include "engine/stop_on_whitelisted_strategy.h"
 #include "engine/url_mask.h"
@@ -91,6 +93,8 @@ CheckResult RuleAntiphishEngine::Check(const std::shared_ptr<web_analysis::WebDa
     result.verdict = UNSUPPORTED;
     return result;
   }
+  // Scans of an earlier check may be of texts that are gone.
+  if (LookupMemo* memo = m_resources->GetLookupMemo()) memo->Clear();
   Run run;
   // The rule request points into these until it is sent: they must not grow.
   run.results.reserve(m_rules->size());
@@ -116,6 +120,8 @@ RuleCheckResult RuleAntiphishEngine::GuardRule(
     const std::string& name, const std::function<RuleCheckResult()>& check) const {
   try {
     return check();
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory is no answer of the rule: it ends the check
   } catch (const std::exception& error) {
     Trace(kLevelWarning,
           std::string("Caught exception ") + error.what() + " while checking rule " + name);

@@ -1,6 +1,7 @@
 #include "engine/match_values_in_provider.h"
 
 #include <exception>
+#include <new>
 
 #include "engine/analysis/find_in_data_provider.h"
 #include "engine/builtin_match.h"
@@ -46,6 +47,8 @@ bool MatchValueInProvider(MatchResult& result, std::string_view value, const std
   const auto provider = providers->GetProvider(Match::GetDataProviderName(result.id), check);
   try {
     return FindInDataProvider(value, provider, resources, result.items, 0, tracer);
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory is no answer of the provider
   } catch (const std::exception& error) {
     if (tracer) TraceFailedLookup(*tracer, result.id, value, error);
     return false;

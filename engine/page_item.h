@@ -1,12 +1,14 @@
 // ReadPageItem: how a matcher reads a page item whose computation may fail on hostile input
 // (an HTML text the parser gives up on, say). Such a failure is traced and the item counts as
 // having no value, so one bad page does not fail the whole check; a missing prerequisite
-// ("Missing value for key: ") and a value of another type ("Bad cast for key: ") stay errors.
+// ("Missing value for key: "), a value of another type ("Bad cast for key: ") and running out
+// of memory stay errors.
 // One thread at a time per page, as for every read of the extractor.
 #ifndef ENGINE_PAGE_ITEM_H_
 #define ENGINE_PAGE_ITEM_H_
 
 #include <exception>
+#include <new>
 
 #include "engine/ml_tracer.h"
 #include "web_analysis/web_data_extractor.h"
@@ -31,6 +33,8 @@ const T* ReadPageItem(web_analysis::WebDataExtractor& page, web_analysis::WebDat
                       ml::ITracer2* tracer) {
   try {
     return web_analysis::GetWebDataItemPtr<T>(page, key);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     detail::HandlePageItemFailure(error, key, tracer);
     return nullptr;

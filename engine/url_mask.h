@@ -9,9 +9,10 @@
 
 namespace phishing {
 
-// In the authority (after the first "://", up to the next "/", "?" or "#"), the text between the
-// first ":" of the user information and the last "@" becomes "***":
-// "http://u:secret@h.example/" gives "http://u:***@h.example/". Any other URL is returned as is.
+// In the authority as the URL record (Network::Uri) cuts it from a URL with a scheme, the text
+// between the first ":" and the last "@" becomes "***": "http://u:secret@h.example/",
+// "https:\\u:secret@h.example/" and "https:u:secret@h.example/" give "u:***@h.example" there.
+// A blob URL's inner URL is masked the same way. Any other URL is returned as is.
 std::string MaskUrlPassword(std::string_view url);
 
 }  // namespace phishing

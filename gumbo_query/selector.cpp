@@ -174,6 +174,9 @@ bool CUnarySelector::Match(GumboNode* node) const {
       return !inner_->Match(node);
     case kHasDescendant:
       if (!IsElement(node)) return false;
+      // An inner selector that looks beyond its node (a :has among them) is evaluated for the
+      // whole subtree in one pass: nested :has cost the subtree once each, not once per node.
+      if (SubtreeMatch::NeedsPass(*inner_)) return SubtreeMatch(node).MatchRoot(*this);
       for (GumboNode* current = tree_walk::Next(node, node); current != nullptr;
            current = tree_walk::Next(current, node)) {
         if (inner_->Match(current)) return true;

@@ -99,12 +99,14 @@ class CBinarySelector : public CSelector {
   TOperation Operation() const { return operation_; }
   bool Adjacent() const { return adjacent_; }
 
+  // The sibling half of a sibling join: `node` is an element and an earlier sibling (the
+  // nearest one that is no text, CDATA or comment, when adjacent) satisfies the left operand.
+  bool MatchSibling(const GumboNode* node) const;
+
  protected:
   ~CBinarySelector() override;
 
  private:
-  bool MatchSibling(const GumboNode* node) const;
-
   CSelector* left_;
   CSelector* right_;
   TOperation operation_;

@@ -49,6 +49,8 @@ std::vector<GumboNode*> SubtreeMatch::MatchAll(const CSelector& selector) {
   return matches;
 }
 
+bool SubtreeMatch::MatchRoot(const CSelector& selector) { return Evaluate(selector)[0] != 0; }
+
 const SubtreeMatch::Values& SubtreeMatch::Evaluate(const CSelector& selector) {
   auto found = values_.find(&selector);
   if (found != values_.end()) return found->second;
@@ -97,7 +99,7 @@ SubtreeMatch::Values SubtreeMatch::EvaluateBinary(const CBinarySelector& selecto
       break;
     }
     case CBinarySelector::kSibling:
-      values[0] = selector.Match(nodes_[0]);  // its siblings lie outside the subtree
+      values[0] = right[0] && selector.MatchSibling(nodes_[0]);  // siblings outside the subtree
       for (size_t parent = 0; parent < n; ++parent) {
         bool any_left = false;
         size_t previous = kNone;  // the last sibling that is not text, CDATA or a comment

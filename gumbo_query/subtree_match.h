@@ -1,10 +1,12 @@
 // SubtreeMatch: evaluates a selector at every node of one subtree at once, for
-// CSelector::MatchAll. Each part of the selector gets one value per node, computed in one pass
-// over the subtree from the values of its operands (combinators from the parent's or the
-// siblings' values, :has from the children's, :contains from one lower-cased copy of the
-// subtree's text), so a search costs the subtree's size times the selector's, however deep the
-// page nests. Only the subtree's root looks outside it, through the selectors' own Match. Same
-// answers, in the same order, as calling Match on each node. One search, one thread.
+// CSelector::MatchAll and for a :has whose inner selector looks beyond its node. Each part of
+// the selector gets one value per node, computed in one pass over the subtree from the values
+// of its operands (combinators from the parent's or the siblings' values, :has from the
+// children's, :contains from one lower-cased copy of the subtree's text), so a search costs the
+// subtree's size times the selector's, however deep the page nests. Only the subtree's root
+// looks outside it: a combinator's left operand is asked with its own Match about the root's
+// parent, ancestors or earlier siblings. Same answers, in the same order, as calling Match on
+// each node. One search, one thread.
 #ifndef GUMBO_QUERY_SUBTREE_MATCH_H_
 #define GUMBO_QUERY_SUBTREE_MATCH_H_
 
@@ -25,6 +27,8 @@ class SubtreeMatch {
 
   // The nodes of the subtree that `selector` accepts, in document order.
   std::vector<GumboNode*> MatchAll(const CSelector& selector);
+  // Whether `selector` accepts the subtree's root (selector.Match(root)), from the same pass.
+  bool MatchRoot(const CSelector& selector);
 
   // Whether `selector` looks beyond the node it tests (combinators, :has, :contains); the others
   // cost no more when Match is called on each node.

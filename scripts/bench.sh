@@ -3,6 +3,7 @@
 #   bash scripts/bench.sh [htrie_bench sha256_bench ...] [-- benchmark flags]
 # Without flags each benchmark runs five repetitions and reports their aggregates. Set
 # MARDEL_BENCH_CPU=N to pin every run to core N (taskset), for figures on a shared machine.
+# MARDEL_JOBS sets the build's parallel jobs (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh bench

@@ -93,7 +93,7 @@ void Uri::Parse(std::string_view text) {
     return;
   }
   if (text.front() == '/') {
-    ParseRest(text);
+    ParseRest(text, 0);
     return;
   }
   constexpr std::string_view kBlob = "blob:";
@@ -117,7 +117,7 @@ void Uri::Parse(std::string_view text) {
       if (slashes < 2) authority = Authority::kNone;
       slashes = slashes < 2 ? 0 : 2;
     }
-    ParseRest(rest.substr(slashes), authority);
+    ParseRest(text, colon + 1 + slashes, authority);
     return;
   }
   // Otherwise only the first "://" separates the scheme, and only when no "/", "?" or "#" stands
@@ -125,21 +125,25 @@ void Uri::Parse(std::string_view text) {
   size_t separator = text.find("://");
   if (separator == std::string_view::npos ||
       text.substr(0, separator).find_first_of("/?#") != std::string_view::npos) {
-    ParseRest(text);
+    ParseRest(text, 0);
     return;
   }
   m_hasScheme = true;
   m_scheme = std::string(text.substr(0, separator));
-  ParseRest(text.substr(separator + 3));
+  ParseRest(text, separator + 3);
 }
 
-void Uri::ParseRest(std::string_view rest, Authority authority) {
+void Uri::ParseRest(std::string_view text, size_t start, Authority authority) {
   std::string queryText;
-  ParseAuthority(rest, authority, queryText);
+  const size_t authorityLength = ParseAuthority(text.substr(start), authority, queryText);
+  if (authority != Authority::kNone) {
+    m_authorityBegin = start;
+    m_authorityEnd = start + authorityLength;
+  }
   ParseParameters(queryText);
 }
 
-void Uri::ParseAuthority(std::string_view rest, Authority authority, std::string& queryText) {
+size_t Uri::ParseAuthority(std::string_view rest, Authority authority, std::string& queryText) {
   // The authority ends at the first "/", "?" or "#", and in a special scheme at "\" too.
   size_t end = rest.find_first_of(authority == Authority::kSpecial ? std::string_view("/\\?#")
                                                                    : std::string_view("/?#"));
@@ -177,6 +181,7 @@ void Uri::ParseAuthority(std::string_view rest, Authority authority, std::string
   // The host ends at its first NUL byte, as a C text would.
   host.resize(host.find('\0') == std::string::npos ? host.size() : host.find('\0'));
   if (!host.empty()) m_host.SetName(std::move(host));
+  return candidate.size();
 }
 
 void Uri::SplitAuthority(std::string_view authority, std::string& host) {

@@ -51,14 +51,23 @@ class Uri {
   const std::string& GetUserInfo() const { return m_userInfo; }
   const Parameters& GetFragment() const { return m_fragment; }
   const std::string& GetUrl() const { return m_url; }
+  // The text of GetUrl() where the parse looked for an authority: after the scheme and its
+  // separator (or from the start) up to the first "/", "?" or "#", and "\" too for the special
+  // schemes. Also given when the parse read that text as a path (without a scheme and without a
+  // ".", or with a leading "."); empty for blob URLs and file URLs without an authority.
+  std::string_view GetAuthority() const {
+    return std::string_view(m_url).substr(m_authorityBegin, m_authorityEnd - m_authorityBegin);
+  }
 
  private:
   void Parse(std::string_view text);
   // How the rest of a URL begins: with an authority that ends at "/", "?" or "#"; with one that
   // also ends at "\" (the schemes browsers read that way); or with no authority at all.
   enum class Authority { kPlain, kSpecial, kNone };
-  void ParseRest(std::string_view rest, Authority authority = Authority::kPlain);
-  void ParseAuthority(std::string_view rest, Authority authority, std::string& queryText);
+  // Parses the text from `start` on, where the authority (if any) begins.
+  void ParseRest(std::string_view text, size_t start, Authority authority = Authority::kPlain);
+  // Returns the length of the authority: the text of `rest` before its end.
+  size_t ParseAuthority(std::string_view rest, Authority authority, std::string& queryText);
   void SplitAuthority(std::string_view authority, std::string& host);
   void ParseParameters(std::string_view queryText);
   void AddParameter(std::string_view piece);
@@ -72,6 +81,8 @@ class Uri {
   std::string m_userInfo;
   Parameters m_fragment;
   std::string m_url;
+  size_t m_authorityBegin = 0;  // GetAuthority(), as positions in m_url
+  size_t m_authorityEnd = 0;
 };
 
 // True when every byte is a URL character (RFC 3986 unreserved or reserved) or a "%" followed

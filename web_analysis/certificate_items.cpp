@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "utils/hex.h"
-#include "utils/regex/regex.h"
+#include "web_analysis/host_name.h"
 #include "web_analysis/web_data_extractor.h"
 #include "web_analysis/web_data_getters.h"
 
@@ -21,14 +22,6 @@ constexpr int kDetailLevel = 800;
 
 using phishing::ssl::CertificateInfo;
 using phishing::ssl::SubjectAltNames;
-
-// Built on first use, not at load: a compile failure must not end the loading host process.
-const ::utils::regex::pcre2::Regex& HostNamePattern() {
-  static const ::utils::regex::pcre2::Regex pattern(
-      R"re((?:\*\.)?(?:[A-Za-z\d\-]{1,63}\.)+(?:(?:xn\-\-[A-Za-z\d\-]{1,59})|(?:[A-Za-z]{1,63})))re",
-      true);
-  return pattern;
-}
 
 const char* TextOf(const std::exception& error) {
   const char* text = error.what();
@@ -46,6 +39,8 @@ std::shared_ptr<phishing::ssl::ICertificate> WebDataExtractor::GetLeafCertificat
   if (!m_chain) return nullptr;
   try {
     return m_chain->GetLeafCertificate();
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory says nothing of the certificate
   } catch (const std::exception& error) {
     if (ml::ITracer2* tracer = Tracer()) {
       ml::TraceLine(*tracer, kErrorLevel)
@@ -60,6 +55,8 @@ std::optional<CertificateInfo> WebDataExtractor::ParseLeafCertificate(
   if (!certificate) return std::nullopt;
   try {
     return certificate->Parse();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     if (ml::ITracer2* tracer = Tracer()) {
       ml::TraceLine(*tracer, kErrorLevel)
@@ -104,7 +101,7 @@ void WebDataExtractor::CalcLeafCertificateDomains() {
   const std::string* cn =
       GetWebDataItemPtr<std::string>(*this, WebDataItem::LeafCertificateSubjectCn);
   if (cn != nullptr && std::find(domains.begin(), domains.end(), *cn) == domains.end() &&
-      HostNamePattern().Search(*cn)) {
+      HoldsHostName(*cn)) {
     domains.push_back(*cn);
   }
   SetValue(WebDataItem::LeafCertificateDomains,

@@ -69,19 +69,21 @@ void SplitAuthority(const char* a, const char* e, bool backslashEnds, UrlParts& 
   const char* z = a;
   while (z != e && *z != '?' && *z != '#' && !IsSlash(*z, backslashEnds)) ++z;
 
-  const char* hostStart = a;
-  bool passwordSeen = false;
-  for (const char* w = std::find(a, z, '@'); w != z; w = std::find(w + 1, z, '@')) {
-    const char* colon = std::find(hostStart, w, ':');
-    parts.user = TextRange(hostStart, colon);
-    if (colon != w) {
-      parts.password = TextRange(colon + 1, w);
-      passwordSeen = true;
+  // The user information is everything before the last '@', as the URL record reads it; the
+  // user name ends at its first ':', and an earlier '@' belongs to the password (or the user
+  // name): "a:b@c@h" is user "a", password "b@c", host "h".
+  const char* hostStart = z;
+  while (hostStart != a && hostStart[-1] != '@') --hostStart;
+  if (hostStart != a) {
+    const char* at = hostStart - 1;
+    const char* colon = std::find(a, at, ':');
+    parts.user = TextRange(a, colon);
+    if (colon != at) {
+      if (parts.user.empty()) {
+        throw UrlSyntaxError("URL string can not contain password without a user name");
+      }
+      parts.password = TextRange(colon + 1, at);
     }
-    if (parts.user.empty() && passwordSeen) {
-      throw UrlSyntaxError("URL string can not contain password without a user name");
-    }
-    hostStart = w + 1;
   }
 
   tova::network::SplitHostPort(TextRange(hostStart, z), parts);

@@ -2,6 +2,7 @@
 
 #include <json/writer.h>
 
+#include <ios>
 #include <memory>
 #include <sstream>
 
@@ -15,6 +16,7 @@ std::string WriteJson(const Json::Value& value, bool pretty) {
   builder["indentation"] = pretty ? "    " : "";
   std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
   std::ostringstream out;
+  out.exceptions(std::ios::badbit);  // a failed write would otherwise leave the text cut short
   writer->write(value, &out);
   return out.str();
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -229,6 +230,19 @@ TEST(ContentMatchersTest, PagesThatAreNotHtmlGetNegativeResultsWithoutItems) {
     EXPECT_EQ(Summary(fixture.Run(hashes, page)),
               (std::vector<std::string>{"matchHtmlByHash-", "matchHtmlNormalizedByHash-"}));
   }
+}
+
+// A page item that cannot be computed counts as absent, unless memory ran out.
+TEST(ContentMatchersTest, AnItemOutOfMemoryFailsTheMatcher) {
+  const Fixture fixture;
+  const MatchHtmlByHash matcher(nullptr);
+  const auto page = PageAt("https://a.example/");
+  page->SetCalculationFunctor({WebDataItem::HtmlHash}, [] { throw std::bad_alloc(); });
+  MatchResults results;
+  EXPECT_THROW(matcher.Match(page, fixture.providers, nullptr, results), std::bad_alloc);
+  page->SetCalculationFunctor({WebDataItem::HtmlHash}, [] { throw std::runtime_error("bad"); });
+  EXPECT_EQ(Summary(fixture.Run(matcher, page)),
+            (std::vector<std::string>{"matchHtmlByHash-", "matchHtmlNormalizedByHash-"}));
 }
 
 TEST(BuiltinMatchersTest, MissingPageItemsFailWithTheirKey) {

@@ -41,5 +41,34 @@ TEST(EngineEndToEndTest, FixturePagesGetTheirVerdicts) {
   }
 }
 
+// A fired V2 rule brings only its own feature records: the kits that an earlier rule found on
+// the way to not firing do not make the card rule's page suspicious; the kit rule's own do.
+TEST(EngineEndToEndTest, V2RulesCountOnlyTheirOwnRecords) {
+  const auto factory = testing::LoadFixtureEngine();
+  struct Case {
+    const char* text;
+    Verdict verdict;
+    const char* rule;
+    size_t phishkits;
+  };
+  const Case cases[] = {
+      {"confirm your card", PHISHING, "v2_card", 0},
+      {"wire the fee", SUSPICIOUS, "v2_kits_fee", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto session = factory->CreateSession(p2p::MakeP2PSenderStub());
+    const auto page = web_testing::MakeExtractor(
+        "https://evil.example/",
+        "<html><body><p>" + testing::V2KitWords() + c.text + "</p></body></html>", "text/html");
+    const CheckResult result = session->Check(page, Normal);
+    EXPECT_EQ(result.verdict, c.verdict) << VerdictToString(result.verdict);
+    ASSERT_EQ(result.triggeredRules.size(), 1u);
+    EXPECT_EQ(result.triggeredRules[0].name, c.rule);
+    const auto kits = result.extraFields.find(ExtraFieldID::phishkit);
+    EXPECT_EQ(kits == result.extraFields.end() ? 0 : kits->second.size(), c.phishkits);
+  }
+}
+
 }  // namespace
 }  // namespace phishing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -32,6 +33,14 @@ class FailingProvider : public IDataProvider {
   }
 };
 
+// Runs out of memory on every lookup.
+class ExhaustedProvider : public IDataProvider {
+ public:
+  void Add(const Item&) override {}
+  void Update(const Item&) override {}
+  bool Find(std::string_view, uint32_t, std::list<Item>&) const override { throw std::bad_alloc(); }
+};
+
 struct Fixture {
   Fixture()
       : map(std::make_shared<DataProviderMap>()), tracer(std::make_shared<RecordingTracer>()) {
@@ -43,6 +52,7 @@ struct Fixture {
     silent->Add(MakeItem("page", true));
     (*map)[{"substrings", "silent"}] = silent;
     (*map)[{"substrings", "failing"}] = std::make_shared<FailingProvider>();
+    (*map)[{"substrings", "exhausted"}] = std::make_shared<ExhaustedProvider>();
     providers = std::make_shared<DataProvidersImpl>(map);
   }
 
@@ -107,6 +117,17 @@ TEST(MatchValueInProviderTest, AFailedLookupIsTracedWithItsItemCutAndCountsAsNoM
                           "...] failed: match limit reached"}}));
   // Without a tracer the failure is still absorbed.
   EXPECT_FALSE(MatchValueInProvider(result, page, "failing", fixture.providers, nullptr, nullptr));
+}
+
+// Out of memory is no answer of the provider: it leaves the lookup, untraced.
+TEST(MatchValueInProviderTest, AnAllocationFailurePassesThrough) {
+  const Fixture fixture;
+  MatchResult result{Match::matchHasSubstringsNormalized, {}, false};
+  EXPECT_THROW(MatchValuesInProvider(result, "page", {"exhausted", "equal"}, fixture.providers,
+                                     nullptr, fixture.tracer),
+               std::bad_alloc);
+  EXPECT_FALSE(result.positive);
+  EXPECT_TRUE(fixture.tracer->Lines().empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gumbo_query/selection.h"
 #include "testing/web_analysis/error_of.h"
 #include "utils/hex.h"
+#include "web_analysis/classification/node_list.h"
 
 namespace phishing {
 namespace analysis {
@@ -171,6 +172,14 @@ TEST(NodeTemplateTest, RuleFileEntries) {
   reversed.values.insert(reversed.values.begin(), {inputIndex, std::nullopt, {}});
   EXPECT_FALSE(
       NodeTemplate::FromTemplateInfo(reversed).GetVariables().at(inputIndex).HasAttributes());
+
+  // An entry at the html element's index is not looked at: the element keeps its record.
+  std::vector<CNode> nodes;
+  const auto document = web_analysis::classification::ParseHtmlNodes(page, true, nodes);
+  ASSERT_EQ(nodes.at(0).Tag(), "html");
+  compiler::TemplateInfo onRoot = info;
+  onRoot.values.push_back({0, std::nullopt, {}});
+  EXPECT_TRUE(NodeTemplate::FromTemplateInfo(onRoot).MatchHtml(page));
 
   // Repeated attribute names collapse.
   compiler::TemplateInfo repeated = info;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,16 +50,21 @@ class FakeMatches : public analysis::IAnalyserMatches {
   mutable bool stopped = false;
 };
 
-// Rule results by rule name; a name listed in `throws` fails.
+// Rule results by rule name; a name listed in `throws` fails, one in `exhausts` runs out of
+// memory.
 struct Script {
   std::map<std::string, RuleCheckResult> results;
   std::vector<std::string> throws;
+  std::vector<std::string> exhausts;
   std::vector<std::string> checked;
 
   RuleCheckResult For(const std::string& name) {
     checked.push_back(name);
     for (const auto& t : throws) {
       if (t == name) throw std::runtime_error("rule failed");
+    }
+    for (const auto& t : exhausts) {
+      if (t == name) throw std::bad_alloc();
     }
     const auto found = results.find(name);
     return found == results.end() ? RuleCheckResult{} : found->second;
@@ -178,10 +184,11 @@ struct Engine {
   std::shared_ptr<RecordingSender> sender = std::make_shared<RecordingSender>();
   std::shared_ptr<web_testing::RecordingTracer> tracer =
       std::make_shared<web_testing::RecordingTracer>();
+  std::shared_ptr<SessionResources> resources = std::make_shared<SessionResources>();
 
   CheckResult Check(uint32_t mode = Normal, ContentType type = ContentType::HTML) {
     RuleAntiphishEngine engine(matches, rules, rulesV2, v1, v2, roulette, service, sender,
-                               std::make_shared<SessionResources>(), tracer);
+                               resources, tracer);
     auto page =
         web_testing::ExtractorBuilder().Url(kUrl).Item(WebDataItem::ContentType, type).Build();
     return engine.Check(page, mode);
@@ -193,6 +200,17 @@ TEST(PageCheckTest, VerdictTable) {
   Texts kits16, kits15;
   for (int i = 0; i < 16; ++i) kits16.push_back("kit" + std::to_string(i));
   kits15.assign(kits16.begin(), kits16.begin() + 15);
+  // A fired phishing V1 rule with `keys` features, one item each; the first carries `kits`.
+  auto firedWithKeys = [](int keys, Texts kits) {
+    return [keys, kits](Engine& e) {
+      e.v1->push_back(V1("p", Color::Black));
+      std::vector<std::shared_ptr<IFeatureInfo>> features;
+      for (int i = 0; i < keys; ++i) {
+        features.push_back(Feature("f" + std::to_string(i), {"x"}, false, i == 0 ? kits : Texts{}));
+      }
+      e.script.results["p"] = Fired(features);
+    };
+  };
   struct Case {
     const char* what;
     std::function<void(Engine&)> setUp;
@@ -229,6 +247,11 @@ TEST(PageCheckTest, VerdictTable) {
          e.script.results["p"] = Fired(features);
        },
        SUSPICIOUS, "Suspicious Phishing detected at url " + u},
+      {"20 triggered item keys", firedWithKeys(20, {}), PHISHING, "Phishing detected at url " + u},
+      {"15 phishkits and 21 keys", firedWithKeys(21, kits15), SUSPICIOUS,
+       "Suspicious Phishing detected at url " + u},
+      {"15 phishkits and 20 keys", firedWithKeys(20, kits15), PHISHING,
+       "Phishing detected at url " + u},
       {"silent phishing V1 and whitelisting",
        [](Engine& e) {
          e.v1->push_back(V1("s", Color::Black, Volume::Silent));
@@ -253,6 +276,14 @@ TEST(PageCheckTest, VerdictTable) {
          e.script.results["p"] = flagged;
        },
        SILENT, "Phishing silently detected at url " + u},
+      {"an unfired white V1 with the item flag",
+       [](Engine& e) {
+         e.v1->push_back(V1("w", Color::White));
+         RuleCheckResult flagged;
+         flagged.itemFlag = 1;
+         e.script.results["w"] = flagged;
+       },
+       CLEAN, "Phishing not detected at url " + u},
       {"silent whitelisting only",
        [](Engine& e) {
          e.v1->push_back(V1("w", Color::White, Volume::Silent));
@@ -281,6 +312,14 @@ TEST(PageCheckTest, AnUnknownPageIsUnsupportedWithoutMatchersOrRequests) {
             std::string("Page ") + kMaskedUrl + " has unknown content type, skipping");
 }
 
+TEST(PageCheckTest, ACheckStartsWithAnEmptyLookupMemo) {
+  Engine e;
+  const std::string text(LookupMemo::kMinBytes, 'x');
+  e.resources->GetLookupMemo()->Store(&e, text, {1});
+  e.Check();
+  EXPECT_EQ(e.resources->GetLookupMemo()->Find(&e, text), nullptr);
+}
+
 TEST(PageCheckTest, AFailingRuleCountsAsNotFiredAndTheOthersRun) {
   Engine e;
   e.v1->push_back(V1("bad", Color::Black));
@@ -297,6 +336,21 @@ TEST(PageCheckTest, AFailingRuleCountsAsNotFiredAndTheOthersRun) {
         line.level == 500 && line.text == "Caught exception rule failed while checking rule bad";
   }
   EXPECT_TRUE(traced);
+}
+
+// Out of memory is no answer of the rule: the check ends UNKNOWN, the later rules unchecked.
+TEST(PageCheckTest, ARuleOutOfMemoryGivesUnknown) {
+  Engine e;
+  e.v1->push_back(V1("exhausted", Color::Black));
+  e.v1->push_back(V1("good", Color::Black));
+  e.script.exhausts = {"exhausted"};
+  e.script.results["good"] = Fired();
+  const CheckResult result = e.Check();
+  EXPECT_EQ(result.verdict, UNKNOWN);
+  EXPECT_TRUE(result.triggeredRules.empty());
+  EXPECT_EQ(e.script.checked, Texts{"exhausted"});
+  EXPECT_EQ(e.LastLine(),
+            std::string("Caught exception std::bad_alloc while processing url ") + kMaskedUrl);
 }
 
 TEST(PageCheckTest, AFailingMatcherGivesUnknownWithEmptyCollections) {
@@ -380,11 +434,14 @@ TEST(PageCheckTest, DetailedModeReportsMore) {
   e.v1->push_back(V1("v1silent", Color::Black));
   RuleInfo& v1 = e.v1->back();
   v1.extraFields[ExtraFieldID::attack_type];  // an empty list still makes its entry
-  e.script.results["v1silent"] = Fired({Feature("v1f", {"x"}, true)});
+  e.script.results["v1silent"] = Fired({Feature("v1f", {"x"}, true, {"hidden kit"})});
 
   const CheckResult normal = e.Check(Normal);
   EXPECT_EQ(normal.triggeredMatches.count("display"), 0u);
   EXPECT_EQ(normal.triggeredItems.count("quiet"), 0u);
+  // Silent items give no extra fields; the rule's own still count.
+  EXPECT_EQ(normal.extraFields.count(ExtraFieldID::phishkit), 0u);
+  EXPECT_EQ(normal.extraFields.count(ExtraFieldID::attack_type), 1u);
 
   const CheckResult detailed = e.Check(Detailed);
   EXPECT_TRUE(e.rulesV2->lastDetailed);
@@ -392,6 +449,7 @@ TEST(PageCheckTest, DetailedModeReportsMore) {
   EXPECT_EQ(detailed.triggeredItems.at("quiet"), std::set<std::string>{"s"});
   EXPECT_EQ(detailed.triggeredItems.count("v1f"), 0u);
   EXPECT_EQ(detailed.extraFields.count(ExtraFieldID::attack_type), 1u);
+  EXPECT_EQ(detailed.extraFields.count(ExtraFieldID::phishkit), 0u);
   for (const auto& rule : detailed.triggeredRules) {
     if (rule.name == "v1silent") {
       EXPECT_EQ(rule.priority, Priority::Normal);
@@ -402,16 +460,27 @@ TEST(PageCheckTest, DetailedModeReportsMore) {
 TEST(PageCheckTest, ItemTextsAndSilentItems) {
   Engine e;
   const std::string digest(32, '\xab');
+  const std::string normalized(32, '\xcd');
   e.matches->table = MatchResultsBuilder()
                          .Add(Match::matchHtmlByHash, true, {{digest, false}})
+                         .Add(Match::matchHtmlNormalizedByHash, false, {{normalized, true}})
                          .Add(Match::matchHasSubstringsNormalized, false, {{"quiet", true}})
                          .Build();
   e.v1->push_back(V1("p", Color::Black));
-  e.script.results["p"] = Fired({Feature("matchHtmlByHash", {digest})});
+  e.script.results["p"] = Fired(
+      {Feature("matchHtmlByHash", {digest}), Feature("matchHtmlNormalizedByHash", {normalized})});
   const CheckResult result = e.Check();
   std::string hex;
-  for (int i = 0; i < 32; ++i) hex += "ab";
+  std::string normalizedHex;
+  for (int i = 0; i < 32; ++i) {
+    hex += "ab";
+    normalizedHex += "cd";
+  }
   EXPECT_EQ(result.triggeredItems.at("matchHtmlByHash"), std::set<std::string>{hex});
+  EXPECT_EQ(result.triggeredItems.at("matchHtmlNormalizedByHash"),
+            std::set<std::string>{normalizedHex});
+  EXPECT_EQ(result.silentItems.at("matchHtmlNormalizedByHash"),
+            std::set<std::string>{normalizedHex});
   EXPECT_EQ(result.silentItems.at("matchHasSubstringsNormalized"), std::set<std::string>{"quiet"});
   EXPECT_EQ(result.triggeredMatches, std::set<std::string>{"matchHtmlByHash"});
 }

@@ -25,6 +25,21 @@ TEST(MaskUrlPasswordTest, ThePasswordOfTheUserInformationBecomesStars) {
       {"mailto:u:p@h.example", "mailto:u:p@h.example"},
       {"", ""},
       {"://:@", "://:***@"},
+      // After a special scheme "\" reads as "/"; one slash or none also lead to the authority.
+      {"https:\\\\u:secret@evil.example/", "https:\\\\u:***@evil.example/"},
+      {"https:/u:secret@evil.example/", "https:/u:***@evil.example/"},
+      {"https:u:secret@evil.example/", "https:u:***@evil.example/"},
+      {"HTTP:/\\u:secret@evil.example", "HTTP:/\\u:***@evil.example"},
+      {"file://u:secret@evil.example/x", "file://u:***@evil.example/x"},
+      // There "\" also ends the authority (the host is evil.example); in other schemes it
+      // belongs to the user information.
+      {"https://u:secret@evil.example\\a@b/", "https://u:***@evil.example\\a@b/"},
+      {"git://u:p@evil.example\\a@b/", "git://u:***@b/"},
+      {"blob:blob:https:u:secret@h.example/id", "blob:blob:https:u:***@h.example/id"},
+      {"https://u:secret@localhost/", "https://u:***@localhost/"},
+      // No authority: a file URL without "//", a text without scheme.
+      {"file:u:p@h.example", "file:u:p@h.example"},
+      {"u:p@h.example/", "u:p@h.example/"},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskUrlPassword(c.url), c.masked) << c.url;
 }

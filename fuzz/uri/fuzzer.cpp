@@ -1,8 +1,8 @@
 // Any bytes as a URL, parsed where they lie (a buffer of exactly their size, so a read past the
 // end is caught). The parse never throws; the host is a piece of the input and its levels are its
-// trimmed, non-empty labels between dots; the parts put together again (scheme, an authority made
-// of the user information, host and port, path, parameters) parse to the same host, path and
-// parameters.
+// trimmed, non-empty labels between dots; user information and host lie in the authority; the
+// parts put together again (scheme, an authority made of the user information, host and port,
+// path, parameters) parse to the same host, path and parameters.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -114,6 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!uri.GetScheme().empty())
     Require(text.substr(0, uri.GetScheme().size() + 1) == uri.GetScheme() + ":");
   CheckHost(uri.GetHost(), text);
+  // The authority is a piece of the record's own text; user information and host come out of it.
+  const std::string_view url = uri.GetUrl();
+  const std::string_view authority = uri.GetAuthority();
+  Require(authority.data() >= url.data() && authority.data() + authority.size() <= url.end());
+  if (!uri.GetUserInfo().empty()) {
+    Require(authority.substr(0, authority.rfind('@')) == uri.GetUserInfo());
+  }
+  Require(authority.find(uri.GetHost().GetName()) != std::string_view::npos);
 
   if (!uri.GetHost().GetName().empty()) {
     const std::string again = Rebuilt(uri);

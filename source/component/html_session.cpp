@@ -117,22 +117,22 @@ void HtmlSession::TraceChunk(const uint8_t* begin, size_t size) {
 
 std::shared_ptr<web_analysis::WebDataExtractor> HtmlSession::GetWebDataExtractor() {
   if (m_webDataExtractor && !m_extractorStale) return m_webDataExtractor;
+  // The new extractor gets the whole page: the body of the old one, when chunks came after it
+  // took the body over, and the bytes appended since. They stay the session's until the new
+  // extractor holds them, so that a failure on the way loses none of the page.
   std::string body;
-  if (m_webDataExtractor) {
-    // Chunks came after the extractor took the body over: the new one gets the whole page.
-    const auto* old = web_analysis::GetWebDataItemPtr<std::shared_ptr<const std::string>>(
-        *m_webDataExtractor, WebDataItem::Html);
-    const size_t oldSize = (old != nullptr && *old) ? (*old)->size() : 0;
-    body.reserve(oldSize + m_html.size());
-    if (oldSize != 0) body.append(**old);
-    body.append(m_html);
-  } else {
-    body = std::move(m_html);
-  }
-  m_html.clear();
+  const std::shared_ptr<const std::string>* old =
+      m_webDataExtractor ? web_analysis::GetWebDataItemPtr<std::shared_ptr<const std::string>>(
+                               *m_webDataExtractor, WebDataItem::Html)
+                         : nullptr;
+  const size_t oldSize = (old != nullptr && *old) ? (*old)->size() : 0;
+  body.reserve(oldSize + m_html.size());
+  if (oldSize != 0) body.append(**old);
+  body.append(m_html);
   m_webDataExtractor = std::make_shared<web_analysis::WebDataExtractor>(
       m_url, std::move(body), m_contentType, m_certificateChain,
       std::make_shared<ostrel::TraceAdapter>(GetTracer()));
+  std::string().swap(m_html);
   m_extractorStale = false;
   return m_webDataExtractor;
 }

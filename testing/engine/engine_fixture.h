@@ -1,6 +1,7 @@
 // Test support: an engine loaded from a small database set built in memory (trusted and
 // suffix domains, include substrings with phishing-kit fields, a silent substring, a phishing
-// and a whitelisting V1 rule), with the page bodies that reach each verdict. One thread.
+// and a whitelisting V1 rule, three phishing V2 rules over providers of their own), with the
+// page bodies that reach each verdict. One thread.
 #ifndef TESTING_ENGINE_ENGINE_FIXTURE_H_
 #define TESTING_ENGINE_ENGINE_FIXTURE_H_
 
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/compiler/database_reader.h"
 #include "engine/compiler/engine_compiler.h"
@@ -39,6 +41,54 @@ inline Json::Value RuleV1(const std::string& name, const std::string& match, int
   return rule;
 }
 
+// A V2 custom feature: `provider` looked up under "include" in the page's HTML text.
+inline Json::Value IncludeFeature(const std::string& name, const std::string& provider) {
+  Json::Value node;
+  node["self"]["type"] = "FeatureCustom";
+  node["self"]["nameFeature"] = name;
+  node["self"]["checks"].append("include");
+  node["self"]["nameParameters"] = provider;
+  node["self"]["inputItemNames"].append("html");
+  return node;
+}
+
+inline Json::Value AndNode(Json::Value left, Json::Value right) {
+  Json::Value node;
+  node["self"]["type"] = "OperatorAnd";
+  node["subnodes"].append(std::move(left));
+  node["subnodes"].append(std::move(right));
+  return node;
+}
+
+// A loud phishing V2 rule over `tree`.
+inline Json::Value RuleV2(const std::string& name, const Json::Value& tree) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  Json::Value rule;
+  rule["n"] = name;
+  rule["v"] = 1;
+  rule["w"] = 0;
+  rule["s"] = 0;
+  rule["m"] = Json::writeString(writer, tree);
+  return rule;
+}
+
+// An engine over the database set that `description` describes (the database builder's JSON
+// form), with a roulette that always wins and the cloud's stub.
+inline std::shared_ptr<MardelSessionFactory> LoadEngine(const Json::Value& description) {
+  const auto set = database_builder::BuildDatabaseSet(description);
+  compiler::EngineCompiler engineCompiler(nullptr);
+  compiler::DatabaseReader reader(std::make_unique<compiler::MemoryFileInput>(set.rule),
+                                  std::make_unique<compiler::MemoryFileInput>(set.hash),
+                                  std::make_unique<compiler::MemoryFileInput>(set.data), nullptr);
+  reader.Load(engineCompiler);
+  const compiler::EngineParts parts = engineCompiler.TakeEngineParts();
+
+  return std::make_shared<MardelSessionFactory>(
+      parts.analyser, parts.rules, parts.rulesV2, engineCompiler.GetDatabaseInfo(),
+      MakeAlwaysWinRoulette(), rms::MakeRecordManagementServiceStub(), nullptr);
+}
+
 inline std::shared_ptr<MardelSessionFactory> LoadFixtureEngine() {
   Json::Value description;
   Json::Value& rules = description["rules"];
@@ -67,23 +117,45 @@ inline std::shared_ptr<MardelSessionFactory> LoadFixtureEngine() {
   description["providers"].append(substrings);
   description["providers"].append(trusted);
 
-  const auto set = database_builder::BuildDatabaseSet(description);
-  compiler::EngineCompiler engineCompiler(nullptr);
-  compiler::DatabaseReader reader(std::make_unique<compiler::MemoryFileInput>(set.rule),
-                                  std::make_unique<compiler::MemoryFileInput>(set.hash),
-                                  std::make_unique<compiler::MemoryFileInput>(set.data), nullptr);
-  reader.Load(engineCompiler);
-  const compiler::EngineParts parts = engineCompiler.TakeEngineParts();
+  // V2 rules, in this order: the sixteen kit texts (one phishing kit each) with a text that is
+  // on no page, a card text alone, the kit texts with a fee text.
+  Json::Value kits;
+  kits["name"] = "v2_kits";
+  for (int i = 0; i < 16; ++i) {
+    Json::Value kit;
+    kit["phishkit"] = "v2kit" + std::to_string(i);
+    kits["items"].append(Item("v2kit" + std::to_string(i) + "|", 2, false, kit));
+  }
+  description["providers"].append(kits);
+  for (const auto& [provider, text] :
+       {std::pair<const char*, const char*>{"v2_never", "on no fixture page"},
+        {"v2_card", "confirm your card"},
+        {"v2_fee", "wire the fee"}}) {
+    Json::Value texts;
+    texts["name"] = provider;
+    texts["items"].append(Item(text, 2));
+    description["providers"].append(texts);
+  }
+  rules["rules_v2"].append(RuleV2("v2_kits_unfired", AndNode(IncludeFeature("kits", "v2_kits"),
+                                                             IncludeFeature("never", "v2_never"))));
+  rules["rules_v2"].append(RuleV2("v2_card", IncludeFeature("card", "v2_card")));
+  rules["rules_v2"].append(RuleV2(
+      "v2_kits_fee", AndNode(IncludeFeature("kits", "v2_kits"), IncludeFeature("fee", "v2_fee"))));
 
-  return std::make_shared<MardelSessionFactory>(
-      parts.analyser, parts.rules, parts.rulesV2, engineCompiler.GetDatabaseInfo(),
-      MakeAlwaysWinRoulette(), rms::MakeRecordManagementServiceStub(), nullptr);
+  return LoadEngine(description);
 }
 
 // The body text that matches all sixteen kit substrings.
 inline std::string KitWords() {
   std::string words;
   for (int i = 0; i < 16; ++i) words += "kitword" + std::to_string(i) + "; ";
+  return words;
+}
+
+// The body text that matches all sixteen kit texts of the V2 rules.
+inline std::string V2KitWords() {
+  std::string words;
+  for (int i = 0; i < 16; ++i) words += "v2kit" + std::to_string(i) + "| ";
   return words;
 }
 

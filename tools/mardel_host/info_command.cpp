@@ -172,9 +172,9 @@ void ReportServices(const HostServices& host, std::ostream& out) {
 }  // namespace
 
 int RunInfo(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
-            std::ostream& trace_out) {
+            std::ostream& err) {
   if (!args.empty()) {
-    out << "info: unexpected argument: " << args.front() << '\n';
+    err << "info: unexpected argument: " << args.front() << '\n';
     return kExitUsage;
   }
   out << "module: " << options.module_path << '\n';
@@ -184,7 +184,7 @@ int RunInfo(const CommonOptions& options, const std::vector<std::string>& args, 
     return kExitLoadFailed;
   }
   out << "load: ok\n";
-  HostServices host(trace_out, options.trace_level);
+  HostServices host(err, options.trace_level);
   bool complete = ReportExports(module, out);
   complete = ReportVersion(module.module_version(), out) && complete;
   complete = ReportClasses(module, host, out) && complete;
@@ -196,7 +196,7 @@ int RunInfo(const CommonOptions& options, const std::vector<std::string>& args, 
   const bool balanced = host.Balanced();
   out << "host references: " << (balanced ? "balanced" : "still held by the module") << '\n';
   if (unload != tova::sOk || !balanced) complete = false;
-  return complete ? kExitOk : kExitModuleIncomplete;
+  return complete ? kExitOk : kExitFailed;
 }
 
 }  // namespace mardel_host

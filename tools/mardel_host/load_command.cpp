@@ -68,9 +68,9 @@ bool PrintIdentity(ostrel::mardel::ISessionFactory3* factory, HostMessageHeader&
 }  // namespace
 
 int RunLoad(const CommonOptions& options, const std::vector<std::string>& args, std::ostream& out,
-            std::ostream& trace_out) {
+            std::ostream& err) {
   if (args.size() != 1) {
-    out << "load: needs one database directory\n";
+    err << "load: needs one database directory\n";
     return kExitUsage;
   }
   LoadedModule module;
@@ -80,10 +80,10 @@ int RunLoad(const CommonOptions& options, const std::vector<std::string>& args, 
   }
   if (module.get_object_factory() == nullptr) {
     out << "load: " << kGetObjectFactoryName << " missing\n";
-    return kExitModuleIncomplete;
+    return kExitFailed;
   }
   bool loaded = false;
-  HostServices host(trace_out, options.trace_level);
+  HostServices host(err, options.trace_level);
   DirectoryStorage storage(args.front());
   HostMessageHeader header(std::string("text/html"));
   host.locator.SetStorageIoFactory(&storage);
@@ -102,7 +102,7 @@ int RunLoad(const CommonOptions& options, const std::vector<std::string>& args, 
   out << "can unload: " << Describe(unload) << '\n';
   const bool balanced = host.Balanced() && storage.Refs() == 0 && header.Refs() == 0;
   out << "host references: " << (balanced ? "balanced" : "still held by the module") << '\n';
-  return loaded && unload == tova::sOk && balanced ? kExitOk : kExitModuleIncomplete;
+  return loaded && unload == tova::sOk && balanced ? kExitOk : kExitFailed;
 }
 
 }  // namespace mardel_host

@@ -22,6 +22,12 @@ constexpr char kUsage[] =
     "\n"
     "commands:\n"
     "  info               (default) exports, version record, class factories, unload answer\n"
+    "  samples [--databases DIR]\n"
+    "                     every bundled sample page of pages.json checked through one service\n"
+    "                     over sample set A (or the database set of DIR): one line a page with\n"
+    "                     its URL, verdict, the verdict pages.json expects, the triggered rules\n"
+    "                     and the milliseconds of its check, then \"N pages, M as expected\";\n"
+    "                     exit 1 when a verdict differs (the run command's default)\n"
     "  service            hand-over of two service instances, a mail session and its answers\n"
     "  load DIR           the session factory loads the database set of DIR, prints its identity\n"
     "  session DIR URL HTML\n"
@@ -46,7 +52,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", mardel_host::RunInfo}, {"service", mardel_host::RunService},
     {"load", mardel_host::RunLoad}, {"session", mardel_host::RunSession},
-    {"scan", mardel_host::RunScan},
+    {"scan", mardel_host::RunScan}, {"samples", mardel_host::RunSamples},
 };
 
 int UsageError(std::string_view message) {

@@ -3,7 +3,6 @@
 // the response's content type and the leaf certificate, the page is appended in chunks, and the
 // verdict, the verdict details and the statistics JSON of the verdict are printed. The detailed
 // statistics come from an HTML session of a session factory over the same set.
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -16,16 +15,14 @@
 #include "tools/mardel_host/host_report.h"
 #include "tools/mardel_host/host_services.h"
 #include "tools/mardel_host/loaded_module.h"
+#include "tools/mardel_host/page_check.h"
 #include "tools/mardel_host/service_instance.h"
-#include "tools/mardel_host/verdict_details.h"
 #include "tova/rtl/result_codes.h"
 
 namespace mardel_host {
 namespace {
 
 namespace heuristic = uf::services::anti_phishing::heuristic;
-
-constexpr size_t kChunkSize = 1024;
 
 struct ScanOptions {
   std::string url;
@@ -69,105 +66,19 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions* options
   return true;
 }
 
-// Records the first failing call; the scan is complete while none failed.
-class ScanSteps {
- public:
-  explicit ScanSteps(std::ostream& out) : m_out(out) {}
-
-  // True when `result` succeeded; otherwise the call is kept as the scan's failure.
-  bool Check(const std::string& call, tova::result_code_t result) {
-    if (TOVA_SUCCEEDED(result)) return true;
-    if (m_failure.empty()) m_failure = call + ": " + Describe(result);
-    return false;
-  }
-  void Fail(const std::string& what) {
-    if (m_failure.empty()) m_failure = what;
-  }
-  bool Complete() const { return m_failure.empty(); }
-  // "scan: complete", or the failing call with its code and name.
-  void PrintOutcome() const {
-    if (Complete()) {
-      m_out << "scan: complete\n";
-    } else {
-      m_out << "scan: failed: " << m_failure << '\n';
-    }
-  }
-
- private:
-  std::ostream& m_out;
-  std::string m_failure;
-};
-
-// Calls `append` on each chunk of `page` of at most kChunkSize bytes; the first failure ends.
-template <typename Append>
-tova::result_code_t AppendInChunks(const std::string& page, Append append, std::ostream& out,
-                                   const char* name) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(page.data());
-  tova::result_code_t result = tova::sOk;
-  size_t chunks = 0;
-  for (size_t at = 0; at < page.size() && TOVA_SUCCEEDED(result); at += kChunkSize, ++chunks) {
-    const size_t size = std::min(kChunkSize, page.size() - at);
-    result = append(heuristic::HtmlChunk{bytes + at, bytes + at + size});
-  }
-  out << name << "(" << page.size() << " bytes, " << chunks << " chunk(s) of at most " << kChunkSize
-      << "): " << Describe(result) << '\n';
-  return result;
-}
-
-// The traffic session through the service: verdict, verdict details, verdict statistics.
-// Sets `*null_session` when the service answered with the null session (a whitelisted URL).
+// The traffic session through a new service instance: verdict, verdict details, verdict
+// statistics. Sets `*null_session` when the service answered with the null session (a
+// whitelisted URL).
 void ScanTraffic(const LoadedModule& module, HostServices& host, DirectoryStorage& storage,
                  const ScanOptions& options, const std::string& page,
                  heuristic::IHttpMessageHeader* header, heuristic::IServerCertificateChain* chain,
                  ScanSteps& steps, bool* null_session, std::ostream& out) {
   app_core::service_manager::IObjectState* service = CreateService(module, host, "service", out);
-  heuristic::IHttpSession3* session = nullptr;
-  heuristic::IHttpSession* first = nullptr;
-  heuristic::IHeuristicVerdictInfoProvider* provider = nullptr;
-  tova::result_code_t result = tova::eUnexpected;
   if (steps.Check("service", service != nullptr ? tova::sOk : tova::eUnexpected) &&
       steps.Check("SetStorage", GiveStorage(service, storage, options.databases, out))) {
-    session = CreateTrafficSession(service, options.url, header, chain, out, &result);
-    steps.Check("CreateSessionWithHeaders", result);
+    *null_session =
+        CheckTrafficPage(service, options.url, page, header, chain, steps, out).null_session;
   }
-  if (session != nullptr &&
-      steps.Check("AppendHtml",
-                  AppendInChunks(
-                      page, [&](const auto& chunk) { return session->AppendHtml(chunk); }, out,
-                      "AppendHtml"))) {
-    heuristic::Verdict verdict;
-    result = session->GetVerdict(&verdict);
-    PrintVerdict(result, verdict, out);
-    steps.Check("GetVerdict", result);
-
-    result = session->GetHeuristicVerdictInfoProvider(&provider);
-    out << "GetHeuristicVerdictInfoProvider: " << Describe(result) << '\n';
-    VerdictDetails details{"", "GetHeuristicVerdictInfoProvider: no provider"};
-    if (steps.Check("GetHeuristicVerdictInfoProvider", result) && provider != nullptr) {
-      out << "verdict details:\n";
-      details = PrintVerdictDetails(provider, out);
-    }
-    if (!details.failure.empty()) steps.Fail(details.failure);
-    *null_session = details.failure.empty() && details.verdict.empty();
-
-    heuristic::Heuristic info;
-    result =
-        session->QueryInterface(heuristic::IHttpSession::IID, reinterpret_cast<void**>(&first));
-    if (TOVA_SUCCEEDED(result)) result = first->GetHeuristicVerdictInfo(&info);
-    PrintHeuristic(result, info, out, false);
-    steps.Check("GetHeuristicVerdictInfo", result);
-    if (*null_session) {
-      out << "verdict: null session (the service whitelisted the URL): clean\n";
-    } else if (!details.verdict.empty()) {
-      out << "verdict: " << details.verdict << " (phishingDetected = " << verdict.phishingDetected
-          << ", silentVerdict = " << info.silentVerdict << ")\n";
-      out << "statistics, verdict form (Heuristic.target):\n"
-          << std::string(info.target.data(), info.target.size()) << '\n';
-    }
-  }
-  Release(provider);
-  Release(first);
-  Release(session);
   Release(service);
 }
 
@@ -219,22 +130,22 @@ void ScanDetail(const LoadedModule& module, HostServices& host, DirectoryStorage
 }  // namespace
 
 int RunScan(const CommonOptions& common, const std::vector<std::string>& args, std::ostream& out,
-            std::ostream& trace_out) {
+            std::ostream& err) {
   ScanOptions options;
   std::string error;
   if (!ParseScanOptions(args, &options, &error)) {
-    out << "scan: " << error << '\n';
+    err << "scan: " << error << '\n';
     return kExitUsage;
   }
   std::string page;
   std::string der;
   if (!ReadWholeFile(options.page_path, &page)) {
-    out << "scan: cannot read " << options.page_path << '\n';
-    return kExitUsage;
+    err << "scan: cannot read " << options.page_path << '\n';
+    return kExitFailed;
   }
   if (options.certificate_path && !ReadWholeFile(*options.certificate_path, &der)) {
-    out << "scan: cannot read " << *options.certificate_path << '\n';
-    return kExitUsage;
+    err << "scan: cannot read " << *options.certificate_path << '\n';
+    return kExitFailed;
   }
   LoadedModule module;
   if (!module.Open(common.module_path)) {
@@ -243,7 +154,7 @@ int RunScan(const CommonOptions& common, const std::vector<std::string>& args, s
   }
   if (module.get_object_factory() == nullptr) {
     out << "scan: " << kGetObjectFactoryName << " missing\n";
-    return kExitModuleIncomplete;
+    return kExitFailed;
   }
   out << "url: " << options.url << '\n'
       << "page: " << options.page_path << " (" << page.size() << " bytes)\n"
@@ -253,8 +164,8 @@ int RunScan(const CommonOptions& common, const std::vector<std::string>& args, s
       << "cloud: no cloud answers and no page samples (the module's record-management and "
          "page-sample stubs)\n";
 
-  ScanSteps steps(out);
-  HostServices host(trace_out, common.trace_level);
+  ScanSteps steps;
+  HostServices host(err, common.trace_level);
   DirectoryStorage storage(options.databases);
   HostMessageHeader header(options.content_type);
   HostCertificate leaf(der);
@@ -277,8 +188,12 @@ int RunScan(const CommonOptions& common, const std::vector<std::string>& args, s
                         leaf.Refs() == 0 && chain.Refs() == 0;
   out << "host references: " << (balanced ? "balanced" : "still held by the module") << '\n';
   if (!balanced) steps.Fail("the module still holds host references");
-  steps.PrintOutcome();
-  return steps.Complete() ? kExitOk : kExitModuleIncomplete;
+  if (steps.Complete()) {
+    out << "scan: complete\n";
+  } else {
+    out << "scan: failed: " << steps.Failure() << '\n';
+  }
+  return steps.Complete() ? kExitOk : kExitFailed;
 }
 
 }  // namespace mardel_host

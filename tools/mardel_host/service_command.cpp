@@ -115,9 +115,9 @@ bool DriveMailSession(heuristic::IMailSession* session, std::ostream& out) {
 }  // namespace
 
 int RunService(const CommonOptions& options, const std::vector<std::string>& args,
-               std::ostream& out, std::ostream& trace_out) {
+               std::ostream& out, std::ostream& err) {
   if (!args.empty()) {
-    out << "service: unexpected argument: " << args.front() << '\n';
+    err << "service: unexpected argument: " << args.front() << '\n';
     return kExitUsage;
   }
   LoadedModule module;
@@ -128,10 +128,10 @@ int RunService(const CommonOptions& options, const std::vector<std::string>& arg
   out << "load: ok\n";
   if (module.get_object_factory() == nullptr) {
     out << "service: " << kGetObjectFactoryName << " missing\n";
-    return kExitModuleIncomplete;
+    return kExitFailed;
   }
   bool complete = false;
-  HostServices host(trace_out, options.trace_level);
+  HostServices host(err, options.trace_level);
   {
     app_core::service_manager::IObjectState* older =
         CreateService(module, host, "older instance", out);
@@ -178,7 +178,7 @@ int RunService(const CommonOptions& options, const std::vector<std::string>& arg
   out << "can unload: " << Describe(unload) << '\n';
   const bool balanced = host.Balanced();
   out << "host references: " << (balanced ? "balanced" : "still held by the module") << '\n';
-  return complete && unload == tova::sOk && balanced ? kExitOk : kExitModuleIncomplete;
+  return complete && unload == tova::sOk && balanced ? kExitOk : kExitFailed;
 }
 
 }  // namespace mardel_host

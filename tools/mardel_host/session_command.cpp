@@ -41,15 +41,15 @@ bool DriveHttpSession(heuristic::IHttpSession3* session, const std::string& page
 }  // namespace
 
 int RunSession(const CommonOptions& options, const std::vector<std::string>& args,
-               std::ostream& out, std::ostream& trace_out) {
+               std::ostream& out, std::ostream& err) {
   if (args.size() != 3) {
-    out << "session: needs a database directory, a URL and a page file\n";
+    err << "session: needs a database directory, a URL and a page file\n";
     return kExitUsage;
   }
   std::string page;
   if (!ReadWholeFile(args[2], &page)) {
-    out << "session: cannot read " << args[2] << '\n';
-    return kExitUsage;
+    err << "session: cannot read " << args[2] << '\n';
+    return kExitFailed;
   }
   LoadedModule module;
   if (!module.Open(options.module_path)) {
@@ -58,10 +58,10 @@ int RunSession(const CommonOptions& options, const std::vector<std::string>& arg
   }
   if (module.get_object_factory() == nullptr) {
     out << "session: " << kGetObjectFactoryName << " missing\n";
-    return kExitModuleIncomplete;
+    return kExitFailed;
   }
   bool complete = false;
-  HostServices host(trace_out, options.trace_level);
+  HostServices host(err, options.trace_level);
   DirectoryStorage storage(args[0]);
   host.locator.SetStorageIoFactory(&storage);
   {
@@ -81,7 +81,7 @@ int RunSession(const CommonOptions& options, const std::vector<std::string>& arg
   out << "can unload: " << Describe(unload) << '\n';
   const bool balanced = host.Balanced() && storage.Refs() == 0;
   out << "host references: " << (balanced ? "balanced" : "still held by the module") << '\n';
-  return complete && unload == tova::sOk && balanced ? kExitOk : kExitModuleIncomplete;
+  return complete && unload == tova::sOk && balanced ? kExitOk : kExitFailed;
 }
 
 }  // namespace mardel_host

@@ -113,6 +113,7 @@ VerdictDetails PrintVerdictDetails(heuristic::IHeuristicVerdictInfoProvider* pro
   heuristic::TriggeredItems items;
   if (PrintSlot("GetTriggeredItems", provider->GetTriggeredItems(&items), details, out)) {
     PrintTriggeredItems(items, out);
+    for (const auto& rule : items.rules) details.rules.push_back(Text(rule.name));
   }
   heuristic::TriggeredItemsMeta meta;
   if (PrintSlot("GetTriggeredItemsMeta", provider->GetTriggeredItemsMeta(&meta), details, out)) {

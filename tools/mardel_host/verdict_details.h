@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "host_api/uf/verdict_info_provider.h"
 
@@ -12,6 +13,7 @@ namespace mardel_host {
 
 struct VerdictDetails {
   std::string verdict;  // the VerdictInfo's verdict text; empty for the null session's provider
+  std::vector<std::string> rules;  // the names of the triggered rules
   // The first slot that failed, with its code and name; empty when none did (eNotFound, "no web
   // data", is an answer).
   std::string failure;

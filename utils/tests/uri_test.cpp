@@ -270,6 +270,38 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 {}}));
 
+// Where the parse looked for the authority, also when it read the text as a path; the view
+// lies in the record's own copy of the text and moves with the record.
+TEST(UriAuthority, StandsWhereTheParseLooksForIt) {
+  struct Case {
+    const char* text;
+    const char* authority;
+  };
+  const Case cases[] = {
+      {"https://u:p@h.example:1/x", "u:p@h.example:1"},
+      {"https:\\\\u:p@h.example\\x@y/", "u:p@h.example"},
+      {"https:u@h.example", "u@h.example"},
+      {"git://a\\b@h.example/x", "a\\b@h.example"},
+      {"h.example?q", "h.example"},
+      {"http://localhost:8080/x", "localhost:8080"},
+      {"relative/path", "relative"},
+      {"://:@", ":@"},
+      {"/a/b", ""},
+      {"file://srv.example/share", "srv.example"},
+      {"file:/x", ""},
+      {"blob:https://h.example/x", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const Uri uri(c.text);
+    EXPECT_EQ(uri.GetAuthority(), c.authority) << c.text;
+    const Uri copy = uri;
+    EXPECT_EQ(copy.GetAuthority(), c.authority) << c.text;
+    EXPECT_EQ(copy.GetAuthority().data(),
+              copy.GetUrl().data() + (uri.GetAuthority().data() - uri.GetUrl().data()));
+  }
+}
+
 TEST(DomainName, LabelsAndLevels) {
   DomainName name;
   name.SetName("www.example.com.");

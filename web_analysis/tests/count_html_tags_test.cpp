@@ -53,8 +53,9 @@ TEST(CountHtmlTagsTest, CountsMatchingElements) {
       {"tags(input).attribute(name)avalue(p).attribute(onfocus)", 1},
       {"tags(a).attribute_regex(^on)avalue(b)", 0},  // only the first matching name is judged
       {"tags(a).attribute_regex(^on)avalue(a)", 1},
-      {"tags(input).attribute()avalue(x)", 3},  // a nil name: the term is ignored
-      {"tags_regex(^$)", 1},                    // the inserted body has no start tag
+      {"tags(input).attribute()avalue(x)", 3},                  // a nil name: the term is ignored
+      {"tags(input).attribute()avalue(x).attribute(type)", 2},  // and the others still count
+      {"tags_regex(^$)", 1},  // the inserted body has no start tag
       {"tags(section)", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Count(c.filter), c.expected) << c.filter;
@@ -62,7 +63,7 @@ TEST(CountHtmlTagsTest, CountsMatchingElements) {
 
 TEST(CountHtmlTagsTest, OtherPagesAndNilTags) {
   EXPECT_EQ(Count("tags(input)", "application/javascript"), -1);
-  auto unknown = web_testing::MakeExtractor("http://example.com/", "plain words", "text/html");
+  auto unknown = web_testing::MakeExtractor("http://example.com/", "plain words", "text/plain");
   EXPECT_EQ(unknown->CountHtmlTags(ParseTagFilter("tags(input)")), -1);
   EXPECT_EQ(unknown->CountHtmlTags(ParseTagFilter("url")), -1);
 

@@ -4,6 +4,7 @@
 
 #include <boost/any.hpp>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -87,6 +88,17 @@ TEST_F(DataCacherTest, AFailedComputationStaysMissing) {
   EXPECT_EQ(ErrorOf([&] { GetWebDataItem<int>(cache, kFirst); }), "Missing value for key: 0");
   EXPECT_EQ(GetWebDataItem<int>(cache, kSecond), 7);
   EXPECT_EQ(runs, 1);
+}
+
+TEST_F(DataCacherTest, AComputationOutOfMemoryRunsAgain) {
+  SetFirst([this] {
+    if (runs == 1) throw std::bad_alloc();
+    cache.SetValue(kFirst, boost::any(3));
+  });
+  EXPECT_THROW(cache.GetValue(kFirst), std::bad_alloc);
+  EXPECT_FALSE(cache.IsComputed(kFirst));
+  EXPECT_EQ(GetWebDataItem<int>(cache, kFirst), 3);
+  EXPECT_EQ(runs, 2);
 }
 
 TEST_F(DataCacherTest, AFunctorThatStoresNothingOrAsksForItsOwnKeyRunsOnce) {

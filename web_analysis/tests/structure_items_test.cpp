@@ -120,6 +120,12 @@ TEST(StructureItemsTest, NormalizedHashStopsAtTheDocumentSizeLimit) {
             GetWebDataItem<Digest>(*whole, WebDataItem::HtmlNormalizedHash));
   EXPECT_NE(GetWebDataItem<Digest>(*longer, WebDataItem::HtmlNormalizedHash),
             CalcNormalizedHtmlHash(capped + "</p><i>tail</i>"));
+  // A NUL byte past the cut is not seen either.
+  auto nulAfterCut =
+      MakeExtractor("http://example.com/",
+                    capped + "</p><i>tail</i>" + std::string(1, '\0') + "<b>x</b>", "text/html");
+  EXPECT_EQ(GetWebDataItem<Digest>(*nulAfterCut, WebDataItem::HtmlNormalizedHash),
+            GetWebDataItem<Digest>(*whole, WebDataItem::HtmlNormalizedHash));
 }
 
 // Without a NUL byte the hash and item Document parse the same bytes, and the page is parsed

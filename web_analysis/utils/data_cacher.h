@@ -1,7 +1,8 @@
 // DataCacherFixed: a lazy cache of values of any type under a fixed number of keys. Each key's
 // value is computed on its first request by the key's calculation functor, which stores its
 // results back with SetValue, and is kept until the cache dies; a computation that failed is
-// not repeated. The web data extractor of a page is one. No locks: one thread at a time.
+// not repeated, unless memory ran out. The web data extractor of a page is one. No locks: one
+// thread at a time.
 #ifndef WEB_ANALYSIS_UTILS_DATA_CACHER_H_
 #define WEB_ANALYSIS_UTILS_DATA_CACHER_H_
 
@@ -9,6 +10,7 @@
 #include <boost/function.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -28,7 +30,8 @@ class IDataCacher {
   // The key's value, computed first when the key has not been computed; null when it holds
   // none. Throws std::runtime_error "The key is too big: <key>" for a key out of range and
   // "There is no calculation functor for key: <key>" for an uncomputed key without functor;
-  // a functor's exception passes unchanged, and the key then stays computed without a value.
+  // a functor's exception passes unchanged, and the key then stays computed without a value
+  // (std::bad_alloc excepted: the next request computes it again).
   virtual const boost::any* GetValue(const Key& key) = 0;
   // Stores the value (leaving the argument empty) and marks the key computed; an empty value
   // marks it computed without a value.
@@ -64,10 +67,16 @@ class DataCacherFixed : public IDataCacher<Key> {
         throw std::runtime_error("There is no calculation functor for key: " + KeyText(key));
       }
       // Marked first: a functor that asks for its own key gets null, and a failed one is not
-      // run again. The copy lets a functor replace its own entry's functor while it runs.
-      entry.computed = true;
+      // run again, unless memory ran out, which says nothing of the page. The copy lets a
+      // functor replace its own entry's functor while it runs.
       const boost::function<void()> functor = entry.functor;
-      functor();
+      entry.computed = true;
+      try {
+        functor();
+      } catch (const std::bad_alloc&) {
+        ForgetFailure(key);
+        throw;
+      }
     }
     return entry.value.empty() ? nullptr : &entry.value;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tova/network/url_syntax_error.h"
+#include "utils/uri.h"
 
 namespace phishing {
 namespace analysis {
@@ -56,9 +57,15 @@ TEST(SplitUrlTest, Parts) {
       {"file://///", "file|||||///||"},
       {"https://h#a?b", "https|||h||||a?b"},
       {"https://u:p@h/", "https|u|p|h||||"},
-      {"https://a@b:c@h/", "https|b|c|h||||"},
+      // The user information ends at the last "@" and the user name at its first ":".
+      {"https://a@b:c@h/", "https|a@b|c|h||||"},
+      {"https://u:pw@:x@h", "https|u|pw@:x|h||||"},
+      {"a:b@c@d", "|a|b@c|d||||"},
+      {"https://a@b@h/", "https|a@b||h||||"},
+      {"https://@@h/", "https|@||h||||"},
       {"ftp://user@[::1]:21/f", "ftp|user||[::1]|21|f||"},
       {"user@h/p", "|user||h||p||"},
+      {"user:pass@host/p", "|user|pass|host||p||"},
       {"x-y.z+1:rest", "x-y.z+1|||||rest||"},
       {"1abc:rest", "|||1abc|rest|||"},
       {"", "|||||||"},
@@ -88,7 +95,7 @@ TEST(SplitUrlTest, MalformedUrls) {
       {"file://", "No authority information or path present after URL scheme"},
       {"https:\\/", "No authority information or path present after URL scheme"},
       {"https://:pw@h", "URL string can not contain password without a user name"},
-      {"https://u:pw@:x@h", "URL string can not contain password without a user name"},
+      {"https://:pw@u@h", "URL string can not contain password without a user name"},
       {"https://u@", "URL string con not contain user information without a host name or address"},
       {"https://[::1", "Host name is specified the IPv6 address, which is not closed by ']'"},
       {"h:",
@@ -96,6 +103,22 @@ TEST(SplitUrlTest, MalformedUrls) {
       {"https://:80", "URL string can not contain port without a host name or address"},
   };
   for (const Case& c : cases) EXPECT_EQ(Split(c.url), std::string("error: ") + c.message) << c.url;
+}
+
+// The user information and host are those of the URL record, however many "@" the authority
+// holds.
+TEST(SplitUrlTest, UserInformationAgreesWithTheUrlRecord) {
+  for (const std::string url :
+       {"https://u:p@h.example/", "https://u:p@q@h.example/", "http://a:b:c@d@e:f@h.example:81/x",
+        "https://u@v@w.example/?x@y", "ftp://@u:p@h.example/", "u:p@x@h.example/p"}) {
+    const UrlParts p = SplitUrl(url);
+    std::string userInfo(p.user.view());
+    if (!p.password.empty()) userInfo += ":";
+    userInfo += p.password.view();
+    const Network::Uri record(url);
+    EXPECT_EQ(userInfo, record.GetUserInfo()) << url;
+    EXPECT_EQ(std::string(p.host.view()), record.GetHost().GetName()) << url;
+  }
 }
 
 TEST(SplitUrlTest, RangesFollowEachOtherInTextOrder) {

@@ -4,12 +4,14 @@
 
 #include <list>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/data_providers/session_resources.h"
 #include "engine/data_providers/tests/provider_items.h"
 #include "testing/web_analysis/recording_tracer.h"
+#include "utils/regex/regex_context.h"
 
 namespace phishing {
 namespace data_providers {
@@ -71,6 +73,7 @@ TEST(RegexesTest, SeveralMatchesFollowTheMapOrder) {
   }
   EXPECT_EQ(Find(regexes, "abc"), expected);
   EXPECT_EQ(Find(regexes, "abc", 1), std::vector<std::string>{expected.front()});
+  EXPECT_EQ(Find(regexes, "abc", 2), expected);  // only 1 stops at the first match
 }
 
 TEST(RegexesTest, AddAndUpdateReplaceTheFlagAndTheWholeFieldList) {
@@ -113,6 +116,26 @@ TEST(RegexesTest, AMatchErrorIsTracedAndCountsAsNoMatch) {
   Regexes silent;  // no tracer: nothing is written, the lookup still answers
   silent.Add(MakeItem(heavy));
   EXPECT_EQ(Find(silent, text), std::vector<std::string>{});
+}
+
+// Only match errors count as no match: an allocation failure of the search passes through.
+TEST(RegexesTest, OtherSearchFailuresPassThrough) {
+  class NoMemory : public ISessionResources, public utils::regex::pcre2::IRegexContext {
+   public:
+    utils::regex::pcre2::IRegexContext* GetRegexContext() const override {
+      return const_cast<NoMemory*>(this);
+    }
+    pcre2_match_context_8* GetMatchContext() override { throw std::bad_alloc(); }
+    pcre2_match_data_8* GetMatchData() override { throw std::bad_alloc(); }
+  };
+  auto tracer = std::make_shared<web_testing::RecordingTracer>();
+  Regexes regexes(tracer);
+  regexes.Add(MakeItem("a"));
+  const NoMemory resources;
+  std::list<Item> out;
+  EXPECT_THROW(regexes.FindWithResources("a", &resources, 0, out), std::bad_alloc);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(tracer->Lines().empty());
 }
 
 TEST(RegexesTest, InvalidUtf8TextsAreSearchedWithoutErrors) {

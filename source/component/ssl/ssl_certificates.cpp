@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cwchar>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <typeinfo>
@@ -110,6 +111,8 @@ std::shared_ptr<phishing::ssl::ICertificate> CertificateChain::GetLeafCertificat
 phishing::ssl::CertificateInfo Certificate::Parse() const {
   try {
     return detail::ParseX509Certificate(m_der.begin(), m_der.end());
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory says nothing of the certificate
   } catch (...) {
     throw std::runtime_error(DescribeParseFailure(std::current_exception()));
   }

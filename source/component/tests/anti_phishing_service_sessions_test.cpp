@@ -145,6 +145,41 @@ TEST_F(SessionCreationTest, EveryEntryMakesAnAnalysingSession) {
   }
 }
 
+// One scan of a URL with a password, in each form in which the URL record reads user
+// information: the whitelist question, the session, the page and its verdict trace the URL
+// at levels 700 to 900, and no line holds the password.
+TEST_F(SessionCreationTest, NoTraceLineOfAScanHoldsThePassword) {
+  Load();
+  for (const char* url :
+       {"https://u:secret@evil.example/login", "https:\\\\u:secret@evil.example/login",
+        "https:/u:secret@evil.example/login", "https:u:secret@evil.example/login",
+        "HTTPS:/\\u:secret@evil.example/login", "https://u:secret@evil.example\\a@b/login"}) {
+    SCOPED_TRACE(url);
+    host.host.tracer.Clear();
+    bool isWhite = true;
+    ASSERT_EQ(service.As<IHttpSessionFactory4>()->GetUrlIsWhitelisted(url, &isWhite), tova::sOk);
+    EXPECT_FALSE(isWhite);
+    IHttpSession3* session = nullptr;
+    ASSERT_EQ(service.As<IHttpSessionFactory4>()->CreateSessionWithHeaders(url, nullptr, nullptr,
+                                                                           &session),
+              tova::sOk);
+    const uf_heuristic::HtmlChunk chunk{
+        reinterpret_cast<const uint8_t*>(kPage),
+        reinterpret_cast<const uint8_t*>(kPage) + sizeof(kPage) - 1};
+    EXPECT_EQ(session->AppendHtml(chunk), tova::sOk);
+    uf_heuristic::Verdict verdict;
+    EXPECT_EQ(session->GetVerdict(&verdict), tova::sOk);
+    session->Release();
+
+    size_t withUrl = 0;
+    for (const std::string& text : host.host.tracer.Texts()) {
+      EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+      withUrl += text.find("u:***@evil.example") != std::string::npos;
+    }
+    EXPECT_GE(withUrl, 6u);
+  }
+}
+
 TEST_F(SessionCreationTest, BeforeStorageEveryEntryIsUnexpected) {
   for (const Entry& entry : Entries()) {
     SCOPED_TRACE(entry.name);

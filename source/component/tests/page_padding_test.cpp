@@ -194,7 +194,7 @@ class PagePaddingTest : public ::testing::Test {
       PageCheck plain(sample);
       const PageAnswer expected = plain.Run(set.service, Origin::Traffic, 4, nullptr);
       ASSERT_EQ(expected.fault, "") << sample.name;
-      if (!expected.rules.empty()) ++*detections;
+      if (expected.rules.find("\"name\"") != std::string::npos) ++*detections;
       for (const Padding& padding : Paddings()) {
         if (RestsOnADigest(sample, padding)) continue;
         SCOPED_TRACE(sample.name + " with " + padding.name + " under the " + set.name);

@@ -3,6 +3,7 @@
 // questions.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -380,10 +381,11 @@ TEST(SessionFactoryTest, BadFilesFailWithTheirCodeAndKeepTheEngines) {
   struct Case {
     const char* name;
     const char16_t* file;
-    std::string bytes;
+    std::optional<std::string> bytes;  // none: the file is gone from the storage
     tova::result_code_t code;
   };
   const Case cases[] = {
+      {"the journal's file missing", u"mardel_data.dat", std::nullopt, tova::eBasesCorrupted},
       {"truncated data", u"mardel_data.dat", good.data.substr(0, good.data.size() - 3),
        tova::eExceptionHasNoResultCode},
       {"truncated hash", u"mardel_hash.dat", good.hash.substr(0, 10),
@@ -401,7 +403,11 @@ TEST(SessionFactoryTest, BadFilesFailWithTheirCodeAndKeepTheEngines) {
     ASSERT_EQ(Query<IStorageObjectState>(factory)->SetStorage(&host.storage), tova::sOk);
     ASSERT_EQ(Query<IStorageUpdateDelegate>(factory)->VerifyUpdate(&host.storage, &journal),
               tova::sOk);
-    host.storage.Put(c.file, c.bytes);
+    if (c.bytes) {
+      host.storage.Put(c.file, *c.bytes);
+    } else {
+      host.storage.Remove(c.file);
+    }
     EXPECT_EQ(Query<IStorageObjectState>(factory)->SetStorage(&host.storage), c.code);
     EXPECT_EQ(Query<IStorageUpdateDelegate>(factory)->VerifyUpdate(&host.storage, &journal),
               c.code);

@@ -131,33 +131,52 @@ TEST(MardelHostRunTest, SessionAnswersForAPage) {
   std::filesystem::remove_all(directory);
 }
 
+// Usage errors and files that cannot be read are reported on standard error alone; a file that
+// cannot be read fails the run (1), a bad command line is a usage error (2).
 TEST(MardelHostRunTest, NeverPretends) {
   struct Case {
     std::string args;
     int exit_code;
-    std::string expected;
+    std::string out;  // found in standard output; empty: standard output stays empty
+    std::string err;  // found in standard error; empty: standard error stays empty
   };
   const std::vector<Case> cases = {
-      {Module() + " scan https://example.test/ /nonexistent/page.html", 2,
+      {Module() + " scan https://example.test/ /nonexistent/page.html", 1, "",
        "scan: cannot read /nonexistent/page.html\n"},
-      {Module() + " scan https://example.test/", 2, "scan: needs a URL and a page file\n"},
-      {Module() + " scan https://example.test/ page.html --certificate", 2,
+      {Module() + " scan https://example.test/ /dev/null --certificate /nonexistent/leaf.der", 1,
+       "", "scan: cannot read /nonexistent/leaf.der\n"},
+      {Module() + " session /nonexistent https://example.test/ /nonexistent/page.html", 1, "",
+       "session: cannot read /nonexistent/page.html\n"},
+      {Module() + " scan https://example.test/", 2, "", "scan: needs a URL and a page file\n"},
+      {Module() + " scan https://example.test/ page.html --certificate", 2, "",
        "scan: --certificate needs a value\n"},
-      {Module() + " scan https://example.test/ page.html --colour", 2,
+      {Module() + " scan https://example.test/ page.html --colour", 2, "",
        "scan: unknown option: --colour\n"},
-      {"--module /nonexistent/libmardel.so", 4, "load: failed: "},
-      {"--help", 0, "usage: mardel_host --module PATH"},
-      {"", 2, ""},
-      {Module() + " frobnicate", 2, ""},
-      {Module() + " info extra", 2, "info: unexpected argument: extra\n"},
-      {Module() + " --trace-level x", 2, ""},
-      {"--module", 2, ""},
+      {Module() + " session https://example.test/", 2, "",
+       "session: needs a database directory, a URL and a page file\n"},
+      {Module() + " load", 2, "", "load: needs one database directory\n"},
+      {Module() + " service extra", 2, "", "service: unexpected argument: extra\n"},
+      {Module() + " info extra", 2, "", "info: unexpected argument: extra\n"},
+      {Module() + " samples extra", 2, "", "samples: unexpected argument: extra\n"},
+      {Module() + " samples --databases", 2, "", "samples: --databases needs a value\n"},
+      {"--module /nonexistent/libmardel.so", 4, "load: failed: ", ""},
+      {"--help", 0, "usage: mardel_host --module PATH", ""},
+      {"", 2, "", "mardel_host: --module PATH is required\n"},
+      {Module() + " frobnicate", 2, "", "mardel_host: unknown command: frobnicate\n"},
+      {Module() + " --trace-level x", 2, "", "mardel_host: --trace-level needs a number"},
+      {"--module", 2, "", "mardel_host: --module needs a value\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const HostRun run = RunHost(c.args);
-    EXPECT_EQ(run.exit_code, c.exit_code) << run.out;
-    EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+    for (const auto& [expected, got] : {std::pair(c.out, run.out), std::pair(c.err, run.err)}) {
+      if (expected.empty()) {
+        EXPECT_EQ(got, "");
+      } else {
+        EXPECT_NE(got.find(expected), std::string::npos) << expected << "\n" << got;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The scan of every bundled sample page against both sample sets, through the built mardel_host
 // program: the output equals the committed golden file golden/<set>/<sample>.txt, and the verdict
-// line, the exit code and both statistics JSON texts say what pages.json expects.
+// line, the exit code and both statistics JSON texts say what pages.json expects. The samples
+// listing shows the goldens' verdicts and rules.
 //
 // Run-dependent text is masked before the comparison: the source and build paths (the goldens
 // hold "<samples>", "<sets>" and "<certificates>") and the module version. To rewrite the
@@ -72,6 +73,7 @@ std::string LineAfter(const std::string& out, const std::string& heading) {
 
 struct Sample {
   std::string name;
+  std::string url;
   std::string command;                          // the scan's arguments after the module option
   std::map<std::string, std::string> expected;  // by set
 };
@@ -81,6 +83,7 @@ std::vector<Sample> Manifest() {
   for (const Json::Value& entry : ParseJson(ReadText(kSamples + "/pages.json"))) {
     Sample sample;
     sample.name = entry["name"].asString();
+    sample.url = entry["url"].asString();
     sample.command = " scan '" + entry["url"].asString() + "' '" + kSamples + "/pages/" +
                      entry["page"].asString() + "'";
     if (entry["content_type"].isString()) {
@@ -145,6 +148,86 @@ TEST(ScanGoldenTest, EverySampleAgainstBothSets) {
       EXPECT_EQ(detailedForm["verdict"].asString(), expected) << out;
     }
   }
+}
+
+// What the scan's golden output of `sample` under `set` says: the verdict as pages.json names
+// it, and the triggered rules joined by commas ("-" for none), as the samples listing shows them.
+struct GoldenRow {
+  std::string verdict;
+  std::string rules;
+};
+
+GoldenRow ReadGoldenRow(const std::string& sample, const std::string& set) {
+  const std::string golden = ReadText(kSamples + "/golden/" + set + "/" + sample + ".txt");
+  GoldenRow row;
+  std::smatch match;
+  if (golden.find("\nverdict: null session ") != std::string::npos) {
+    row.verdict = "null-session";
+  } else if (std::regex_search(golden, match, std::regex("\nverdict: (\\S+) \\("))) {
+    row.verdict = match[1];
+  }
+  const std::regex rule("\n    rule ([^:]+): isWhite");
+  for (auto it = std::sregex_iterator(golden.begin(), golden.end(), rule);
+       it != std::sregex_iterator(); ++it) {
+    row.rules += (row.rules.empty() ? "" : ",") + (*it)[1].str();
+  }
+  if (row.rules.empty()) row.rules = "-";
+  return row;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The samples listing over `set` (set A by default, else given with --databases): a heading, a
+// row a sample in the manifest's order with the golden verdict and rules beside set A's expected
+// verdict, and the summary; exit 0 only when every verdict is set A's. The milliseconds are
+// checked for their form only.
+void ExpectListing(const std::string& set) {
+  SCOPED_TRACE(set);
+  const std::vector<Sample> samples = Manifest();
+  ASSERT_FALSE(samples.empty());
+  const std::string databases = set == "set_a" ? "" : " --databases '" + kSets + "/" + set + "'";
+  const HostRun run = RunHost(ModuleOption() + " samples" + databases);
+  std::vector<std::string> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), samples.size() + 2) << run.out;
+  EXPECT_EQ(Words(lines.front()),
+            (std::vector<std::string>{"sample", "URL", "verdict", "expected", "rules", "ms"}));
+  size_t as_expected = 0;
+  std::string differing;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const Sample& sample = samples[i];
+    SCOPED_TRACE(sample.name);
+    const GoldenRow golden = ReadGoldenRow(sample.name, set);
+    ASSERT_FALSE(golden.verdict.empty()) << "no verdict line in the golden";
+    const std::vector<std::string> words = Words(lines[i + 1]);
+    ASSERT_EQ(words.size(), 6u) << lines[i + 1];
+    EXPECT_EQ(words[0], sample.name);
+    EXPECT_EQ(words[1], sample.url);
+    EXPECT_EQ(words[2], golden.verdict);
+    EXPECT_EQ(words[3], sample.expected.at("set_a"));
+    EXPECT_EQ(words[4], golden.rules);
+    EXPECT_TRUE(std::regex_match(words[5], std::regex("[0-9]+\\.[0-9]"))) << words[5];
+    if (golden.verdict == sample.expected.at("set_a")) {
+      ++as_expected;
+    } else {
+      differing += (differing.empty() ? "; differing: " : ", ") + sample.name;
+    }
+  }
+  EXPECT_EQ(lines.back(), std::to_string(samples.size()) + " pages, " +
+                              std::to_string(as_expected) + " as expected" + differing);
+  EXPECT_EQ(run.exit_code, as_expected == samples.size() ? 0 : 1) << run.out;
+}
+
+TEST(ScanGoldenTest, SamplesListingAgreesWithTheGoldens) {
+  ExpectListing("set_a");
+  // Set B changes verdicts: the listing says which, and exits 1.
+  ExpectListing("set_b");
 }
 
 // The rows of set A beyond the verdict text.
