@@ -54,8 +54,8 @@ DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const Sc
     const uint64_t parent_depth = frame.kept_depth;
     check.depth = std::max<uint64_t>(check.depth, open.size());
     const GumboElement& element = child->v.element;
-    const ElementKind kind = KindOf(element.tag, element.tag_namespace != GUMBO_NAMESPACE_HTML,
-                                    !HoldsElements(child));
+    const ElementKind kind =
+        KindOf(element.tag, element.tag_namespace != GUMBO_NAMESPACE_HTML, !HoldsElements(child));
     uint64_t kept_depth = parent_depth + 1;
     if (kept_depth > DeepestAllowed(limits, kind)) {
       std::string_view text = SourceOf(child, source);
@@ -69,11 +69,10 @@ DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const Sc
   }
   std::sort(check.ranges.begin(), check.ranges.end(),
             [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
-  check.ranges.erase(std::unique(check.ranges.begin(), check.ranges.end(),
-                                 [](const ByteRange& a, const ByteRange& b) {
-                                   return a.offset == b.offset;
-                                 }),
-                     check.ranges.end());
+  check.ranges.erase(
+      std::unique(check.ranges.begin(), check.ranges.end(),
+                  [](const ByteRange& a, const ByteRange& b) { return a.offset == b.offset; }),
+      check.ranges.end());
   return check;
 }
 

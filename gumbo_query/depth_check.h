@@ -17,8 +17,8 @@
 namespace GumboQuery {
 
 struct DepthCheck {
-  uint64_t depth = 0;              // the deepest element or template (the html element is 1)
-  std::vector<ByteRange> ranges;   // in page order, without duplicates
+  uint64_t depth = 0;             // the deepest element or template (the html element is 1)
+  std::vector<ByteRange> ranges;  // in page order, without duplicates
 };
 
 // `source` is the text `tree` was parsed from.

@@ -150,7 +150,7 @@ enum class Space : uint8_t { kHtml, kSvg, kMath };
 enum class TemplateMode : uint8_t { kUndecided, kBody, kTable, kTableBody, kRow, kColumns };
 
 struct Tag {
-  size_t begin = 0;             // the "<"
+  size_t begin = 0;  // the "<"
   std::string_view name;
   std::string_view attributes;  // the text between the name and the closing >
   GumboTag tag = GUMBO_TAG_UNKNOWN;
@@ -349,7 +349,7 @@ class Scanner {
   std::vector<Formatting> list_;
   bool table_mode_ = false;
   uint64_t serials_ = 0;
-  uint64_t form_ = 0;  // gumbo's form element pointer: the serial of the last form, 0 for none
+  uint64_t form_ = 0;    // gumbo's form element pointer: the serial of the last form, 0 for none
   uint64_t select_ = 0;  // the select whose rules gumbo follows, 0 for none
   bool after_empty_end_ = false;  // the last token was "</>"
   // The start tag in hand: its changes, and whether an element it made is past its limit.
@@ -359,7 +359,7 @@ class Scanner {
   uint64_t saved_form_ = 0;
   uint64_t saved_select_ = 0;
   uint64_t saved_model_depth_ = 0;
-  bool drop_ = false;  // an element past its limit, or gumbo's walks past the work budget
+  bool drop_ = false;    // an element past its limit, or gumbo's walks past the work budget
   uint64_t work_ = 0;    // stack steps gumbo walks for the tags kept so far
   uint64_t effort_ = 0;  // stack steps the model walked
   uint64_t saved_work_ = 0;
@@ -417,8 +417,8 @@ void Scanner::Attach(size_t index) {
   const auto here = static_cast<int32_t>(index);
   for (int scope = 0; scope < kScopes; ++scope) {
     entry.floor[scope] = Bounds(entry, static_cast<Scope>(scope)) ? here
-                         : below != nullptr                        ? below->floor[scope]
-                                                                   : -1;
+                         : below != nullptr                       ? below->floor[scope]
+                                                                  : -1;
   }
   const bool context = entry.space == Space::kHtml &&
                        ((Flags()[entry.tag] & kTablePart) || entry.tag == GUMBO_TAG_TABLE ||
@@ -941,8 +941,7 @@ void Scanner::FormEnd() {
 
 // Closes the cell or caption at or above `index` the way its end tag would.
 void Scanner::CloseCellAbove(size_t index) {
-  const int64_t cell =
-      std::max({Last(GUMBO_TAG_TD), Last(GUMBO_TAG_TH), Last(GUMBO_TAG_CAPTION)});
+  const int64_t cell = std::max({Last(GUMBO_TAG_TD), Last(GUMBO_TAG_TH), Last(GUMBO_TAG_CAPTION)});
   if (cell < static_cast<int64_t>(index)) return;
   PopTo(static_cast<size_t>(cell));
   ClearToLastMarker();
@@ -1004,10 +1003,10 @@ bool Scanner::SurelyTooDeep(const Tag& tag) {
   const uint32_t flags = tag.flags;
   if (!HtmlRules(tag) || (flags & (kIgnored | kTablePart | kVoid | kRawText | kHeading)) ||
       select_ != 0 || t == GUMBO_TAG_TABLE || t == GUMBO_TAG_FORM || t == GUMBO_TAG_LI ||
-      t == GUMBO_TAG_DD || t == GUMBO_TAG_DT || t == GUMBO_TAG_OPTION ||
-      t == GUMBO_TAG_OPTGROUP || t == GUMBO_TAG_BUTTON || t == GUMBO_TAG_A ||
-      t == GUMBO_TAG_NOBR || t == GUMBO_TAG_RB || t == GUMBO_TAG_RTC || t == GUMBO_TAG_RP ||
-      t == GUMBO_TAG_RT || t == GUMBO_TAG_SVG || t == GUMBO_TAG_MATH || t == GUMBO_TAG_TEMPLATE) {
+      t == GUMBO_TAG_DD || t == GUMBO_TAG_DT || t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP ||
+      t == GUMBO_TAG_BUTTON || t == GUMBO_TAG_A || t == GUMBO_TAG_NOBR || t == GUMBO_TAG_RB ||
+      t == GUMBO_TAG_RTC || t == GUMBO_TAG_RP || t == GUMBO_TAG_RT || t == GUMBO_TAG_SVG ||
+      t == GUMBO_TAG_MATH || t == GUMBO_TAG_TEMPLATE) {
     return false;
   }
   if (ParentDepth() + 1 <= DeepestAllowed(limits_, KindOf(t, false, false))) return false;
@@ -1085,9 +1084,8 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
     }
   }
   if (t == GUMBO_TAG_LI || t == GUMBO_TAG_DD || t == GUMBO_TAG_DT) {
-    const int64_t item = t == GUMBO_TAG_LI
-                             ? Last(GUMBO_TAG_LI)
-                             : std::max(Last(GUMBO_TAG_DD), Last(GUMBO_TAG_DT));
+    const int64_t item =
+        t == GUMBO_TAG_LI ? Last(GUMBO_TAG_LI) : std::max(Last(GUMBO_TAG_DD), Last(GUMBO_TAG_DT));
     const int64_t open = InScope(item, Scope::kListItem);
     if (open >= 0) PopTo(static_cast<size_t>(open));
   }
@@ -1120,9 +1118,8 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
         if (list_[i - 1].entry.tag != GUMBO_TAG_A) continue;
         const Formatting left = list_[i - 1];
         ListErase(i - 1);
-        int64_t at = left.on_stack && Spend(stack_.size(), stack_.size())
-                         ? StackIndexOf(left.serial)
-                         : -1;
+        int64_t at =
+            left.on_stack && Spend(stack_.size(), stack_.size()) ? StackIndexOf(left.serial) : -1;
         if (at >= 0) StackErase(static_cast<size_t>(at));
         break;
       }
@@ -1310,8 +1307,8 @@ void Scanner::HtmlEndTag(const Tag& tag) {
     PopToInScope(t, Scope::kDefault);
   } else if (flags & kHeading) {
     int64_t nearest = -1;
-    for (GumboTag h : {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5,
-                       GUMBO_TAG_H6}) {
+    for (GumboTag h :
+         {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6}) {
       nearest = std::max(nearest, Last(h));
     }
     const int64_t heading = InScope(nearest, Scope::kDefault);

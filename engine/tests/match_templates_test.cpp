@@ -212,12 +212,12 @@ TEST(MatchTemplatesTest, APageTheParserGivesUpOnIsTracedAndMatchesNothing) {
   std::string strays = "<html><head><title>x</title></head>";
   for (int i = 0; i < 1001; ++i) strays += "</p>";
   const Fixture fixture({{"x", kTitleX}});
-  const auto failing = ExtractorBuilder()
-                           .Url(kUrl)
-                           .Body(strays)
-                           .FailingItem(web_analysis::WebDataItem::Document,
-                                        "HTML parsing failed (OOM)")
-                           .Build();
+  const auto failing =
+      ExtractorBuilder()
+          .Url(kUrl)
+          .Body(strays)
+          .FailingItem(web_analysis::WebDataItem::Document, "HTML parsing failed (OOM)")
+          .Build();
   EXPECT_EQ(Summary(fixture.Run(failing)), (Summary_t{{"x", false}}));
   EXPECT_EQ(fixture.tracer->Lines(),
             (std::vector<web_testing::TracedLine>{

@@ -128,12 +128,15 @@ TEST(DocumentTest, DeepAndWidePagesAreFlattenedNotRefused) {
        "<svg><foreignObject>" + Repeat("<div><textarea></div></textarea>", 5000)},
       {"textarea end tag with a longer name",
        Repeat("<div><textarea></textareax></div></textarea>", 30000)},
-      {"script double-escaped", Repeat("<div><script><!--<script></script></div></script>", 100000)},
+      {"script double-escaped",
+       Repeat("<div><script><!--<script></script></div></script>", 100000)},
       {"cdata in svg", "<svg>" + Repeat("<g><![CDATA[></g>]]>", 5000)},
       // An adoption, then svg, a stray end tag and a raw-text element name: once taken for raw
       // text up to the end of the page.
       {"adoption, svg and a raw-text name",
        "<a><div><g><a><svg></t><style>" + Repeat("<div>", 20000)},
+      {"table cells in svg after that adoption",
+       "<a><div><g><a><svg></t>" + Repeat("<td><div>", 20000)},
       {"a tag of 1001 attributes", "<p" + Repeat(" a", 1001) + ">"},
       {"2000 forms each left open by a div", Repeat("<form><div></form>", 2000)},
   };

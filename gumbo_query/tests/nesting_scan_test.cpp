@@ -21,8 +21,7 @@ std::string Repeat(const std::string& unit, int times) {
 }
 
 // `html` with what the scan finds blanked.
-std::string Blanked(std::string html, const ScanLimits& limits,
-                    ScanMode mode = ScanMode::kNormal) {
+std::string Blanked(std::string html, const ScanLimits& limits, ScanMode mode = ScanMode::kNormal) {
   for (const ByteRange& range : PlanBlanking(html, limits, mode).ranges) {
     html.replace(range.offset, range.length, range.length, ' ');
   }
@@ -64,8 +63,7 @@ TEST(NestingScanTest, NothingNestsPastTheCap) {
        "<a><div><g><a><svg></t>" + Repeat("<td><div>", 1500)},
       {"formatting reopened past a marker left by a table",
        Repeat("<table><object><b></table>x", 700)},
-      {"adoption with many elements between",
-       Repeat("<b><i><u><s><em><div></b>x", 300)},
+      {"adoption with many elements between", Repeat("<b><i><u><s><em><div></b>x", 300)},
       {"anchors across blocks", Repeat("<a><div><a><p>", 700)},
       {"nobr across blocks", Repeat("<nobr><div><nobr><p>", 700)},
       {"plain", Repeat("<div>", 1500)},
@@ -253,17 +251,12 @@ TEST(NestingScanTest, ContentBelowDeepPaddingKeepsItsElements) {
       "<select name=s><option>one<option>two</select><img src=/i.png>"
       "<button>go</button></div></form>";
   const std::string paddings[] = {
-      Repeat("<div>", 1100),
-      Repeat("<span>", 1100),
-      Repeat("<b class=x>", 1100),
-      Repeat("<ul><li>", 600),
-      Repeat("<table><tr><td>", 400),
-      Repeat("<svg><foreignObject>", 600),
+      Repeat("<div>", 1100),   Repeat("<span>", 1100),         Repeat("<b class=x>", 1100),
+      Repeat("<ul><li>", 600), Repeat("<table><tr><td>", 400), Repeat("<svg><foreignObject>", 600),
       Repeat("<label>", 1100),
   };
-  const std::map<std::string, int> wanted = {{"form", 1},   {"a", 1},   {"input", 1},
-                                             {"select", 1}, {"option", 2}, {"img", 1},
-                                             {"button", 1}};
+  const std::map<std::string, int> wanted = {{"form", 1},   {"a", 1},   {"input", 1}, {"select", 1},
+                                             {"option", 2}, {"img", 1}, {"button", 1}};
   for (const std::string& padding : paddings) {
     SCOPED_TRACE(padding.substr(0, 20));
     const std::string page = Blanked("<body>" + padding + content, ScanLimits());
@@ -273,7 +266,8 @@ TEST(NestingScanTest, ContentBelowDeepPaddingKeepsItsElements) {
     for (const GumboNode* node = output->root; node != nullptr;
          node = tree_walk::Next(node, output->root)) {
       // A link is cloned where it is reopened: count the ones from the source.
-      if (node->type != GUMBO_NODE_ELEMENT || (node->parse_flags & GUMBO_INSERTION_BY_PARSER)) continue;
+      if (node->type != GUMBO_NODE_ELEMENT || (node->parse_flags & GUMBO_INSERTION_BY_PARSER))
+        continue;
       const std::string tag = gumbo_normalized_tagname(node->v.element.tag);
       if (wanted.count(tag) > 0) ++found[tag];
     }
@@ -304,9 +298,10 @@ TEST(NestingScanTest, ModesBlankForeignMarkupOrEveryContainer) {
   const std::string page =
       "<html><head><title>t</title></head><body><div><svg><g></g></svg><math><mi>x</mi></math>"
       "<table><tr><td><input name=a><img src=b></td></tr></table></div></body></html>";
-  EXPECT_EQ(Blanked(page, ScanLimits(), ScanMode::kNoForeign),
-            "<html><head><title>t</title></head><body><div>     <g></g></svg>      <mi>x</mi>"
-            "</math><table><tr><td><input name=a><img src=b></td></tr></table></div></body></html>");
+  EXPECT_EQ(
+      Blanked(page, ScanLimits(), ScanMode::kNoForeign),
+      "<html><head><title>t</title></head><body><div>     <g></g></svg>      <mi>x</mi>"
+      "</math><table><tr><td><input name=a><img src=b></td></tr></table></div></body></html>");
   // "<div><svg><g>", "<math><mi>" and "<table><tr><td>" go; the title, input and image stay.
   EXPECT_EQ(Blanked(page, ScanLimits(), ScanMode::kLeavesOnly),
             "<html><head><title>t</title></head><body>" + std::string(13, ' ') + "</g></svg>" +

@@ -133,7 +133,8 @@ TEST(NormalizedHtmlHashTest, DeepPageOnASmallStack) {
   std::string digest;
   testing_support::RunOnStack(64 * 1024, [&] { digest = NormalizedHashHex(page); });
   EXPECT_EQ(digest.size(), 64u);
-  EXPECT_NE(digest, NormalizedHashHex(Repeat("<div>", kept - 1) + "x" + Repeat("</div>", kept - 1)));
+  EXPECT_NE(digest,
+            NormalizedHashHex(Repeat("<div>", kept - 1) + "x" + Repeat("</div>", kept - 1)));
   EXPECT_EQ(digest, NormalizedHashHex(Repeat("<div>", 1000) + "x" + Repeat("</div>", kept)));
 }
 

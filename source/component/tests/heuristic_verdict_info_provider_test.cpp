@@ -260,12 +260,13 @@ TEST_F(HeuristicVerdictInfoProviderTest, HtmlItemsWithoutValueGiveZeros) {
 TEST_F(HeuristicVerdictInfoProviderTest, AnUnparsablePageStillGivesItsRecord) {
   // A parse past its budget: the document, and every item made from it, has no value.
   const std::string body = "<html><body><p>verify your account</p></body></html>";
-  Extractor page = web_testing::ExtractorBuilder()
-                       .Url("https://h.example/")
-                       .Body(body)
-                       .ContentTypeValue("text/html")
-                       .FailingItem(web_analysis::WebDataItem::Document, "HTML parsing failed (OOM)")
-                       .Build();
+  Extractor page =
+      web_testing::ExtractorBuilder()
+          .Url("https://h.example/")
+          .Body(body)
+          .ContentTypeValue("text/html")
+          .FailingItem(web_analysis::WebDataItem::Document, "HTML parsing failed (OOM)")
+          .Build();
   Provider provider = MakeWithWebData(page);
   uf_heuristic::OptionalHtmlInfo html;
   ASSERT_EQ(provider->GetHtmlInfo(&html), tova::sOk);

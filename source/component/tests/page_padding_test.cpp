@@ -97,8 +97,8 @@ std::string StructureSet() {
   const std::pair<const char*, Json::Value> rules[] = {
       {"password_input", custom("password_input", "count",
                                 "tags(input).attribute(type)avalue(password)", "one_or_more")},
-      {"form_action", custom("form_action", "count", "tags_regex(^<form[^>]+action=)",
-                             "one_or_more")},
+      {"form_action",
+       custom("form_action", "count", "tags_regex(^<form[^>]+action=)", "one_or_more")},
       {"sign_in_title", custom("sign_in_title", "include", "header_titles", "sign_in")},
       {"case_number_input", regex},
   };

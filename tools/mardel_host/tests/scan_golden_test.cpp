@@ -253,8 +253,9 @@ TEST(ScanGoldenTest, WhatEachVerdictCarries) {
   Json::Value json = ParseJson(LineAfter(out, "statistics, verdict form (Heuristic.target):"));
   EXPECT_EQ(json["verdict"].asString(), "PHISHING") << out;
   EXPECT_FALSE(json["substrings"].empty()) << out;
-  EXPECT_EQ(rules(json), rules(ParseJson(LineAfter(scan("login_untrusted"),
-                                                    "statistics, verdict form (Heuristic.target):"))))
+  EXPECT_EQ(rules(json),
+            rules(ParseJson(LineAfter(scan("login_untrusted"),
+                                      "statistics, verdict form (Heuristic.target):"))))
       << out;
   EXPECT_NE(json["html_normalized_hash"].asString(), zeros) << out;
   EXPECT_NE(json["sashimi_full_hash"].asString(), zeros) << out;
