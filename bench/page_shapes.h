@@ -64,8 +64,7 @@ inline const std::vector<PageShape>& PageShapes() {
   };
   static const std::vector<PageShape> shapes = {
       {"div", "<body>", "<div>"},
-      {"div_closed", "<body>",
-       RepeatText("<div>", 300) + RepeatText("</div>", 300) + FlatRow()},
+      {"div_closed", "<body>", RepeatText("<div>", 300) + RepeatText("</div>", 300) + FlatRow()},
       {"span", "<body>", "<span>"},
       {"b", "<body>", "<b>"},
       {"a_div", "<body>", "<a href=x><div>"},

@@ -1,5 +1,6 @@
 #include "gumbo_query/document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -21,6 +22,10 @@ constexpr int kMaxDepthRounds = 4;
 void BlankRanges(char* text, const std::vector<ByteRange>& ranges) {
   for (const ByteRange& range : ranges) std::memset(text + range.offset, ' ', range.length);
 }
+
+// The last resort: without a "<" gumbo makes html, head and body around the text, which
+// cannot nest deeper.
+void BlankMarkup(char* text, size_t length) { std::replace(text, text + length, '<', ' '); }
 
 }  // namespace
 
@@ -70,51 +75,55 @@ void CDocument::Parse(const std::string& html) { Parse(html.data(), html.size())
 
 void CDocument::Parse(const char* html) { Parse(html, std::strlen(html)); }
 
+// The pre-scan's blanking is a model of gumbo and may fall short; the tree is measured after
+// each parse and never kept deeper than the cap. A copy that stops gumbo, passes the budget or
+// will not come out flat enough is parsed again, flattened further: without svg and math
+// markup, then with only the elements that hold no elements, at last without markup.
 void CDocument::Parse(const char* html, size_t length) {
   std::unique_ptr<char[]> source(new char[length]);
   Reset();
   source_ = std::move(source);
   source_size_ = length;
+  ParseFailure failure = ParseFailure::kNone;
   for (ScanMode mode : {ScanMode::kNormal, ScanMode::kNoForeign, ScanMode::kLeavesOnly}) {
     if (length > 0) std::memcpy(source_.get(), html, length);
     BlankRanges(source_.get(), PlanBlanking(Source(), kLimits, mode).ranges);
-    // One budget for every parse of this page.
-    if (mode == ScanMode::kNormal) arena_.Arm(GumboArena::BudgetFor(source_size_));
-    if (ParseCopy()) return;
+    failure = ParseCopy();
+    if (tree_ != nullptr) return;
   }
-  // Without elements that hold elements gumbo has nothing to stop on or to nest.
-  throw std::runtime_error(kMaxErrorsReached);
+  if (length > 0) std::memcpy(source_.get(), html, length);
+  BlankMarkup(source_.get(), length);
+  failure = ParseCopy();
+  if (tree_ != nullptr) return;
+  throw std::runtime_error(failure == ParseFailure::kTimeBudget ? kMaxErrorsReached : kOutOfMemory);
 }
 
-bool CDocument::ParseCopy() {
+ParseFailure CDocument::ParseCopy() {
   const GumboOptions options = arena_.Wrap(options_);
+  arena_.Arm(GumboArena::BudgetFor(source_size_));
   for (int round = 0; round < kMaxDepthRounds; ++round) {
     GumboOutput* tree = nullptr;
     const ParseFailure failure = TrappedParse(options, source_.get(), source_size_, &tree);
-    if (failure == ParseFailure::kNone &&
-        (tree == nullptr || tree->document == nullptr || tree->root == nullptr)) {
+    if (failure == ParseFailure::kOutOfMemory ||
+        (failure == ParseFailure::kNone &&
+         (tree == nullptr || tree->document == nullptr || tree->root == nullptr))) {
       arena_.FreeAll();
-      throw std::runtime_error(kOutOfMemory);
-    }
-    if (failure == ParseFailure::kAssertion) {
-      arena_.FreeAll();  // gumbo's half-built state, all of it from the arena
-      return false;
+      throw std::runtime_error(kOutOfMemory);  // a real allocation failure ends the page
     }
     if (failure != ParseFailure::kNone) {
-      arena_.FreeAll();
-      throw std::runtime_error(failure == ParseFailure::kOutOfMemory ? kOutOfMemory
-                                                                     : kMaxErrorsReached);
+      arena_.FreeAll();  // gumbo's half-built state, all of it from the arena
+      return failure;
     }
     DepthCheck check = CheckDepth(*tree, Source(), kLimits);
     if (check.depth <= kMaxNestingDepth) {
       tree_ = tree;
-      return true;
+      return ParseFailure::kNone;
     }
     arena_.FreeAll();
-    if (check.ranges.empty()) return false;
+    if (check.ranges.empty()) break;
     BlankRanges(source_.get(), check.ranges);
   }
-  return false;
+  return ParseFailure::kNone;
 }
 
 const GumboOutput& CDocument::Checked() const {

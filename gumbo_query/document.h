@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "gumbo_query/gumbo_arena.h"
+#include "gumbo_query/gumbo_trap.h"
 #include "gumbo_query/nesting_scan.h"
 #include "gumbo_query/node.h"
 #include "gumbo_query/object.h"
@@ -44,12 +45,14 @@ class CDocument : public CObject {
   CDocument& operator=(const CDocument&) = delete;
   ~CDocument() override;
 
-  // Replaces the tree; any number of parse errors is accepted. Throws std::runtime_error
-  // "HTML parsing failed (OOM)" when an allocation fails or the page needs more memory than
-  // its budget, or "HTML parsing failed (max errors reached)" for a parse past its time
-  // budget; the document then holds no tree. A page that stops gumbo on one of its assertions
-  // is parsed again without its svg and math markup, and if need be with only the elements
-  // that hold no elements.
+  // Replaces the tree; any number of parse errors is accepted, and no page is refused for
+  // its shape: a copy that stops gumbo on one of its assertions, passes the budget or would
+  // not come out flat enough is parsed again flattened further (without its svg and math
+  // markup, then with only the elements that hold no elements, at last without markup), each
+  // parse with the page's budget. Throws std::runtime_error "HTML parsing failed (OOM)" when an
+  // allocation fails, or when even the last parse needs more memory than the budget, and "HTML
+  // parsing failed (max errors reached)" when it runs past the time budget; the document then
+  // holds no tree.
   void Parse(const std::string& html);
   void Parse(const char* html, size_t length);
   void Parse(const char* html);
@@ -68,9 +71,10 @@ class CDocument : public CObject {
 
  private:
   const GumboOutput& Checked() const;
-  // Parses the copy as it stands (blanking it further while the tree nests too deep); false
-  // when gumbo stopped on an assertion or the tree would not come out flat enough.
-  bool ParseCopy();
+  // Parses the copy as it stands (blanking it further while the tree nests too deep) and keeps
+  // the tree if it is flat enough; otherwise answers why not (kNone: still too deep). Throws
+  // on an allocation failure.
+  ParseFailure ParseCopy();
 
   GumboOutput* tree_ = nullptr;
   GumboOptions options_;

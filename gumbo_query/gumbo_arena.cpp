@@ -46,7 +46,7 @@ void* GumboArena::Allocate(void* arena_pointer, size_t size) {
   }
   if (size > arena->byte_budget_ || arena->live_bytes_ > arena->byte_budget_ - size ||
       size > static_cast<size_t>(-1) - sizeof(Header)) {
-    AbandonParse(ParseFailure::kOutOfMemory);
+    AbandonParse(ParseFailure::kMemoryBudget);
   }
   auto* header =
       static_cast<Header*>(arena->base_allocator_(arena->base_userdata_, sizeof(Header) + size));

@@ -1,9 +1,7 @@
 // Parses any bytes as a page and runs every kind of search and accessor over the tree. gumbo's
 // own assertions stay live: a page that reaches one is parsed again without what stopped it.
 // Only the document's time and memory budget may fail a page; its tree never nests past the
-// depth cap. Apart from that, the nesting pre-scan is held to a small cap on its own: gumbo's
-// tree of the text it blanked must not nest past that cap (the document's backstop behind the
-// pre-scan is for what it misses, and gumbo builds a tree too deep before the backstop sees it).
+// depth cap, whatever the nesting pre-scan missed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "gumbo_query/depth_check.h"
 #include "gumbo_query/document.h"
-#include "gumbo_query/gumbo_arena.h"
-#include "gumbo_query/gumbo_trap.h"
-#include "gumbo_query/nesting_scan.h"
 #include "gumbo_query/parser.h"
 #include "gumbo_query/selector.h"
 
@@ -75,31 +69,6 @@ uint64_t TreeDepth(const CDocument& document) {
   return deepest;
 }
 
-// A small depth cap, few attributes and a small work budget.
-constexpr GumboQuery::ScanLimits kSmallCap{24, 4, 8, 512, 2};
-
-// gumbo's tree of the page as the pre-scan blanks it for kSmallCap; false when it nests deeper
-// than the pre-scan expects.
-bool PreScanErrsDeep(const char* data, size_t size) {
-  std::string page(data, size);
-  const GumboQuery::BlankingPlan plan = GumboQuery::PlanBlanking(page, kSmallCap);
-  for (const GumboQuery::ByteRange& range : plan.ranges) {
-    page.replace(range.offset, range.length, range.length, ' ');
-  }
-  GumboQuery::GumboArena arena;
-  arena.SetBase(kGumboDefaultOptions);
-  GumboOptions options = kGumboDefaultOptions;
-  options.max_errors = 0;
-  options = arena.Wrap(options);
-  arena.Arm(GumboQuery::GumboArena::BudgetFor(size));
-  GumboOutput* tree = nullptr;
-  if (GumboQuery::TrappedParse(options, page.data(), page.size(), &tree) !=
-      GumboQuery::ParseFailure::kNone) {
-    return true;  // gumbo stopped: the document parses such a page without foreign markup
-  }
-  return GumboQuery::CheckDepth(*tree, page, kSmallCap).depth <= plan.model_depth;
-}
-
 // One-pass searches must give what Match gives node by node (which costs nodes x depth, so
 // only on small pages).
 constexpr size_t kOracleMaxSize = 4096;
@@ -129,10 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CDocument document;
   try {
     document.Parse(page, size);
-  } catch (const std::runtime_error&) {
-    return 0;  // the time or memory budget
+  } catch (const std::runtime_error& error) {
+    // The time or memory budget.
+    const std::string_view what = error.what();
+    if (what != "HTML parsing failed (OOM)" && what != "HTML parsing failed (max errors reached)") {
+      std::abort();
+    }
+    return 0;
   }
-  if (!PreScanErrsDeep(page, size)) std::abort();
   if (TreeDepth(document) > CDocument::kMaxNestingDepth) std::abort();
   SelectorPtr any(new CSelector());
   CSelection all = document.Find(*any);

@@ -47,7 +47,7 @@ TEST(GumboTrapTest, TheArenaBudgetEndsTheParse) {
   std::string page;
   for (int i = 0; i < 3000; ++i) page += "<p class=c>text</p>";
   EXPECT_EQ(ParseWith(page, kAmple), ParseFailure::kNone);
-  EXPECT_EQ(ParseWith(page, {100000, std::chrono::hours(1)}), ParseFailure::kOutOfMemory);
+  EXPECT_EQ(ParseWith(page, {100000, std::chrono::hours(1)}), ParseFailure::kMemoryBudget);
   EXPECT_EQ(ParseWith(page, {size_t{1} << 30, std::chrono::seconds(0)}), ParseFailure::kTimeBudget);
   // The clock is read once every 1,024 allocations: a short page never sees it.
   EXPECT_EQ(ParseWith("<p>x</p>", {size_t{1} << 30, std::chrono::seconds(0)}), ParseFailure::kNone);
