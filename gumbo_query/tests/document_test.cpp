@@ -137,6 +137,12 @@ TEST(DocumentTest, DeepAndWidePagesAreFlattenedNotRefused) {
        "<a><div><g><a><svg></t><style>" + Repeat("<div>", 20000)},
       {"table cells in svg after that adoption",
        "<a><div><g><a><svg></t>" + Repeat("<td><div>", 20000)},
+      // The pre-scan reads the rest as a CDATA section where gumbo goes on building: the
+      // tree is measured, and what nests too deep blanked.
+      {"cdata after an svg title, repeated",
+       Repeat("<<t><svg><titLe></g><![CDATA[><i><g><b><><main><b><b><b><<b>t><svg><titLe></g>"
+              "<![CDATA[><i><g><b><b><b><b><b><b><b><b>",
+              1000)},
       {"a tag of 1001 attributes", "<p" + Repeat(" a", 1001) + ">"},
       {"2000 forms each left open by a div", Repeat("<form><div></form>", 2000)},
   };
