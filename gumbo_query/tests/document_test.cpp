@@ -156,6 +156,23 @@ TEST(DocumentTest, DeepAndWidePagesAreFlattenedNotRefused) {
   }
 }
 
+// A tag keeps its first attributes up to the cap; the rest are blanked, and what follows the
+// tag is parsed as before.
+TEST(DocumentTest, AWideTagKeepsItsFirstAttributes) {
+  std::string page = "<p";
+  for (int i = 0; i < 5000; ++i) page += " a" + std::to_string(i) + "=" + std::to_string(i);
+  page += ">text<input name=last>";
+  CDocument document;
+  document.Parse(page);
+  const CNode p = First(document, "p");
+  ASSERT_EQ(p.AttributeCount(), CDocument::kMaxAttributes);
+  const uint64_t last = CDocument::kMaxAttributes - 1;
+  EXPECT_EQ(p.AttributeName(last), "a" + std::to_string(last));
+  EXPECT_EQ(p.AttributeValue(last), std::to_string(last));
+  EXPECT_EQ(p.Text(), "text");
+  EXPECT_TRUE(First(document, "input").IsValid());
+}
+
 // Formatting elements reopened in every paragraph would have gumbo clone them again and again
 // (this 100 KB page took 575 MB): the scan blanks what would reopen them past the work budget,
 // and the page parses within its memory budget.
