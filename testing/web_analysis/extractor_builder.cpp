@@ -45,7 +45,8 @@ std::shared_ptr<web_analysis::WebDataExtractor> ExtractorBuilder::Build() {
   for (auto& item : m_items) extractor->SetValue(item.first, std::move(item.second));
   m_items.clear();
   for (const auto& [key, error] : m_failures) {
-    extractor->SetCalculationFunctor({key}, [error] { throw std::runtime_error(error); });
+    extractor->SetCalculationFunctor({key},
+                                     [message = error] { throw std::runtime_error(message); });
   }
   return extractor;
 }
