@@ -1,9 +1,9 @@
-// Any bytes, line-normalised as an extractor reads them, as a page through the normalised-HTML
-// hash and, when the page parses, both Sashimi texts. Only the document's parse failures may
-// escape; both texts start with "doc" and end with "|/doc", and the full text is at least as long
-// as the lite one. Without a NUL byte the document's node list gives the same hash. An extractor
-// over the page, asked for its items in an order drawn from the input, computes them all again
-// and holds these very hashes and texts and their digests.
+// Any bytes, decoded and line-normalised as an extractor reads them, as a page through the
+// normalised-HTML hash and, when the page parses, both Sashimi texts. Only the document's parse
+// failures may escape; both texts start with "doc" and end with "|/doc", and the full text is at
+// least as long as the lite one. Without a NUL byte the document's node list gives the same hash.
+// An extractor over the page, asked for its items in an order drawn from the input, computes them
+// all again and holds these very hashes and texts and their digests.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "utils/lines.h"
 #include "web_analysis/classification/node_list.h"
 #include "web_analysis/normalized_html_hash.h"
+#include "web_analysis/page_encoding.h"
 #include "web_analysis/sashimi.h"
 #include "web_analysis/web_data_extractor.h"
 #include "web_analysis/web_data_getters.h"
@@ -100,8 +101,10 @@ void CheckItems(const uint8_t* data, size_t size, const std::optional<Digest>& h
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  utils::NormalizeLinesInPlace(text);  // what an extractor parses
+  const std::string body(reinterpret_cast<const char*>(data), size);
+  // What an extractor parses: the body decoded (a byte-order mark dropped), lines normalised.
+  std::string text = web_analysis::DecodePageText(body, "text/html").value_or(body);
+  utils::NormalizeLinesInPlace(text);
   const std::optional<Digest> hash = Hash(text);
 
   std::optional<std::pair<std::string, std::string>> sashimi;

@@ -21,6 +21,11 @@ size_t FirstDifference(std::string_view decoded, std::string_view source) {
   return std::string_view::npos;
 }
 
+// Bytes that come before an attribute value: its "=", blanks, quotes and the tag's brackets.
+bool PrecedesValue(char c) {
+  return std::string_view("= \t\n\f\r\"'<>").find(c) != std::string_view::npos;
+}
+
 }  // namespace
 
 uint64_t TextSourceEnd(const GumboQuery::CNode& node) {
@@ -50,6 +55,12 @@ uint64_t AttributeValueSourceEnd(std::string_view pageText, const AttributeInfo&
   const size_t k = FirstDifference(attribute.value, pageText.substr(start));
   if (k == std::string_view::npos) return attribute.valueEnd;
   return start + k + 1;
+}
+
+uint64_t AttributeValueSourceStart(std::string_view pageText, uint64_t start) {
+  if (start > pageText.size()) return start;
+  while (start > 0 && !PrecedesValue(pageText[start - 1])) --start;
+  return start;
 }
 
 }  // namespace classification

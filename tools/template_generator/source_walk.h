@@ -1,5 +1,6 @@
 // Source walks: where the source text of a decoded text or attribute value stops matching it
-// byte for byte, so that a varying span ends before an undecoded character reference. Free
+// byte for byte, so that a varying span ends before an undecoded character reference, and where
+// an attribute value's source starts. Free
 // functions without state; any thread may call them on a document it holds.
 #ifndef TOOLS_TEMPLATE_GENERATOR_SOURCE_WALK_H_
 #define TOOLS_TEMPLATE_GENERATOR_SOURCE_WALK_H_
@@ -22,6 +23,11 @@ uint64_t TextSourceEnd(const GumboQuery::CNode& node);
 // start (past an opening quote); the value's end when no difference is found before the value
 // or the page text ends.
 uint64_t AttributeValueSourceEnd(std::string_view pageText, const AttributeInfo& attribute);
+
+// The first byte of the attribute value whose span gumbo starts at `start`. gumbo starts an
+// unquoted value that opens with character references after them (at the value's end when the
+// value is one reference), so `start` is walked back over the bytes such a value may hold.
+uint64_t AttributeValueSourceStart(std::string_view pageText, uint64_t start);
 
 }  // namespace classification
 }  // namespace web_analysis

@@ -120,7 +120,10 @@ std::string BuildTemplateText(std::string& text, const std::vector<Position>& po
 std::string ReplacedWholeSpans(const Html& reference, std::vector<Position> positions) {
   const std::map<uint64_t, uint64_t> sourceEnds = WholeTextEnds(reference);
   for (Position& span : positions) {
-    if (span.quoted) continue;
+    if (span.quoted) {
+      span.start = AttributeValueSourceStart(reference.text, span.start);
+      continue;
+    }
     const auto end = sourceEnds.find(span.start);
     if (end != sourceEnds.end()) span.end = end->second;
   }

@@ -29,8 +29,8 @@ std::string BuildTemplateText(std::string& text, const std::vector<Position>& po
 // widened to the end of that text's source (a text's only when its source holds no '<'): a
 // text span ends one byte after the first byte where the decoded text and its source part (a
 // character reference, a CR LF, an invalid byte), and the rest of the text's source would stay
-// behind the placeholder. A span given twice is replaced once. Throws std::out_of_range for a
-// span beyond the text.
+// behind the placeholder. A quoted span starts where its value's source does. A span given twice
+// is replaced once. Throws std::out_of_range for a span beyond the text.
 std::string ReplacedWholeSpans(const Html& reference, std::vector<Position> positions);
 
 }  // namespace classification

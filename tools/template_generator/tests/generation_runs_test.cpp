@@ -380,6 +380,26 @@ TEST(GenerationRunsTest, AnAttributeOfACopiedElementIsReplacedOnce) {
   }
 }
 
+TEST(GenerationRunsTest, AnUnquotedValueOpeningWithReferencesIsReplacedWhole) {
+  // gumbo starts such a value after its leading references; the placeholder takes all of it.
+  const std::string guid(PlaceholderGuid());
+  for (const std::string value : {"&amp;v", "&#x41;&#66;v", "&amp"}) {
+    SCOPED_TRACE(value);
+    std::vector<CorpusPage> files;
+    for (int i = 0; i < 3; ++i) {
+      const std::string n = std::to_string(i);
+      files.push_back(File("p" + n, "https://s" + n + ".com/",
+                           "<a href=" + value + n + ">x</a><b title=" + value + n + " id=i>y</b>"));
+    }
+    const TestCorpus corpus(files);
+    GeneratedTemplates out;
+    Generate(RunKind::Diffs, Loose(), corpus.Directory(), out, nullptr);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out.front().text,
+              "<a href=\"" + guid + "\">x</a><b title=\"" + guid + "\" id=i>y</b>");
+  }
+}
+
 TEST(GenerationRunsTest, DetectionFailureIsTracedAndEndsTheRun) {
   // A page rewritten to another structure between loading and comparing cannot be paired.
   std::vector<CorpusPage> files = SignInFamily();
