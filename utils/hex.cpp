@@ -1,6 +1,7 @@
 #include "utils/hex.h"
 
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include "utils/message_builder.h"
@@ -24,15 +25,28 @@ constexpr std::array<uint8_t, 256> MakeDigitTable() {
 
 constexpr std::array<uint8_t, 256> kDigitTable = MakeDigitTable();
 
+// The two digits of every byte value, side by side.
+constexpr std::array<char, 512> MakePairTable() {
+  std::array<char, 512> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    table[2 * byte] = kDigits[byte >> 4];
+    table[2 * byte + 1] = kDigits[byte & 0x0F];
+  }
+  return table;
+}
+
+constexpr std::array<char, 512> kPairTable = MakePairTable();
+
 }  // namespace
 
-std::string ToHex(const void* data, size_t length) {
+void ToHexInto(const void* data, size_t length, char* out) {
   const auto* bytes = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < length; ++i) std::memcpy(out + 2 * i, &kPairTable[2 * bytes[i]], 2);
+}
+
+std::string ToHex(const void* data, size_t length) {
   std::string hex(2 * length, '\0');
-  for (size_t i = 0; i < length; ++i) {
-    hex[2 * i] = kDigits[bytes[i] >> 4];
-    hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-  }
+  ToHexInto(data, length, hex.data());
   return hex;
 }
 

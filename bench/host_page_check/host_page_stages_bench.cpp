@@ -303,8 +303,12 @@ void PrintStages(const char* setName, const database_builder::DatabaseSet& set) 
 
 }  // namespace
 
-int main() {
-  PrintStages("sample set A", host_bench::SampleSetA());
-  PrintStages("realistic 100k", host_bench::RealisticSet());
+// One argument, "a" or "realistic", measures that set alone.
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (only.empty() || only == "a") PrintStages("sample set A", host_bench::SampleSetA());
+  if (only.empty() || only == "realistic") {
+    PrintStages("realistic 100k", host_bench::RealisticSet());
+  }
   return 0;
 }

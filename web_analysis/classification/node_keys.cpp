@@ -20,8 +20,13 @@ void AppendKindAndTag(const CNode& node, std::string& key) {
   key += ':';
   key += GumboQuery::NodeTypeName(type);
   key += ':';
-  if (type == CNode::NODE_ELEMENT) key += node.Tag();
+  if (type == CNode::NODE_ELEMENT) key += gumbo_normalized_tagname(node.RawNode()->v.element.tag);
 }
+
+// Room for a typical key ("12:NODE_ELEMENT:div|") so that joining rarely grows the text.
+constexpr size_t kTypicalKeySize = 24;
+
+}  // namespace
 
 void AppendNodeKey(const CNode& node, std::string& out) {
   char digits[16];
@@ -29,11 +34,6 @@ void AppendNodeKey(const CNode& node, std::string& out) {
   out.append(digits, end);
   AppendKindAndTag(node, out);
 }
-
-// Room for a typical key ("12:NODE_ELEMENT:div|") so that joining rarely grows the text.
-constexpr size_t kTypicalKeySize = 24;
-
-}  // namespace
 
 std::string MakeNodeKey(const CNode& node) {
   std::string key;

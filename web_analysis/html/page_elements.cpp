@@ -10,10 +10,23 @@ namespace web_analysis {
 namespace html {
 namespace {
 
-// The non-empty texts of `attribute` of every node that `selector` selects.
-std::vector<std::string> AttributeTexts(const GumboQuery::CDocument& document, const char* selector,
+// What `selector` selects in the document, where every match lies in the head element:
+// searched from there, as gumbo makes one head element, a child of the root.
+GumboQuery::CSelection FindInHead(const GumboQuery::CDocument& document, const char* selector) {
+  const GumboQuery::CNode root = document.Root();
+  for (uint64_t i = 0; i < root.ChildCount(); ++i) {
+    const GumboQuery::CNode child = root.ChildAt(i);
+    const GumboNode* raw = child.RawNode();
+    if (raw->type == GUMBO_NODE_ELEMENT && raw->v.element.tag == GUMBO_TAG_HEAD) {
+      return child.Find(selector);
+    }
+  }
+  return GumboQuery::CSelection();
+}
+
+// The non-empty texts of `attribute` of every node of `selection`.
+std::vector<std::string> AttributeTexts(const GumboQuery::CSelection& selection,
                                         const char* attribute) {
-  const GumboQuery::CSelection selection = document.Find(selector);
   std::vector<std::string> texts;
   std::string value;
   for (uint64_t i = 0; i < selection.NodeCount(); ++i) {
@@ -43,7 +56,7 @@ bool HasImageExtension(const std::string& href) {
 }  // namespace
 
 std::vector<std::string> GetHeaderTitles(const GumboQuery::CDocument& document) {
-  const GumboQuery::CSelection selection = document.Find("html head title");
+  const GumboQuery::CSelection selection = FindInHead(document, "html head title");
   std::vector<std::string> titles;
   titles.reserve(selection.NodeCount());
   for (uint64_t i = 0; i < selection.NodeCount(); ++i) titles.push_back(selection.NodeAt(i).Text());
@@ -65,11 +78,11 @@ std::vector<InputInfo> GetInputs(const GumboQuery::CDocument& document) {
 }
 
 std::vector<std::string> GetHeadLinks(const GumboQuery::CDocument& document) {
-  return AttributeTexts(document, "html head link", "href");
+  return AttributeTexts(FindInHead(document, "html head link"), "href");
 }
 
 std::vector<std::string> GetFaviconCandidates(const GumboQuery::CDocument& document) {
-  const GumboQuery::CSelection selection = document.Find("html head link");
+  const GumboQuery::CSelection selection = FindInHead(document, "html head link");
   std::vector<std::string> candidates;
   std::string rel;
   std::string href;
@@ -83,16 +96,13 @@ std::vector<std::string> GetFaviconCandidates(const GumboQuery::CDocument& docum
 }
 
 std::vector<std::string> GetImageSources(const GumboQuery::CDocument& document) {
-  return AttributeTexts(document, "img", "src");
+  return AttributeTexts(document.Find("img"), "src");
 }
 
+// The first html element in document order is the root.
 std::optional<std::string> GetPageLanguage(const GumboQuery::CDocument& document) {
-  const GumboQuery::CSelection selection = document.Find("html");
   std::string lang;
-  if (selection.NodeCount() == 0 || !selection.NodeAt(0).GetAttribute("lang", lang) ||
-      lang.empty()) {
-    return std::nullopt;
-  }
+  if (!document.Root().GetAttribute("lang", lang) || lang.empty()) return std::nullopt;
   return lang;
 }
 
