@@ -52,9 +52,10 @@ HexDigest Sha256HexDigest(Sha256& context) {
 }
 
 HexDigest Sha256HexDigest(const void* bytes, size_t length) {
-  Sha256 context;
-  context.Update(bytes, length);
-  return Sha256HexDigest(context);
+  const Sha256::DigestBytes digest = Sha256::Digest(bytes, length);
+  HexDigest hex;
+  utils::ToHexInto(digest.data(), digest.size(), hex.data());
+  return hex;
 }
 
 std::string Sha256Hex(const void* bytes, size_t length) {
@@ -62,11 +63,55 @@ std::string Sha256Hex(const void* bytes, size_t length) {
   return std::string(View(hex));
 }
 
-// The record digests of the nodes of one list, made with buffers that live as long as the
-// writer: the normalised text, the record text, one element's attributes in name order, the
-// digest of every attribute name met, and the digests of element records met before (pages
-// repeat their elements far more than their texts). Produces the digests of the public
-// functions below, without a string per digest or a map per element.
+// Digest texts of many messages at once (Sha256::DigestMany): the messages are appended to
+// one buffer, then digested together.
+class DigestBatch {
+ public:
+  void Clear() {
+    m_bytes.clear();
+    m_ends.clear();
+  }
+  // Starts a message; append its bytes with Bytes() until the next Start or Digest.
+  size_t Start() {
+    m_ends.push_back(m_bytes.size());
+    return m_ends.size() - 1;
+  }
+  std::string& Bytes() { return m_bytes; }
+  bool Empty() const { return m_ends.empty(); }
+  // Message i, after Digest.
+  std::string_view Message(size_t i) const { return m_views[i]; }
+
+  // The digest text of every message, in the order they were started.
+  const std::vector<HexDigest>& Digest() {
+    const size_t count = m_ends.size();
+    m_views.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t end = i + 1 < count ? m_ends[i + 1] : m_bytes.size();
+      m_views[i] = std::string_view(m_bytes.data() + m_ends[i], end - m_ends[i]);
+    }
+    m_digests.resize(count);
+    Sha256::DigestMany(m_views.data(), count, m_digests.data());
+    m_hex.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      utils::ToHexInto(m_digests[i].data(), m_digests[i].size(), m_hex[i].data());
+    }
+    return m_hex;
+  }
+
+ private:
+  std::string m_bytes;
+  std::vector<size_t> m_ends;  // each message's start, until Digest
+  std::vector<std::string_view> m_views;
+  std::vector<Sha256::DigestBytes> m_digests;
+  std::vector<HexDigest> m_hex;
+};
+
+// The record digests of the nodes of one list. The nodes go through in batches, each digest
+// step of a batch (texts and attribute values, attribute records, attribute lists, node
+// records, and the digests of those digest texts) done for all its nodes at once, so that
+// independent messages share the SHA-256 units. Keeps, for as long as it lives, the digest of
+// every attribute name met and the digests of element records met before (pages repeat their
+// elements far more than their texts). Produces the digests of the public functions below.
 class NodeRecordWriter {
  public:
   // A node's record digest, and the digest of that digest text that a list digest
@@ -76,79 +121,160 @@ class NodeRecordWriter {
     HexDigest entry;
   };
 
+  // Nodes a batch holds at most.
+  static constexpr size_t kBatch = 64;
+
   NodeRecordWriter() : m_emptyDigest(Sha256HexDigest("", 0)) {}
 
-  // The digests of the node at `position`; "Incorrect node: <position>" for a kind other than
-  // element, text and CDATA.
-  Digests Node(size_t position, const CNode& node) {
-    switch (node.Type()) {
-      case CNode::NODE_ELEMENT: {
-        const char* tag = TagName(node);
-        // The root's own attributes never count.
-        const HexDigest attributes =
-            std::strcmp(tag, "html") == 0 ? m_emptyDigest : AttributesDigest(node);
-        WriteRecordHead(node, tag, m_record);
-        m_record += View(attributes);
-        const auto known = m_elements.find(m_record);
-        if (known != m_elements.end()) return known->second;
-        const Digests digests = OfRecord();
-        if (m_elements.size() < kMaxKnownElements) m_elements.emplace(m_record, digests);
-        return digests;
-      }
-      case CNode::NODE_TEXT:
-      case CNode::NODE_CDATA: {
-        const HexDigest text = NormalizedDigest(node.RawNode()->v.text.text);
-        WriteRecordHead(node, "", m_record);
-        m_record += View(text);
-        return OfRecord();
-      }
-      default: {
-        MessageBuilder message;
-        message.Append("Incorrect node: ").AppendNumber(static_cast<uint64_t>(position));
-        throw std::runtime_error(message.Text());
-      }
-    }
+  // The digests of nodes[0, count) (count at most kBatch), the first at `position` of its
+  // list, into out[0, count); "Incorrect node: <position>" for a kind other than element, text
+  // and CDATA.
+  void Write(const CNode* nodes, size_t count, size_t position, Digests* out) {
+    Prepare(nodes, count, position);
+    DigestValues();
+    DigestAttributeLists();
+    DigestRecords(nodes, out);
   }
 
  private:
   struct Attribute {
     std::string_view name;  // into the document
-    uint64_t index;
+    bool hasValue;
+    size_t value;  // its message among the values, when it has one
+  };
+  struct Node {
+    bool element;
+    size_t firstAttribute;  // its attributes in name order, in m_attributes
+    size_t attributes;
+    size_t inner;  // a text's message among the values; an element's among the lists
   };
 
-  // HashAttributes of the element's attribute map, from its attributes in name order.
-  HexDigest AttributesDigest(const CNode& node) {
-    const GumboVector& attributes = node.RawNode()->v.element.attributes;
+  // Lists each node's texts and attributes and starts the messages of texts and values.
+  void Prepare(const CNode* nodes, size_t count, size_t position) {
+    m_nodes.clear();
     m_attributes.clear();
-    for (unsigned int i = 0; i < attributes.length; ++i) {
-      const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
-      if (std::string_view(attribute->name).substr(0, kLeftOutPrefix.size()) == kLeftOutPrefix) {
-        continue;
+    m_values.Clear();
+    for (size_t i = 0; i < count; ++i) {
+      const CNode& node = nodes[i];
+      Node work{};
+      switch (node.Type()) {
+        case CNode::NODE_ELEMENT:
+          work.element = true;
+          work.firstAttribute = m_attributes.size();
+          // The root's own attributes never count.
+          if (std::strcmp(TagName(node), "html") != 0) AddAttributes(node);
+          work.attributes = m_attributes.size() - work.firstAttribute;
+          break;
+        case CNode::NODE_TEXT:
+        case CNode::NODE_CDATA:
+          work.inner = AddNormalized(m_values, node.RawNode()->v.text.text);
+          break;
+        default: {
+          MessageBuilder message;
+          message.Append("Incorrect node: ").AppendNumber(static_cast<uint64_t>(position + i));
+          throw std::runtime_error(message.Text());
+        }
       }
-      m_attributes.push_back({attribute->name, i});
+      m_nodes.push_back(work);
     }
-    if (m_attributes.empty()) return m_emptyDigest;
-    // gumbo keeps the first attribute of a name and drops the others, so the names are
-    // distinct, as the keys of an attribute map are.
-    std::sort(m_attributes.begin(), m_attributes.end(),
-              [](const Attribute& a, const Attribute& b) { return a.name < b.name; });
-    Sha256 records;
-    for (const Attribute& attribute : m_attributes) {
-      records.Update(View(AttributeRecord(node, attribute)));
-    }
-    return Sha256HexDigest(records);
   }
 
-  // HashNodeRecord of one attribute.
-  HexDigest AttributeRecord(const CNode& node, const Attribute& attribute) {
-    const bool hasValue = node.AttributeHasValue(attribute.index);
-    const HexDigest value =
-        hasValue ? NormalizedDigest(node.AttributeValueCStr(attribute.index)) : m_emptyDigest;
-    Sha256 record;
-    record.Update(hasValue ? "1" : "0");
-    record.Update(View(NameDigest(attribute.name)));
-    record.Update(View(value));
-    return Sha256HexDigest(record);
+  // The element's attributes in name order, without the "wfd-" ones (classification::
+  // AttributeMap). gumbo keeps the first attribute of a name and drops the others, so the
+  // names are distinct, as the keys of an attribute map are.
+  void AddAttributes(const CNode& node) {
+    const size_t first = m_attributes.size();
+    const GumboVector& attributes = node.RawNode()->v.element.attributes;
+    for (unsigned int i = 0; i < attributes.length; ++i) {
+      const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+      const std::string_view name(attribute->name);
+      if (name.substr(0, kLeftOutPrefix.size()) == kLeftOutPrefix) continue;
+      const bool hasValue = node.AttributeHasValue(i);
+      const size_t value = hasValue ? AddNormalized(m_values, node.AttributeValueCStr(i)) : 0;
+      m_attributes.push_back({name, hasValue, value});
+    }
+    std::sort(m_attributes.begin() + static_cast<std::ptrdiff_t>(first), m_attributes.end(),
+              [](const Attribute& a, const Attribute& b) { return a.name < b.name; });
+  }
+
+  // Starts a message of N(text) in `batch`.
+  size_t AddNormalized(DigestBatch& batch, std::string_view text) {
+    m_normalized.assign(text);
+    utils::NormalizeLinesInPlace(m_normalized);
+    const size_t message = batch.Start();
+    batch.Bytes() += m_normalized;
+    return message;
+  }
+
+  // H(N(value)) of the texts and values, then each attribute's record, then each element's
+  // list of records: the attributes digest of every element with attributes.
+  void DigestValues() {
+    const std::vector<HexDigest>& values = m_values.Digest();
+    m_attributeRecords.Clear();
+    for (const Attribute& attribute : m_attributes) {
+      m_attributeRecords.Start();
+      std::string& bytes = m_attributeRecords.Bytes();
+      bytes += attribute.hasValue ? '1' : '0';
+      bytes += View(NameDigest(attribute.name));
+      bytes += View(attribute.hasValue ? values[attribute.value] : m_emptyDigest);
+    }
+    m_texts.resize(m_nodes.size());
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+      if (!m_nodes[i].element) m_texts[i] = values[m_nodes[i].inner];
+    }
+  }
+
+  void DigestAttributeLists() {
+    const std::vector<HexDigest>& records = m_attributeRecords.Digest();
+    m_lists.Clear();
+    for (Node& node : m_nodes) {
+      if (!node.element || node.attributes == 0) continue;
+      node.inner = m_lists.Start();
+      for (size_t a = 0; a < node.attributes; ++a) {
+        m_lists.Bytes() += View(records[node.firstAttribute + a]);
+      }
+    }
+  }
+
+  // Each node's record text, its digest and the digest of that digest text; element records
+  // met before come from m_known.
+  void DigestRecords(const CNode* nodes, Digests* out) {
+    const std::vector<HexDigest>& lists = m_lists.Digest();
+    m_records.Clear();
+    m_pending.clear();
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+      const Node& node = m_nodes[i];
+      const char* tag = node.element ? TagName(nodes[i]) : "";
+      WriteRecordHead(nodes[i], tag, m_record);
+      m_record += View(!node.element         ? m_texts[i]
+                       : node.attributes > 0 ? lists[node.inner]
+                                             : m_emptyDigest);
+      if (node.element) {
+        const auto known = m_known.find(m_record);
+        if (known != m_known.end()) {
+          out[i] = known->second;
+          continue;
+        }
+      }
+      m_records.Start();
+      m_records.Bytes() += m_record;
+      m_pending.push_back(i);
+    }
+    if (m_records.Empty()) return;
+    const std::vector<HexDigest>& records = m_records.Digest();
+    m_entries.Clear();
+    for (const HexDigest& record : records) {
+      m_entries.Start();
+      m_entries.Bytes() += View(record);
+    }
+    const std::vector<HexDigest>& entries = m_entries.Digest();
+    for (size_t p = 0; p < m_pending.size(); ++p) {
+      const size_t i = m_pending[p];
+      out[i] = {records[p], entries[p]};
+      if (m_nodes[i].element && m_known.size() < kMaxKnownElements) {
+        m_known.emplace(m_records.Message(p), out[i]);
+      }
+    }
   }
 
   const HexDigest& NameDigest(std::string_view name) {
@@ -159,29 +285,23 @@ class NodeRecordWriter {
     return found->second;
   }
 
-  // H(N(text)).
-  HexDigest NormalizedDigest(std::string_view text) {
-    m_normalized.assign(text);
-    utils::NormalizeLinesInPlace(m_normalized);
-    return Sha256HexDigest(m_normalized.data(), m_normalized.size());
-  }
-
-  Digests OfRecord() const {
-    Digests digests;
-    digests.record = Sha256HexDigest(m_record.data(), m_record.size());
-    digests.entry = Sha256HexDigest(digests.record.data(), digests.record.size());
-    return digests;
-  }
-
   // Bounds the memory of the known element records (about 300 bytes each).
   static constexpr size_t kMaxKnownElements = 4096;
 
   const HexDigest m_emptyDigest;
-  std::unordered_map<std::string, Digests> m_elements;
-  std::string m_normalized;
-  std::string m_record;
+  std::vector<Node> m_nodes;
   std::vector<Attribute> m_attributes;
+  std::vector<HexDigest> m_texts;
+  std::vector<size_t> m_pending;
+  DigestBatch m_values;
+  DigestBatch m_attributeRecords;
+  DigestBatch m_lists;
+  DigestBatch m_records;
+  DigestBatch m_entries;
+  std::string m_record;
+  std::string m_normalized;
   std::unordered_map<std::string_view, HexDigest> m_names;
+  std::unordered_map<std::string, Digests> m_known;
 };
 
 std::array<uint8_t, 32> HashStringsHex(const std::vector<std::string>& list) {
@@ -223,13 +343,20 @@ std::string SerializeNode(const CNode& node, const std::string& text) {
 
 void AddNodeRecord(size_t position, const CNode& node, std::vector<std::string>& records) {
   NodeRecordWriter writer;
-  records.emplace_back(View(writer.Node(position, node).record));
+  NodeRecordWriter::Digests digests;
+  writer.Write(&node, 1, position, &digests);
+  records.emplace_back(View(digests.record));
 }
 
 std::string HashNodesHex(const std::vector<CNode>& nodes) {
   NodeRecordWriter writer;
+  NodeRecordWriter::Digests digests[NodeRecordWriter::kBatch];
   Sha256 entries;
-  for (size_t i = 0; i < nodes.size(); ++i) entries.Update(View(writer.Node(i, nodes[i]).entry));
+  for (size_t first = 0; first < nodes.size(); first += NodeRecordWriter::kBatch) {
+    const size_t count = std::min(NodeRecordWriter::kBatch, nodes.size() - first);
+    writer.Write(nodes.data() + first, count, first, digests);
+    for (size_t i = 0; i < count; ++i) entries.Update(View(digests[i].entry));
+  }
   return std::string(View(Sha256HexDigest(entries)));
 }
 
