@@ -74,6 +74,10 @@ void AnalyserMatchesSettings::UpdateItem(const std::string& provider, const std:
   found->second->Update({DecodeValue(dataType, item.value), item.silent, item.extraFields});
 }
 
+void AnalyserMatchesSettings::PrepareLookups() {
+  for (const auto& [key, provider] : *m_providers) provider->PrepareLookups();
+}
+
 void AnalyserMatchesSettings::AddTemplate(compiler::TemplateInfo& info) {
   if (info.name.empty()) throw std::runtime_error("'Name' parameter cannot to be empty");
   auto added = std::make_shared<Template>(std::move(info));

@@ -65,6 +65,10 @@ class AnalyserMatchesSettings : public IAnalyserMatchesSettings, private ml::Tra
   // last group of four.
   static std::string DecodeBase64(const std::string& text);
 
+  // Lets every provider build what its lookups read (IDataProvider::PrepareLookups); the load
+  // calls it once the last item is in. Throws what a provider throws (std::bad_alloc).
+  void PrepareLookups();
+
   // The provider table, shared with the analyser's provider directory.
   const std::shared_ptr<DataProviderMap>& GetProviders() const { return m_providers; }
   // The templates by selection key, shared with the template matcher.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/check_fold.h"
+#include "engine/data_providers/session_resources.h"
 #include "engine/rms_checks.h"
 #include "engine/stop_on_whitelisted_strategy.h"
 #include "engine/url_mask.h"
@@ -92,6 +93,8 @@ CheckResult RuleAntiphishEngine::Check(const std::shared_ptr<web_analysis::WebDa
     result.verdict = UNSUPPORTED;
     return result;
   }
+  // Scans of an earlier check may be of texts that are gone.
+  if (LookupMemo* memo = m_resources->GetLookupMemo()) memo->Clear();
   Run run;
   // The rule request points into these until it is sent: they must not grow.
   run.results.reserve(m_rules->size());

@@ -27,29 +27,63 @@ inline size_t SequenceLength(uint8_t lead) {
 constexpr char32_t kLowestOf[5] = {0, 0, 0x80, 0x800, 0x10000};
 constexpr uint8_t kLeadMask[5] = {0, 0, 0x1F, 0x0F, 0x07};
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | c >> 6));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c >= 0x10000 && c <= 0x10FFFF) {
-    out.push_back(static_cast<char>(0xF0 | c >> 18));
-    out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE) {
-    out.append("\xEF\xBF\xBD", 3);
-  } else {
-    out.push_back(static_cast<char>(0xE0 | c >> 12));
-    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Appends the code points of `count` UTF-16 units, unit i read by `unitAt(i)`.
+template <typename UnitAt>
+void AppendUtf16Units(size_t count, const UnitAt& unitAt, std::string& out) {
+  out.reserve(out.size() + count);
+  size_t i = 0;
+  while (i < count) {
+    const char32_t unit = unitAt(i++);
+    if (IsHighSurrogate(unit) && i < count && IsLowSurrogate(unitAt(i))) {
+      const char32_t low = unitAt(i++);
+      AppendUtf8(0x10000 + ((unit & 0x3FF) << 10) + (low & 0x3FF), out);
+    } else {
+      AppendUtf8(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit, out);
+    }
   }
 }
 
 }  // namespace
 
 const std::string Utf8Bom(kBom);
+
+void AppendUtf8(char32_t scalar, std::string& out) {
+  if (scalar < 0x80) {
+    out.push_back(static_cast<char>(scalar));
+  } else if (scalar < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | scalar >> 6));
+    out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+  } else if (scalar < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | scalar >> 12));
+    out.push_back(static_cast<char>(0x80 | (scalar >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | scalar >> 18));
+    out.push_back(static_cast<char>(0x80 | (scalar >> 12 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (scalar >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+  }
+}
+
+void AppendUtf16AsUtf8(std::u16string_view units, std::string& out) {
+  AppendUtf16Units(
+      units.size(), [units](size_t i) { return char32_t{units[i]}; }, out);
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t high = order == ByteOrder::kBigEndian ? 0 : 1;
+  std::string out;
+  AppendUtf16Units(
+      bytes.size() / 2,
+      [data, high](size_t i) { return char32_t{data[2 * i + high]} << 8 | data[2 * i + 1 - high]; },
+      out);
+  if (bytes.size() % 2 != 0) AppendUtf8(kReplacement, out);
+  return out;
+}
 
 std::u32string Utf8ToUtf32(std::string_view text) {
   // Never more code points than bytes: decode into a buffer of that size, then cut it.
@@ -93,7 +127,10 @@ std::u32string Utf8ToUtf32(std::string_view text) {
 std::string Utf32ToUtf8(const std::u32string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char32_t c : text) AppendUtf8(c, out);
+  // Above U+FFFF only values beyond U+10FFFF are replaced.
+  for (char32_t c : text) {
+    AppendUtf8(c > 0x10FFFF || (c <= 0xFFFF && IsForbidden(c)) ? kReplacement : c, out);
+  }
   return out;
 }
 

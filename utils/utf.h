@@ -1,5 +1,5 @@
-// Conversions between UTF-8 and UTF-32 and the UTF-8 byte-order mark. Malformed input never
-// fails: it becomes U+FFFD. Free functions without state; any thread may call them.
+// Conversions between UTF-8, UTF-16 and UTF-32 and the UTF-8 byte-order mark. Malformed input
+// never fails: it becomes U+FFFD. Free functions without state; any thread may call them.
 #ifndef UTILS_UTF_H_
 #define UTILS_UTF_H_
 
@@ -19,6 +19,20 @@ std::u32string Utf8ToUtf32(std::string_view text);
 
 // Surrogates, U+FDD0 to U+FDEF, U+FFFE, U+FFFF and values above U+10FFFF become U+FFFD.
 std::string Utf32ToUtf8(const std::u32string& text);
+
+// Appends a Unicode scalar value (at most U+10FFFF, not a surrogate) as UTF-8, noncharacters
+// included.
+void AppendUtf8(char32_t scalar, std::string& out);
+
+// Appends UTF-16 `units` as UTF-8; a high surrogate joins only a following low surrogate, every
+// other surrogate unit becomes U+FFFD. Noncharacters are kept.
+void AppendUtf16AsUtf8(std::u16string_view units, std::string& out);
+
+enum class ByteOrder { kLittleEndian, kBigEndian };
+
+// UTF-16 `bytes` in the given byte order, as AppendUtf16AsUtf8 converts their units; an odd last
+// byte becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order);
 
 // A copy without one leading byte-order mark.
 [[nodiscard]] std::string StripUtf8Bom(std::string_view text);

@@ -3,6 +3,9 @@
 #include <boost/regex.hpp>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "web_analysis/media_type.h"
 
 namespace web_analysis {
 
@@ -11,10 +14,36 @@ namespace {
 constexpr size_t kWindowSize = 10240;
 constexpr size_t kFilteredSize = 256;
 
-// A comment (shortest match) or a run of white space.
-const boost::regex& MarkupFiller() {
-  static const boost::regex filler("<!--[\\s\\S\\n]*?-->|\\s+");
-  return filler;
+// White space of the classic locale.
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The window with every comment ("<!--" to the first "-->" after it) and every run of white
+// space folded to one space, left to right, cut to kFilteredSize bytes. An opening mark that no
+// "-->" follows stays as it is. Linear: a comment found is skipped whole, and once a search
+// finds no "-->" none follows any later opening mark either.
+std::string Filtered(std::string_view window) {
+  std::string filtered;
+  size_t close = 0;  // npos once no "-->" is left
+  size_t at = 0;
+  while (at < window.size() && filtered.size() < kFilteredSize) {
+    if (IsSpace(window[at])) {
+      while (at < window.size() && IsSpace(window[at])) ++at;
+      filtered += ' ';
+      continue;
+    }
+    if (close != std::string_view::npos && window.compare(at, 4, "<!--") == 0) {
+      close = window.find("-->", at + 4);
+      if (close != std::string_view::npos) {
+        filtered += ' ';
+        at = close + 3;
+        continue;
+      }
+    }
+    filtered += window[at++];
+  }
+  return filtered;  // one byte a step: never more than kFilteredSize
 }
 
 const boost::regex& HtmlMarker() {
@@ -47,20 +76,14 @@ bool IsJavaScriptMimeType(const char* text, size_t length) {
   return Equals(text, length, "text/javascript") || Equals(text, length, "application/javascript");
 }
 
+bool IsHtmlMimeType(const char* text, size_t length) {
+  const std::string essence = ParseMediaType(std::string_view(text, length)).essence;
+  return essence == "text/html" || essence == "application/xhtml+xml";
+}
+
 bool IsHtmlContent(const char* text, size_t length) {
-  const char* windowEnd = text + (length < kWindowSize ? length : kWindowSize);
-  // Each filler match becomes one space, the bytes between are copied; output past the cut
-  // cannot change what is kept, so the walk stops there.
-  std::string filtered;
-  const char* copied = text;
-  for (boost::cregex_iterator match(text, windowEnd, MarkupFiller()), end;
-       match != end && filtered.size() < kFilteredSize; ++match) {
-    filtered.append(copied, (*match)[0].first);
-    filtered += ' ';
-    copied = (*match)[0].second;
-  }
-  if (filtered.size() < kFilteredSize) filtered.append(copied, windowEnd);
-  if (filtered.size() > kFilteredSize) filtered.resize(kFilteredSize);
+  const std::string filtered =
+      Filtered(std::string_view(text, length < kWindowSize ? length : kWindowSize));
   return boost::regex_search(filtered, HtmlMarker());
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <boost/bind/bind.hpp>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "utils/lines.h"
 #include "utils/uri.h"
 #include "web_analysis/content_type.h"
+#include "web_analysis/page_encoding.h"
 #include "web_analysis/utils/item_value.h"
 #include "web_analysis/web_data_getters.h"
 
@@ -84,10 +86,20 @@ void WebDataExtractor::CalcUrlParsed() {
 
 void WebDataExtractor::CalcHtml() { SetValue(WebDataItem::Html, boost::any(m_body)); }
 
-void WebDataExtractor::CalcJavaScript() { SetValue(WebDataItem::JavaScript, boost::any(m_body)); }
+void WebDataExtractor::CalcJavaScript() {
+  SetValue(WebDataItem::JavaScript, boost::any(PageText()));
+}
+
+const std::shared_ptr<const std::string>& WebDataExtractor::PageText() {
+  if (!m_text) {
+    std::optional<std::string> decoded = DecodePageText(*m_body, m_contentType);
+    m_text = decoded ? std::make_shared<const std::string>(std::move(*decoded)) : m_body;
+  }
+  return m_text;
+}
 
 void WebDataExtractor::CalcHtmlText() {
-  std::string text = *m_body;
+  std::string text = *PageText();
   ::utils::NormalizeLinesInPlace(text);
   SetValue(WebDataItem::HtmlText, boost::any(std::move(text)));
 }
@@ -120,7 +132,9 @@ void WebDataExtractor::CalcHtmlHashHex() {
 
 void WebDataExtractor::CalcContentType() {
   ContentType type = ContentType::JavaScript;
-  if (!IsJavaScriptMimeType(m_contentType.data(), m_contentType.size())) {
+  if (IsHtmlMimeType(m_contentType.data(), m_contentType.size())) {
+    type = ContentType::HTML;
+  } else if (!IsJavaScriptMimeType(m_contentType.data(), m_contentType.size())) {
     const std::string& text = GetWebDataItem<std::string>(*this, WebDataItem::HtmlText);
     type = IsHtmlContent(text.data(), text.size()) ? ContentType::HTML : ContentType::Unknown;
   }

@@ -1,8 +1,10 @@
 // WebDataExtractor: the per-page object every matcher and rule reads the page through. Built
 // from the URL, the body, the content-type header value, the server's certificate chain and a
 // tracer; each web data item (web_data_item.h) is computed by its functor on first request and
-// kept for the page; an item whose computation failed stays missing. Read it with the getters
-// of web_data_getters.h. Held by shared pointer, never copied; one thread at a time.
+// kept for the page; an item whose computation failed stays missing. Items Html, HtmlHash and
+// HtmlHashHex hold the body as received; HtmlText, JavaScript and everything built on them read
+// it decoded (page_encoding.h). Read it with the getters of web_data_getters.h. Held by shared
+// pointer, never copied; one thread at a time.
 #ifndef WEB_ANALYSIS_WEB_DATA_EXTRACTOR_H_
 #define WEB_ANALYSIS_WEB_DATA_EXTRACTOR_H_
 
@@ -54,6 +56,9 @@ class WebDataExtractor : public utils::DataCacherFixed<WebDataItem>, private ml:
   void CalcHtmlHashHex();
   void CalcJavaScript();
   void CalcContentType();
+  // The body as the page's text items read it (page_encoding.h), decoded on first use; the
+  // body itself when decoding changes nothing.
+  const std::shared_ptr<const std::string>& PageText();
 
   // Items derived from the document (structure_items.cpp, element_items.cpp), the URL
   // (element_items.cpp) and the leaf certificate (certificate_items.cpp).
@@ -84,7 +89,8 @@ class WebDataExtractor : public utils::DataCacherFixed<WebDataItem>, private ml:
   std::optional<phishing::ssl::CertificateInfo> ParseLeafCertificate(
       const std::shared_ptr<phishing::ssl::ICertificate>& certificate);
 
-  std::shared_ptr<const std::string> m_body;  // never null; the text may be empty
+  std::shared_ptr<const std::string> m_body;  // as received; never null, may be empty
+  std::shared_ptr<const std::string> m_text;  // PageText; null until first read
   std::string m_contentType;
   std::shared_ptr<phishing::ssl::ICertificateChain> m_chain;  // may be empty
 };

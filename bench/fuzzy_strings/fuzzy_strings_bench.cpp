@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -232,6 +233,34 @@ std::string DistinctValue() {
   return utils::Utf32ToUtf8(pattern);
 }
 
+// `length` random letters of one seed.
+std::u32string Letters(size_t length) {
+  std::mt19937 random(11);
+  std::u32string letters(length, U'a');
+  for (char32_t& c : letters) c = U'a' + random() % 26;
+  return letters;
+}
+
+// The pattern with each adjacent pair swapped, repeated up to `size` code points.
+std::u32string SwappedPairs(const std::u32string& pattern, size_t size) {
+  std::u32string unit = pattern;
+  for (size_t i = 0; i + 1 < unit.size(); i += 2) std::swap(unit[i], unit[i + 1]);
+  std::u32string text;
+  while (text.size() < size) text += unit;
+  text.resize(size);
+  return text;
+}
+
+void BM_SwappedPairs(benchmark::State& state, size_t patternLength, uint64_t maxErrors) {
+  const std::u32string pattern = Letters(patternLength);
+  const FuzzySearcher searcher(pattern,
+                               utils::fuzzysearch::MakeDamerauLevenshteinDistanceCalculator());
+  const std::u32string text = SwappedPairs(pattern, static_cast<size_t>(state.range(0)));
+  bool found = false;
+  for (auto _ : state) found = !searcher.Search(text, maxErrors).empty();
+  state.counters["found"] = found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,6 +302,15 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("find/hostile_256_errors_100/2KB", BM_Find,
                                Case{&hostile, &hostileText})
       ->Iterations(1);
+
+  for (const auto& [patternLength, maxErrors, smallest] :
+       {std::tuple<size_t, uint64_t, int64_t>{20, 2, 125000}, {40, 3, 125000}, {256, 1, 100000}}) {
+    const std::string name =
+        "swapped/P" + std::to_string(patternLength) + "_k" + std::to_string(maxErrors);
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), BM_SwappedPairs, patternLength, maxErrors);
+    for (int64_t size = smallest; size <= 8 * smallest; size *= 2) b->Arg(size);
+    b->Unit(benchmark::kMillisecond);
+  }
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

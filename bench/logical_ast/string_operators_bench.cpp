@@ -2,8 +2,12 @@
 // search) side by side with the byte-wise forms over the same inputs.
 //   titles: ICaseStreq / Streq of a 100-title list against 1,000 page texts (no pair matches)
 //   words:  ICaseStrin / Strin of 20 words over one 1 MB text (the last word matches at its end)
+//   near:   the relations of ICaseStrin / Strin (StringICaseInclude / StringInclude) of
+//           "a" x 1000 + "c" + "a" x 1000 + "b" over "a" x N + "b", N from 1.25 to 10 million
+//           (the left text nearly matches at every place; no match)
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -14,6 +18,7 @@
 #include "engine/data_providers/session_resources.h"
 #include "engine/logical_ast/computer.h"
 #include "engine/logical_ast/string_operators.h"
+#include "engine/logical_ast/string_relations.h"
 
 namespace {
 
@@ -74,10 +79,51 @@ void Words(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(node.Evaluate(&context, nullptr, nullptr));
 }
 
+// The relations themselves (an operator's evaluation copies its operands' texts first), on the
+// texts of Near/N, built once per size.
+const std::string& NearWhere(size_t size) {
+  static std::map<size_t, std::string> texts;
+  std::string& text = texts[size];
+  if (text.empty()) text = std::string(size, 'a') + "b";
+  return text;
+}
+
+void NearICase(benchmark::State& state) {
+  const std::string what = std::string(1000, 'a') + "c" + std::string(1000, 'a') + "b";
+  const std::string& where = NearWhere(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    logical_ast::ICasePatternCache cache(nullptr);
+    benchmark::DoNotOptimize(cache.StringICaseInclude(what, where));
+  }
+}
+
+void NearBytes(benchmark::State& state) {
+  const std::string what = std::string(1000, 'a') + "c" + std::string(1000, 'a') + "b";
+  const std::string& where = NearWhere(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(logical_ast::StringInclude(what, where));
+}
+
+// A left text of 64 KiB that nearly matches everywhere: the search stays linear in both texts.
+void NearBytesLong(benchmark::State& state) {
+  const std::string what = std::string(65535, 'a') + "b";
+  const std::string& where = NearWhere(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(logical_ast::StringInclude(what, where));
+}
+
 BENCHMARK_TEMPLATE(Titles, logical_ast::OperatorStreq)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Titles, logical_ast::OperatorICaseStreq)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Words, logical_ast::OperatorStrin)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Words, logical_ast::OperatorICaseStrin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NearBytes)->Arg(1250000)->Arg(2500000)->Arg(5000000)->Arg(10000000)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(NearBytesLong)
+    ->Arg(1250000)
+    ->Arg(2500000)
+    ->Arg(5000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(NearICase)->Arg(1250000)->Arg(2500000)->Arg(5000000)->Arg(10000000)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
 
@@ -85,5 +131,6 @@ int main(int argc, char** argv) {
   return mardel_bench::RunWithRatios(
       argc, argv,
       {{"Titles<logical_ast::OperatorICaseStreq>", "Titles<logical_ast::OperatorStreq>"},
-       {"Words<logical_ast::OperatorICaseStrin>", "Words<logical_ast::OperatorStrin>"}});
+       {"Words<logical_ast::OperatorICaseStrin>", "Words<logical_ast::OperatorStrin>"},
+       {"NearICase", "NearBytes"}});
 }

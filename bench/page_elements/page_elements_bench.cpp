@@ -1,9 +1,12 @@
 // Element items of a page with 50,000 links and images against the bare selector searches on
-// the same document; e-mail collection over a URL of 1,000 parameters of 2 KB each.
+// the same document; e-mail collection over a URL of 1,000 parameters of 2 KB each, and over one
+// parameter value "g:" followed by "a@b," 4,000 to 32,000 times (16 to 128 KB; a group of
+// mailboxes that never ends, which a backtracking match explores exponentially).
 #include <benchmark/benchmark.h>
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "bench/ratio_report.h"
 #include "gumbo_query/document.h"
@@ -66,6 +69,22 @@ void BM_EmailsInUrl(benchmark::State& state) {
   }
 }
 
+void BM_EmailsOpenGroup(benchmark::State& state) {
+  std::string value = "g:";
+  for (int64_t i = 0; i < state.range(0); ++i) value += "a@b,";
+  const std::pair<std::string, std::string> parameter("to", value);
+  for (auto _ : state) {
+    std::set<std::string> emails;
+    benchmark::DoNotOptimize(web_analysis::CollectEmailsFromPair(parameter, emails));
+  }
+}
+
+BENCHMARK(BM_EmailsOpenGroup)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Selectors)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ElementItems)
     ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,7 @@
 // Tag counting over a page of 100,000 elements against a bare walk whose predicate always
 // answers true (the floor), and pattern searches with match resources made per search against
-// one set kept for the whole count.
+// one set kept for the whole count. The parse series reads the filter text "tags(a)" followed by
+// ".attribute_regex()" 10,000 to 80,000 times (180 KB to 1.44 MB).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -82,6 +83,19 @@ void BM_StartTagPatternResourcesPerCount(benchmark::State& state) {
   }
 }
 
+void BM_ParseAttributeTerms(benchmark::State& state) {
+  std::string text = "tags(a)";
+  for (int64_t i = 0; i < state.range(0); ++i) text += ".attribute_regex()";
+  for (auto _ : state) benchmark::DoNotOptimize(ParseTagFilter(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK(BM_ParseAttributeTerms)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountSelector)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountStartTagPattern)->Unit(benchmark::kMillisecond);

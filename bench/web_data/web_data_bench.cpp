@@ -1,6 +1,8 @@
 // Cost of the body items of a page (normalised text, document, body digest, content type)
 // against their floors (a bare gumbo parse, a bare SHA-256 of the same bytes), and of reading
-// a computed item. Bodies are real HTML pages from /usr/share/doc, concatenated to size.
+// a computed item. Bodies are real HTML pages from /usr/share/doc, concatenated to size. The
+// content-type sniff over a window of unclosed comments doubles in size from 1,280 to 10,240
+// bytes (the window), against the pattern fold it replaced.
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 #include <sys/resource.h>
@@ -8,12 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <boost/filesystem.hpp>
+#include <boost/regex.hpp>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_report.h"
 #include "engine/sha256.h"
 #include "utils/lines.h"
 #include "web_analysis/content_type.h"
@@ -127,6 +131,49 @@ void BM_GetValueComputed(benchmark::State& state) {
   }
 }
 
+// The sniff as it was: a pattern fold of the window, each unclosed comment searched to the end.
+bool FoldingIsHtmlContent(const std::string& text) {
+  static const boost::regex filler("<!--[\\s\\S\\n]*?-->|\\s+");
+  static const boost::regex marker(
+      "<(?:!doctype\\s+html|head|title|html|body|meta|script|table)[/>\\s]"
+      "|<a\\s[^<>/]*href\\s*=|<img\\s[^<>/]*src\\s*=",
+      boost::regex::perl | boost::regex::icase);
+  const char* begin = text.data();
+  const char* windowEnd = begin + std::min<size_t>(text.size(), 10240);
+  std::string filtered;
+  const char* copied = begin;
+  for (boost::cregex_iterator match(begin, windowEnd, filler), end;
+       match != end && filtered.size() < 256; ++match) {
+    filtered.append(copied, (*match)[0].first);
+    filtered += ' ';
+    copied = (*match)[0].second;
+  }
+  if (filtered.size() < 256) filtered.append(copied, windowEnd);
+  if (filtered.size() > 256) filtered.resize(256);
+  return boost::regex_search(filtered, marker);
+}
+
+// "<!--" repeated state.range(0) times: no comment closes.
+std::string OpenComments(benchmark::State& state) {
+  std::string text;
+  for (int64_t i = 0; i < state.range(0); ++i) text += "<!--";
+  return text;
+}
+
+void BM_SniffOpenComments(benchmark::State& state) {
+  const std::string text = OpenComments(state);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(web_analysis::IsHtmlContent(text.data(), text.size()));
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void BM_SniffOpenCommentsFolding(benchmark::State& state) {
+  const std::string text = OpenComments(state);
+  for (auto _ : state) benchmark::DoNotOptimize(FoldingIsHtmlContent(text));
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 #define BODY_SIZES Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_HtmlText)->BODY_SIZES;
 BENCHMARK(BM_ContentType)->BODY_SIZES;
@@ -135,7 +182,23 @@ BENCHMARK(BM_FloorGumboParse)->BODY_SIZES;
 BENCHMARK(BM_HtmlHash)->BODY_SIZES;
 BENCHMARK(BM_FloorSha256)->BODY_SIZES;
 BENCHMARK(BM_GetValueComputed);
+#define OPEN_COMMENTS Arg(320)->Arg(640)->Arg(1280)->Arg(2560)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_SniffOpenComments)->OPEN_COMMENTS;
+BENCHMARK(BM_SniffOpenCommentsFolding)->OPEN_COMMENTS;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return mardel_bench::RunWithRatios(
+      argc, argv,
+      {{"BM_Document", "BM_FloorGumboParse"},
+       {"BM_HtmlHash", "BM_FloorSha256"},
+       {"BM_SniffOpenComments", "BM_SniffOpenCommentsFolding"},
+       // Each size against the half size: about 2 for a linear sniff.
+       {"BM_SniffOpenComments/640", "BM_SniffOpenComments/320"},
+       {"BM_SniffOpenComments/1280", "BM_SniffOpenComments/640"},
+       {"BM_SniffOpenComments/2560", "BM_SniffOpenComments/1280"},
+       {"BM_SniffOpenCommentsFolding/640", "BM_SniffOpenCommentsFolding/320"},
+       {"BM_SniffOpenCommentsFolding/1280", "BM_SniffOpenCommentsFolding/640"},
+       {"BM_SniffOpenCommentsFolding/2560", "BM_SniffOpenCommentsFolding/1280"}});
+}

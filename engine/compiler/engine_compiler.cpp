@@ -107,6 +107,8 @@ EngineParts EngineCompiler::TakeEngineParts() {
 
   EngineParts parts;
   parts.analyser = std::make_shared<analysis::AnalyserMatches>(settings, GetTracer());
+  // Every item is in: the providers build their indexes now, not on the first page.
+  settings->PrepareLookups();
 
   parts.rules = std::make_shared<std::vector<RuleInfo>>();
   parts.rules->reserve(records.size());

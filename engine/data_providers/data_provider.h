@@ -1,6 +1,7 @@
 // phishing::IDataProvider: one keyed store of database values (host names, hashes, substrings,
-// patterns, ranges). Filled while the databases load, then only read: Find may run on any
-// number of threads at once; Add and Update run before the first lookup.
+// patterns, ranges). Filled while the databases load, which ends with PrepareLookups; then only
+// read: Find may run on any number of threads at once; Add and Update run before the first
+// lookup.
 #ifndef ENGINE_DATA_PROVIDERS_DATA_PROVIDER_H_
 #define ENGINE_DATA_PROVIDERS_DATA_PROVIDER_H_
 
@@ -37,6 +38,10 @@ class IDataProvider {
     (void)resources;
     return Find(text, firstMatchOnly, out);
   }
+  // Builds what lookups read beyond the stored items (an automaton, a prefilter), so that no
+  // lookup has to; the load calls it after the last Add and Update. Providers without such a
+  // structure do nothing.
+  virtual void PrepareLookups() {}
 };
 
 }  // namespace phishing

@@ -1,20 +1,21 @@
 // phishing::data_providers::Include: the inclusion provider. A looked-up text matches every
 // stored string that occurs in it; the answer holds one item per such string, in the order the
 // strings are iterated in the store, and only the first of them with firstMatchOnly 1. Filled
-// on one thread while the databases load; then searched by any number of threads at once (the
-// first lookup builds the substring automaton, under a lock).
+// on one thread while the databases load, which ends by building the substring automaton
+// (PrepareLookups); then searched by any number of threads at once.
 #ifndef ENGINE_DATA_PROVIDERS_INCLUDE_H_
 #define ENGINE_DATA_PROVIDERS_INCLUDE_H_
 
-#include <atomic>
+#include <cstddef>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/data_providers/data_provider.h"
+#include "engine/data_providers/lazy_index.h"
+#include "engine/data_providers/lookup_memo.h"
 #include "engine/data_providers/string_tries.h"
 #include "engine/data_providers/substring_automaton.h"
 
@@ -30,21 +31,34 @@ class Include : public IDataProvider {
   // Throws std::runtime_error "Cannot update: item is not exists: " + value for a new value.
   void Update(const Item& item) override;
   bool Find(std::string_view text, uint32_t firstMatchOnly, std::list<Item>& out) const override;
+  // As Find; a text scanned before in the same page check is answered from the session's memo.
+  bool FindWithResources(std::string_view text, const ISessionResources* resources,
+                         uint32_t firstMatchOnly, std::list<Item>& out) const override;
+  void PrepareLookups() override;
+  // Whether the automaton is built (the load builds it; so does a first lookup without that).
+  bool IndexBuilt() const { return m_index.Built(); }
 
  private:
-  // The stored strings in iteration order, and the automaton over them.
+  // The stored strings in iteration order, joined: string i ends at ends[i].
+  struct Strings {
+    std::string joined;
+    std::vector<size_t> ends;
+
+    std::string_view At(uint32_t i) const;
+    std::vector<std::string_view> Views() const;
+  };
   struct Index {
-    std::vector<std::string> strings;
+    Strings strings;
     SubstringAutomaton automaton;
-    explicit Index(std::vector<std::string> s) : strings(std::move(s)), automaton(strings) {}
+    explicit Index(Strings s) : strings(std::move(s)), automaton(strings.Views()) {}
   };
 
   const Index& GetIndex() const;
+  bool Answer(std::string_view text, uint32_t firstMatchOnly, LookupMemo* memo,
+              std::list<Item>& out) const;
 
   StringTries m_tries;
-  mutable std::mutex m_indexMutex;
-  mutable std::unique_ptr<const Index> m_index;
-  mutable std::atomic<bool> m_indexBuilt{false};
+  LazyIndex<Index> m_index;
 };
 
 }  // namespace data_providers

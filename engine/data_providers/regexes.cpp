@@ -25,6 +25,8 @@ void Regexes::Add(const Item& item) {
   Entry entry{utils::regex::pcre2::CompileRulePattern(item.value, true), item.extraFields,
               item.silent};
   entries.emplace(item.value, std::move(entry));
+  // A new pattern changes the order and the prefilter; Add never runs alongside a lookup.
+  m_index.Reset();
 }
 
 void Regexes::Update(const Item& item) {
@@ -32,6 +34,28 @@ void Regexes::Update(const Item& item) {
   if (found == entries.end()) ThrowItemNotExists(item.value);
   found->second.extraFields = item.extraFields;
   found->second.silent = item.silent;
+}
+
+std::vector<std::string_view> Regexes::Index::Patterns(
+    const std::vector<const Entries::value_type*>& order) {
+  std::vector<std::string_view> patterns;
+  patterns.reserve(order.size());
+  for (const Entries::value_type* entry : order) patterns.push_back(entry->first);
+  return patterns;
+}
+
+Regexes::Index::Index(std::vector<const Entries::value_type*> entries)
+    : order(std::move(entries)), prefilter(Patterns(order)) {}
+
+void Regexes::PrepareLookups() { GetIndex(); }
+
+const Regexes::Index& Regexes::GetIndex() const {
+  return m_index.Get([this] {
+    std::vector<const Entries::value_type*> order;
+    order.reserve(entries.size());
+    for (const auto& entry : entries) order.push_back(&entry);
+    return std::make_unique<const Index>(std::move(order));
+  });
 }
 
 bool Regexes::Find(std::string_view text, uint32_t firstMatchOnly, std::list<Item>& out) const {
@@ -43,9 +67,12 @@ bool Regexes::FindWithResources(std::string_view text, const ISessionResources* 
   if (entries.empty()) return false;
   utils::regex::pcre2::IRegexContext* context =
       resources != nullptr ? resources->GetRegexContext() : nullptr;
+  const Index& index = GetIndex();
   bool utfCheck = true;  // one validation of the text serves every pattern
   bool result = false;
-  for (const auto& [pattern, entry] : entries) {
+  // The patterns that may match, in the map's order: the others cannot.
+  for (const uint32_t position : index.prefilter.Candidates(text)) {
+    const auto& [pattern, entry] = *index.order[position];
     bool matched = false;
     try {
       matched = entry.regex.Search(text, context, utfCheck);

@@ -1,10 +1,12 @@
 // phishing::ISessionResources: what one engine session lends to the matchers, the data
-// providers and the rule nodes for its lookups (today the regular-expression match resources).
+// providers and the rule nodes for its lookups: the regular-expression match resources and the
+// memo of the scans of the page being checked.
 // phishing::SessionResources is the session's own: made once per engine session (and once per
 // builtin-match call), used by one thread at a time, handed out as a pointer to const.
 #ifndef ENGINE_DATA_PROVIDERS_SESSION_RESOURCES_H_
 #define ENGINE_DATA_PROVIDERS_SESSION_RESOURCES_H_
 
+#include "engine/data_providers/lookup_memo.h"
 #include "utils/regex/regex_context.h"
 
 namespace phishing {
@@ -14,6 +16,8 @@ class ISessionResources {
   virtual ~ISessionResources() = default;
   // The session's match data and match context; the same object for the whole session.
   virtual utils::regex::pcre2::IRegexContext* GetRegexContext() const = 0;
+  // The session's memo of scans (see LookupMemo), or null when lookups are not to be kept.
+  virtual LookupMemo* GetLookupMemo() const { return nullptr; }
 };
 
 class SessionResources : public ISessionResources {
@@ -25,10 +29,13 @@ class SessionResources : public ISessionResources {
   SessionResources& operator=(const SessionResources&) = delete;
 
   utils::regex::pcre2::IRegexContext* GetRegexContext() const override { return &m_regexContext; }
+  LookupMemo* GetLookupMemo() const override { return &m_lookupMemo; }
 
  private:
-  // Searches write into the match data through a const session: the context is scratch space.
+  // Searches write into the match data and the memo through a const session: both are scratch
+  // space.
   mutable utils::regex::pcre2::RegexContext m_regexContext;
+  mutable LookupMemo m_lookupMemo;
 };
 
 }  // namespace phishing

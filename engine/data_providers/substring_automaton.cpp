@@ -1,101 +1,451 @@
 #include "engine/data_providers/substring_automaton.h"
 
 #include <algorithm>
-#include <map>
-#include <queue>
+#include <numeric>
+#include <stdexcept>
 
 namespace phishing {
 namespace data_providers {
 
-SubstringAutomaton::SubstringAutomaton(const std::vector<std::string>& patterns)
-    : m_patternCount(patterns.size()) {
-  // The trie of the patterns, children kept in maps while building.
-  std::vector<std::map<uint8_t, uint32_t>> children(1);
-  m_nodes.resize(1);
-  for (uint32_t index = 0; index < patterns.size(); ++index) {
-    uint32_t node = 0;
-    for (const char c : patterns[index]) {
-      const uint8_t byte = static_cast<uint8_t>(c);
-      auto found = children[node].find(byte);
-      if (found == children[node].end()) {
-        const uint32_t made = static_cast<uint32_t>(m_nodes.size());
-        m_nodes.emplace_back();
-        children.emplace_back();
-        found = children[node].emplace(byte, made).first;
+namespace {
+
+// Texts of at least kLanes * kLaneBytes are scanned in kLanes parts side by side.
+constexpr size_t kLanes = 4;
+constexpr size_t kLaneBytes = 512;
+// A deep state inherits at most this many differences from its failure state; past it, it
+// falls back to that state.
+constexpr size_t kMaxInherited = 8;
+
+struct Range {
+  uint32_t begin;
+  uint32_t end;
+};
+
+}  // namespace
+
+// Builds the tables in breadth-first order of the patterns' trie, so a state's failure state
+// and every state its transitions reach are complete before it.
+class SubstringAutomaton::Builder {
+ public:
+  Builder(SubstringAutomaton& automaton, const std::vector<std::string_view>& patterns,
+          Case letterCase, size_t denseBytes)
+      : m_a(automaton), m_patterns(patterns) {
+    MakeClasses(letterCase);
+    MakeTrie(letterCase);
+    MakeTables(denseBytes);
+    Pack();
+  }
+
+ private:
+  uint8_t ClassAt(uint32_t pattern, size_t at) const {
+    return m_a.m_classOf[static_cast<uint8_t>(m_patterns[pattern][at])];
+  }
+
+  // One class per byte the patterns use (after folding), in byte order, and class 0 for the
+  // others when some byte is unused.
+  void MakeClasses(Case letterCase) {
+    std::array<uint8_t, 256> fold;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const bool upper = byte >= 'A' && byte <= 'Z';
+      fold[byte] = static_cast<uint8_t>(letterCase == Case::kAsciiFold && upper ? byte + 32 : byte);
+    }
+    std::array<bool, 256> used{};
+    for (std::string_view pattern : m_patterns) {
+      for (const char c : pattern) used[fold[static_cast<uint8_t>(c)]] = true;
+    }
+    const unsigned usedCount = static_cast<unsigned>(std::count(used.begin(), used.end(), true));
+    const unsigned first = usedCount < 256 ? 1 : 0;
+    std::array<uint8_t, 256> classOfFolded{};
+    unsigned next = first;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      if (used[byte]) classOfFolded[byte] = static_cast<uint8_t>(next++);
+    }
+    for (unsigned byte = 0; byte < 256; ++byte) m_a.m_classOf[byte] = classOfFolded[fold[byte]];
+    m_a.m_classCount = usedCount + first;
+    for (std::string_view pattern : m_patterns) {
+      m_a.m_longest = std::max(m_a.m_longest, pattern.size());
+    }
+  }
+
+  // The trie in breadth-first order: the children of a state are consecutive states, made in
+  // class order, and the patterns below a state are a range of the sorted patterns.
+  void MakeTrie(Case letterCase) {
+    // Classes keep the byte order, so exact patterns sort as bytes; equal ones by index.
+    std::vector<uint32_t> order(m_patterns.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (letterCase == Case::kExact) {
+      std::sort(order.begin(), order.end(), [this](uint32_t x, uint32_t y) {
+        const int compared = m_patterns[x].compare(m_patterns[y]);
+        return compared != 0 ? compared < 0 : x < y;
+      });
+    } else {
+      std::sort(order.begin(), order.end(), [this](uint32_t x, uint32_t y) {
+        const size_t common = std::min(m_patterns[x].size(), m_patterns[y].size());
+        for (size_t i = 0; i < common; ++i) {
+          const uint8_t cx = ClassAt(x, i);
+          const uint8_t cy = ClassAt(y, i);
+          if (cx != cy) return cx < cy;
+        }
+        return m_patterns[x].size() != m_patterns[y].size()
+                   ? m_patterns[x].size() < m_patterns[y].size()
+                   : x < y;
+      });
+    }
+    // The patterns' classes in sorted order, one after another: each level of the trie reads
+    // them front to back.
+    size_t bytes = 0;
+    for (std::string_view pattern : m_patterns) bytes += pattern.size();
+    std::vector<uint8_t> classes;
+    classes.reserve(bytes);
+    std::vector<size_t> begins;
+    begins.reserve(order.size() + 1);
+    for (const uint32_t pattern : order) {
+      begins.push_back(classes.size());
+      for (size_t at = 0; at < m_patterns[pattern].size(); ++at) {
+        classes.push_back(ClassAt(pattern, at));
       }
-      node = found->second;
     }
-    if (m_nodes[node].pattern == kNone) m_nodes[node].pattern = index;
+    begins.push_back(classes.size());
+    auto length = [&begins](uint32_t i) { return begins[i + 1] - begins[i]; };
+    m_edgeClass.reserve(bytes + 1);
+    m_patternAt.reserve(bytes + 1);
+    m_firstChild.reserve(bytes + 2);
+
+    m_edgeClass.push_back(0);
+    m_patternAt.push_back(kNone);
+    std::vector<Range> level{{0, static_cast<uint32_t>(order.size())}};
+    std::vector<Range> below;
+    uint32_t state = 0;
+    for (size_t depth = 0; !level.empty(); ++depth) {
+      below.clear();
+      for (Range range : level) {
+        // Equal patterns sort together and keep their order: the first has the lowest index.
+        if (range.begin < range.end && length(range.begin) == depth) {
+          m_patternAt[state] = order[range.begin];
+        }
+        while (range.begin < range.end && length(range.begin) == depth) ++range.begin;
+        m_firstChild.push_back(static_cast<uint32_t>(m_edgeClass.size()));
+        while (range.begin < range.end) {
+          const uint8_t byteClass = classes[begins[range.begin] + depth];
+          uint32_t end = range.begin + 1;
+          while (end < range.end && classes[begins[end] + depth] == byteClass) ++end;
+          if (m_edgeClass.size() >= kStateMask) {
+            throw std::length_error("Substring automaton: too many states");
+          }
+          m_edgeClass.push_back(byteClass);
+          m_patternAt.push_back(kNone);
+          below.push_back({range.begin, end});
+          range.begin = end;
+        }
+        ++state;
+      }
+      level.swap(below);
+    }
+    m_firstChild.push_back(static_cast<uint32_t>(m_edgeClass.size()));
   }
 
-  for (uint32_t node = 0; node < m_nodes.size(); ++node) {
-    m_nodes[node].firstEdge = static_cast<uint32_t>(m_edges.size());
-    m_nodes[node].edgeCount = static_cast<uint32_t>(children[node].size());
-    for (const auto& [byte, target] : children[node]) m_edges.push_back({byte, target});
-  }
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    const uint32_t child = Child(0, static_cast<uint8_t>(byte));
-    m_rootNext[byte] = child == kNone ? 0 : child;
+  uint32_t Flagged(uint32_t state) const {
+    return m_output[state] != kNone ? (state | kOutput) : state;
   }
 
-  // Fail and output links, breadth first.
-  std::queue<uint32_t> pending;
-  m_nodes[0].output = m_nodes[0].pattern != kNone ? 0 : kNone;
-  for (const auto& [byte, child] : children[0]) {
-    m_nodes[child].fail = 0;
-    pending.push(child);
+  uint32_t AddRecord(uint32_t pattern, uint32_t next) {
+    m_a.m_recordPattern.push_back(pattern);
+    m_a.m_recordNext.push_back(next);
+    return static_cast<uint32_t>(m_a.m_recordPattern.size() - 1);
   }
-  while (!pending.empty()) {
-    const uint32_t node = pending.front();
-    pending.pop();
-    const Node& current = m_nodes[node];
-    m_nodes[node].output = current.pattern != kNone ? node : m_nodes[current.fail].output;
-    for (const auto& [byte, child] : children[node]) {
-      m_nodes[child].fail = Next(m_nodes[node].fail, byte);
-      pending.push(child);
+
+  // The transition of a built state, in breadth-first numbers.
+  uint32_t Next(uint32_t state, uint8_t byteClass) const {
+    while (state >= m_a.m_denseCount) {
+      const uint32_t at = state - m_a.m_denseCount;
+      for (uint32_t diff = m_firstDiff[at]; diff < m_firstDiff[at + 1]; ++diff) {
+        if (m_diffClass[diff] == byteClass) return m_diffNext[diff];
+      }
+      state = m_default[at];
+    }
+    return m_a.m_dense[size_t{state} * m_a.m_classCount + byteClass];
+  }
+
+  void MakeTables(size_t denseBytes) {
+    const size_t states = m_edgeClass.size();
+    const uint32_t classes = m_a.m_classCount;
+    m_a.m_denseCount = static_cast<uint32_t>(
+        std::min(states, std::max<size_t>(1, denseBytes / (classes * sizeof(uint32_t)))));
+    m_a.m_dense.assign(size_t{m_a.m_denseCount} * classes, 0);
+    const size_t sparse = states - m_a.m_denseCount;
+    m_default.reserve(sparse);
+    m_firstDiff.reserve(sparse + 1);
+    m_firstDiff.push_back(0);
+    m_diffClass.reserve(sparse);
+    m_diffNext.reserve(sparse);
+    m_output.assign(states, kNone);
+    m_fail.assign(states, 0);
+
+    if (m_patternAt[0] != kNone) m_output[0] = AddRecord(m_patternAt[0], kNone);
+    for (uint32_t state = 0; state < states; ++state) {
+      LinkChildren(state);
+      if (state < m_a.m_denseCount) {
+        MakeDenseRow(state);
+      } else {
+        MakeSparseState(state);
+      }
+    }
+    m_fail = {};
+    m_patternAt = {};
+    m_a.m_recordPattern.shrink_to_fit();
+    m_a.m_recordNext.shrink_to_fit();
+  }
+
+  // The failure state and the output records of the children of `state`.
+  void LinkChildren(uint32_t state) {
+    for (uint32_t child = m_firstChild[state]; child < m_firstChild[state + 1]; ++child) {
+      const uint32_t fail = state == 0 ? 0 : (Next(m_fail[state], m_edgeClass[child]) & kStateMask);
+      m_fail[child] = fail;
+      m_output[child] = m_patternAt[child] != kNone ? AddRecord(m_patternAt[child], m_output[fail])
+                                                    : m_output[fail];
     }
   }
-}
 
-uint32_t SubstringAutomaton::Child(uint32_t node, uint8_t byte) const {
-  const Node& n = m_nodes[node];
-  const Edge* begin = m_edges.data() + n.firstEdge;
-  const Edge* end = begin + n.edgeCount;
-  const Edge* found =
-      std::lower_bound(begin, end, byte, [](const Edge& e, uint8_t b) { return e.byte < b; });
-  return (found != end && found->byte == byte) ? found->target : kNone;
-}
-
-uint32_t SubstringAutomaton::Next(uint32_t node, uint8_t byte) const {
-  while (node != 0) {
-    const uint32_t child = Child(node, byte);
-    if (child != kNone) return child;
-    node = m_nodes[node].fail;
+  void MakeDenseRow(uint32_t state) {
+    uint32_t* row = m_a.m_dense.data() + size_t{state} * m_a.m_classCount;
+    for (uint32_t byteClass = 0; byteClass < m_a.m_classCount; ++byteClass) {
+      row[byteClass] =
+          state == 0 ? Flagged(0) : Next(m_fail[state], static_cast<uint8_t>(byteClass));
+    }
+    for (uint32_t child = m_firstChild[state]; child < m_firstChild[state + 1]; ++child) {
+      row[m_edgeClass[child]] = Flagged(child);
+    }
   }
-  return m_rootNext[byte];
+
+  // The state's own edges, and unless its failure state is dense (then the default), the
+  // differences that state has from its own default.
+  void MakeSparseState(uint32_t state) {
+    const uint32_t fail = m_fail[state];
+    const uint32_t firstChild = m_firstChild[state];
+    const uint32_t endChild = m_firstChild[state + 1];
+    uint32_t defaultState = fail;
+    m_merged.clear();
+    if (fail >= m_a.m_denseCount) {
+      const uint32_t at = fail - m_a.m_denseCount;
+      uint32_t inherited = m_firstDiff[at];
+      const uint32_t inheritedEnd = m_firstDiff[at + 1];
+      uint32_t child = firstChild;
+      while (inherited < inheritedEnd || child < endChild) {
+        const bool takeChild = inherited == inheritedEnd ||
+                               (child < endChild && m_edgeClass[child] <= m_diffClass[inherited]);
+        if (takeChild) {
+          if (inherited < inheritedEnd && m_edgeClass[child] == m_diffClass[inherited]) {
+            ++inherited;
+          }
+          m_merged.push_back({m_edgeClass[child], Flagged(child)});
+          ++child;
+        } else {
+          m_merged.push_back({m_diffClass[inherited], m_diffNext[inherited]});
+          ++inherited;
+        }
+      }
+      if (m_merged.size() - (endChild - firstChild) <= kMaxInherited) {
+        defaultState = m_default[at];
+      } else {
+        m_merged.clear();
+      }
+    }
+    if (m_merged.empty()) {
+      for (uint32_t child = firstChild; child < endChild; ++child) {
+        m_merged.push_back({m_edgeClass[child], Flagged(child)});
+      }
+    }
+    m_default.push_back(defaultState);
+    for (const Diff& diff : m_merged) {
+      m_diffClass.push_back(diff.byteClass);
+      m_diffNext.push_back(diff.next);
+    }
+    m_firstDiff.push_back(static_cast<uint32_t>(m_diffClass.size()));
+  }
+
+  static size_t RecordWords(size_t transitions) { return 2 + (transitions + 5) / 4 + transitions; }
+
+  // Lays the sparse states out as records in depth-first order and renumbers every state.
+  void Pack() {
+    const uint32_t dense = m_a.m_denseCount;
+    const size_t states = m_edgeClass.size();
+    std::vector<uint32_t> number(states);
+    std::vector<uint32_t> preorder;
+    preorder.reserve(states - dense);
+    std::vector<uint32_t> pending{0};
+    size_t words = 0;
+    while (!pending.empty()) {
+      const uint32_t state = pending.back();
+      pending.pop_back();
+      if (state < dense) {
+        number[state] = state;
+      } else {
+        const uint32_t at = state - dense;
+        if (dense + words >= kStateMask) {
+          throw std::length_error("Substring automaton: too many states");
+        }
+        number[state] = static_cast<uint32_t>(dense + words);
+        words += RecordWords(m_firstDiff[at + 1] - m_firstDiff[at]);
+        preorder.push_back(state);
+      }
+      for (uint32_t child = m_firstChild[state + 1]; child > m_firstChild[state]; --child) {
+        pending.push_back(child - 1);
+      }
+    }
+    auto renumber = [&number](uint32_t flagged) {
+      return number[flagged & kStateMask] | (flagged & kOutput);
+    };
+    for (uint32_t& next : m_a.m_dense) next = renumber(next);
+    m_a.m_denseOutput.assign(m_output.begin(), m_output.begin() + dense);
+    m_a.m_sparse.assign(words, 0);
+    for (const uint32_t state : preorder) {
+      const uint32_t at = state - dense;
+      uint32_t* record = m_a.m_sparse.data() + (number[state] - dense);
+      const uint32_t first = m_firstDiff[at];
+      const uint32_t count = m_firstDiff[at + 1] - first;
+      record[0] = number[m_default[at]];
+      record[1] = m_output[state];
+      auto* bytes = reinterpret_cast<uint8_t*>(record + 2);
+      bytes[0] = static_cast<uint8_t>(count);
+      bytes[1] = static_cast<uint8_t>(count >> 8);
+      uint32_t* next = record + 2 + (count + 5) / 4;
+      for (uint32_t i = 0; i < count; ++i) {
+        bytes[2 + i] = m_diffClass[first + i];
+        next[i] = renumber(m_diffNext[first + i]);
+      }
+    }
+  }
+
+  struct Diff {
+    uint8_t byteClass;
+    uint32_t next;
+  };
+
+  SubstringAutomaton& m_a;
+  const std::vector<std::string_view>& m_patterns;
+  // The trie in breadth-first numbers: the class of the edge into a state, its first child
+  // (one entry more, so a state's children end where the next state's begin), the pattern
+  // that ends there, its failure state and its first output record.
+  std::vector<uint8_t> m_edgeClass;
+  std::vector<uint32_t> m_firstChild;
+  std::vector<uint32_t> m_patternAt;
+  std::vector<uint32_t> m_fail;
+  std::vector<uint32_t> m_output;
+  // Sparse state s at s - denseCount, before packing: its default state and its transitions
+  // [m_firstDiff[at], m_firstDiff[at + 1]) sorted by class.
+  std::vector<uint32_t> m_default;
+  std::vector<uint32_t> m_firstDiff;
+  std::vector<uint8_t> m_diffClass;
+  std::vector<uint32_t> m_diffNext;
+  std::vector<Diff> m_merged;
+};
+
+namespace {
+
+std::vector<std::string_view> Views(const std::vector<std::string>& patterns) {
+  return std::vector<std::string_view>(patterns.begin(), patterns.end());
 }
 
+}  // namespace
+
+SubstringAutomaton::SubstringAutomaton(const std::vector<std::string_view>& patterns,
+                                       Case letterCase, size_t denseBytes)
+    : m_patternCount(patterns.size()) {
+  Builder builder(*this, patterns, letterCase, denseBytes);
+}
+
+SubstringAutomaton::SubstringAutomaton(const std::vector<std::string>& patterns, Case letterCase,
+                                       size_t denseBytes)
+    : SubstringAutomaton(Views(patterns), letterCase, denseBytes) {}
+
+uint32_t SubstringAutomaton::Next(uint32_t state, uint8_t byteClass) const {
+  while (state >= m_denseCount) {
+    const uint32_t* record = m_sparse.data() + (state - m_denseCount);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record + 2);
+    const uint32_t count = bytes[0] | (uint32_t{bytes[1]} << 8);
+    const uint8_t* classes = bytes + 2;
+    for (uint32_t i = 0; i < count && classes[i] <= byteClass; ++i) {
+      if (classes[i] == byteClass) return record[2 + (count + 5) / 4 + i];
+    }
+    state = record[0];
+  }
+  return m_dense[size_t{state} * m_classCount + byteClass];
+}
+
+uint32_t SubstringAutomaton::OutputOf(uint32_t state) const {
+  return state < m_denseCount ? m_denseOutput[state] : m_sparse[state - m_denseCount + 1];
+}
+
+void SubstringAutomaton::Report(uint32_t state, std::vector<uint64_t>& seen,
+                                std::vector<uint32_t>& found) const {
+  if (seen.empty()) seen.assign((m_recordPattern.size() + 63) / 64, 0);
+  // A reported record had the rest of its chain reported with it.
+  for (uint32_t record = OutputOf(state); record != kNone; record = m_recordNext[record]) {
+    uint64_t& word = seen[record / 64];
+    const uint64_t bit = uint64_t{1} << (record % 64);
+    if ((word & bit) != 0) break;
+    word |= bit;
+    found.push_back(m_recordPattern[record]);
+  }
+}
+
+// A scan is bound by the latency of each lookup, which depends on the one before. Long texts
+// are therefore cut into kLanes parts scanned side by side; each part but the first starts
+// m_longest bytes early from the root, so it reaches its own first byte in the state one scan
+// of the whole text would have there. Patterns found in the overlap are found twice and
+// reported once.
 std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
   std::vector<uint32_t> found;
   if (m_patternCount == 0) return found;
-  std::vector<bool> reported(m_patternCount, false);
-  auto report = [&](uint32_t output) {
-    // A reported pattern had its whole output chain reported with it.
-    for (; output != kNone && !reported[m_nodes[output].pattern];
-         output = m_nodes[m_nodes[output].fail].output) {
-      reported[m_nodes[output].pattern] = true;
-      found.push_back(m_nodes[output].pattern);
-      if (output == 0) break;
-    }
+  std::vector<uint64_t> seen;
+  if (OutputOf(0) != kNone) Report(0, seen, found);
+  if (text.empty()) return found;
+  const uint32_t* dense = m_dense.data();
+  const uint32_t classes = m_classCount;
+  const uint32_t denseCount = m_denseCount;
+  auto step = [&](uint32_t state, char c) {
+    const uint8_t byteClass = m_classOf[static_cast<uint8_t>(c)];
+    const uint32_t next =
+        state < denseCount ? dense[size_t{state} * classes + byteClass] : Next(state, byteClass);
+    if ((next & kOutput) != 0) Report(next & kStateMask, seen, found);
+    return next & kStateMask;
   };
-  report(m_nodes[0].output);
-  uint32_t node = 0;
-  for (const char c : text) {
-    node = Next(node, static_cast<uint8_t>(c));
-    report(m_nodes[node].output);
+
+  const char* lane[kLanes];
+  const char* laneEnd[kLanes];
+  size_t lanes = 1;
+  lane[0] = text.data();
+  laneEnd[0] = text.data() + text.size();
+  if (text.size() >= kLaneBytes * kLanes && m_longest <= text.size() / (4 * kLanes)) {
+    lanes = kLanes;
+    const size_t part = text.size() / kLanes;
+    for (size_t i = 0; i < kLanes; ++i) {
+      lane[i] = text.data() + (i == 0 ? 0 : i * part - m_longest);
+      laneEnd[i] = i + 1 == kLanes ? text.data() + text.size() : text.data() + (i + 1) * part;
+    }
+  }
+  uint32_t state[kLanes] = {};
+  if (lanes == kLanes) {
+    size_t common = static_cast<size_t>(laneEnd[0] - lane[0]);
+    for (size_t i = 1; i < kLanes; ++i) {
+      common = std::min(common, static_cast<size_t>(laneEnd[i] - lane[i]));
+    }
+    for (size_t k = 0; k < common; ++k) {
+      for (size_t i = 0; i < kLanes; ++i) state[i] = step(state[i], lane[i][k]);
+    }
+    for (size_t i = 0; i < kLanes; ++i) lane[i] += common;
+  }
+  for (size_t i = 0; i < lanes; ++i) {
+    for (const char* at = lane[i]; at < laneEnd[i]; ++at) state[i] = step(state[i], *at);
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+size_t SubstringAutomaton::MemoryBytes() const {
+  return (m_dense.capacity() + m_denseOutput.capacity() + m_sparse.capacity() +
+          m_recordPattern.capacity() + m_recordNext.capacity()) *
+         sizeof(uint32_t);
 }
 
 }  // namespace data_providers

@@ -2,10 +2,20 @@
 // fixed list of byte strings. One pass over a text finds which of the strings occur in it; the
 // answer is their indexes in list order. Built once, then only read: any number of threads may
 // search it at once.
+//
+// The automaton is a table-driven DFA over byte classes (the bytes the patterns use, one class
+// each, and one class for every other byte). The shallow states, where a scan spends most of
+// its time, have a dense row of next states; each deeper state is one packed record of the
+// transitions that differ from its default state, a dense state on its suffix chain, so a byte
+// costs one table lookup, or a short scan of one record and one lookup. Records are laid out
+// depth first, so a walk down a pattern reads neighbouring memory. Deep states whose list of
+// differences would grow past a bound fall back to their failure state instead, which keeps the
+// memory linear in the patterns' bytes whatever they are.
 #ifndef ENGINE_DATA_PROVIDERS_SUBSTRING_AUTOMATON_H_
 #define ENGINE_DATA_PROVIDERS_SUBSTRING_AUTOMATON_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,34 +26,57 @@ namespace data_providers {
 
 class SubstringAutomaton {
  public:
-  explicit SubstringAutomaton(const std::vector<std::string>& patterns);
+  enum class Case {
+    kExact,      // bytes compare as they are
+    kAsciiFold,  // ASCII letters compare without their case, in patterns and texts
+  };
 
-  // Indexes of the patterns that occur in `text`, ascending; each at most once. The empty
-  // pattern occurs in every text.
+  // The dense rows take at most `denseBytes` (the root's row always has one). Throws
+  // std::length_error when the patterns need 2^31 states or more.
+  static constexpr size_t kDefaultDenseBytes = size_t{1024} << 10;
+  explicit SubstringAutomaton(const std::vector<std::string_view>& patterns,
+                              Case letterCase = Case::kExact,
+                              size_t denseBytes = kDefaultDenseBytes);
+  explicit SubstringAutomaton(const std::vector<std::string>& patterns,
+                              Case letterCase = Case::kExact,
+                              size_t denseBytes = kDefaultDenseBytes);
+
+  // Indexes of the patterns that occur in `text`, ascending; each at most once, and of equal
+  // patterns only the first. The empty pattern occurs in every text.
   std::vector<uint32_t> FindAll(std::string_view text) const;
 
+  // Heap bytes of the tables, for the benchmarks.
+  size_t MemoryBytes() const;
+
  private:
+  class Builder;
+
+  // A state as the tables store it: its number, with kOutput set when a pattern ends there or
+  // on its suffix chain.
+  static constexpr uint32_t kOutput = 0x80000000u;
+  static constexpr uint32_t kStateMask = 0x7fffffffu;
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  struct Node {
-    uint32_t fail = 0;         // longest proper suffix that is a node
-    uint32_t output = kNone;   // nearest node on the fail chain (itself included) ending a pattern
-    uint32_t pattern = kNone;  // the pattern that ends here
-    uint32_t firstEdge = 0;    // edges [firstEdge, firstEdge + edgeCount) sorted by byte
-    uint32_t edgeCount = 0;
-  };
-  struct Edge {
-    uint8_t byte;
-    uint32_t target;
-  };
+  uint32_t Next(uint32_t state, uint8_t byteClass) const;
+  uint32_t OutputOf(uint32_t state) const;
+  void Report(uint32_t state, std::vector<uint64_t>& seen, std::vector<uint32_t>& found) const;
 
-  uint32_t Child(uint32_t node, uint8_t byte) const;
-  uint32_t Next(uint32_t node, uint8_t byte) const;
-
-  size_t m_patternCount;
-  std::vector<Node> m_nodes;  // node 0 is the root
-  std::vector<Edge> m_edges;
-  std::array<uint32_t, 256> m_rootNext;  // root transitions, kNone-free
+  size_t m_patternCount = 0;
+  size_t m_longest = 0;                  // bytes of the longest pattern
+  std::array<uint8_t, 256> m_classOf{};  // byte -> class
+  uint32_t m_classCount = 0;
+  // States [0, m_denseCount) have a row of m_classCount next states in m_dense and their first
+  // output record in m_denseOutput.
+  uint32_t m_denseCount = 0;
+  std::vector<uint32_t> m_dense;
+  std::vector<uint32_t> m_denseOutput;
+  // A sparse state s is the record at m_sparse[s - m_denseCount]: its default state, its first
+  // output record, its transition count and classes as 16 and 8-bit values packed into words,
+  // then its next states; a class not listed goes on as the default state.
+  std::vector<uint32_t> m_sparse;
+  // An output record names one pattern and the next record on the suffix chain (kNone ends).
+  std::vector<uint32_t> m_recordPattern;
+  std::vector<uint32_t> m_recordNext;
 };
 
 }  // namespace data_providers

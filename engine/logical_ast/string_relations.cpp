@@ -1,9 +1,11 @@
 #include "engine/logical_ast/string_relations.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/data_providers/session_resources.h"
 #include "utils/message_builder.h"
+#include "utils/regex/caseless_find.h"
 
 namespace logical_ast {
 namespace {
@@ -25,7 +27,9 @@ bool StringEq(const std::string& lhs, const std::string& rhs) {
 
 bool StringInclude(const std::string& what, const std::string& where) {
   if (what.empty()) ThrowEmptyWhat("StringInclude", where);
-  return where.find(what) != std::string::npos;
+  // glibc's memmem is linear in both texts; std::string::find costs their product when `what`
+  // nearly matches everywhere (a long title against a page text of one repeated letter).
+  return memmem(where.data(), where.size(), what.data(), what.size()) != nullptr;
 }
 
 bool ICasePatternCache::StringICaseEq(const std::string& lhs, const std::string& rhs) {
@@ -33,9 +37,13 @@ bool ICasePatternCache::StringICaseEq(const std::string& lhs, const std::string&
   return Search(GetPattern(lhs, "(?i)^", "$"), rhs);
 }
 
+// The pattern is compiled only for its errors (a text that is no UTF-8, or too long): a search
+// with it costs the length of `what` at every place of `where`, while the caseless find gives
+// the same answer in one pass.
 bool ICasePatternCache::StringICaseInclude(const std::string& what, const std::string& where) {
   if (what.empty()) ThrowEmptyWhat("StringICaseInclude", where);
-  return Search(GetPattern(what, "(?i)", ""), where);
+  GetPattern(what, "(?i)", "");
+  return utils::regex::pcre2::CaselessFind(what, where);
 }
 
 const utils::regex::pcre2::Regex& ICasePatternCache::GetPattern(const std::string& what,

@@ -46,21 +46,39 @@ bool StartsAt(const std::string& text, size_t position, std::string_view keyword
   return text.compare(position, keyword.size(), keyword) == 0;
 }
 
+// The occurrences of one keyword, looked up at positions that never go back: each part of the
+// text is searched once, however many terms the filter has.
+class KeywordFinder {
+ public:
+  KeywordFinder(const std::string& text, std::string_view keyword)
+      : m_text(text), m_keyword(keyword) {}
+
+  // The position just after the first occurrence at or after `from`, or npos.
+  size_t ArgumentFrom(size_t from) {
+    if (from < m_searchedFrom || (m_found != std::string::npos && m_found < from)) {
+      m_found = m_text.find(m_keyword, from);
+      m_searchedFrom = from;
+    }
+    return m_found == std::string::npos ? m_found : m_found + m_keyword.size();
+  }
+
+ private:
+  const std::string& m_text;
+  std::string_view m_keyword;
+  size_t m_searchedFrom = std::string::npos;  // npos: not searched yet
+  size_t m_found = std::string::npos;
+};
+
 // The first of the plain and the pattern keyword at or after `from`, the plain one tried first;
 // sets the argument's start and the term type.
-bool FindKeyword(const std::string& text, size_t from, std::string_view plain,
-                 std::string_view pattern, size_t& argument, Type& type) {
-  size_t found = text.find(plain, from);
-  if (found != std::string::npos) {
-    argument = found + plain.size();
-    type = Type::String;
-    return true;
-  }
-  found = text.find(pattern, from);
-  if (found == std::string::npos) return false;
-  argument = found + pattern.size();
+bool FindKeyword(size_t from, KeywordFinder& plain, KeywordFinder& pattern, size_t& argument,
+                 Type& type) {
+  argument = plain.ArgumentFrom(from);
+  type = Type::String;
+  if (argument != std::string::npos) return true;
+  argument = pattern.ArgumentFrom(from);
   type = Type::Regex;
-  return true;
+  return argument != std::string::npos;
 }
 
 // A term that a '.' must follow at once, if anything follows at all: false when the next '.'
@@ -111,23 +129,31 @@ bool MatchItem(std::string_view text, const TagFilter::Item& term,
   return GetItemRegex(term).Search(text, context);
 }
 
+// Terms are looked for from just after the start of the previous name, so a term may lie inside
+// an earlier term's argument, and nested terms would copy the same text again and again: a
+// filter whose arguments add up to more than its whole text is refused as malformed.
 TagFilter ParseTagFilter(const std::string& text) {
   size_t argument = 0;
   Type type = Type::Nil;
   size_t close = 0;
   size_t dot = 0;
-  if (!FindKeyword(text, 0, kTags, kTagsRegex, argument, type) ||
-      !ScanArgument(text, argument, close) || !DotFollows(text, close + 1, dot)) {
+  KeywordFinder tags(text, kTags);
+  KeywordFinder tagsRegex(text, kTagsRegex);
+  if (!FindKeyword(0, tags, tagsRegex, argument, type) || !ScanArgument(text, argument, close) ||
+      !DotFollows(text, close + 1, dot)) {
     return TagFilter();
   }
   TagFilter filter;
   filter.tag = TagFilter::Item(text.substr(argument, close - argument), type);
+  KeywordFinder attribute(text, kAttribute);
+  KeywordFinder attributeRegex(text, kAttributeRegex);
+  size_t budget = text.size();
   size_t search = close + 1;
   while (dot != std::string::npos) {
     size_t name = 0;
     Type nameType = Type::Nil;
     size_t nameClose = 0;
-    if (!FindKeyword(text, search, kAttribute, kAttributeRegex, name, nameType) ||
+    if (!FindKeyword(search, attribute, attributeRegex, name, nameType) ||
         !ScanArgument(text, name, nameClose)) {
       return TagFilter();
     }
@@ -141,18 +167,23 @@ TagFilter ParseTagFilter(const std::string& text) {
       valueKeyword = kValueRegex;
       valueType = Type::Regex;
     }
-    size_t value = after + valueKeyword.size();
-    size_t valueClose = 0;
-    TagFilter::Attribute attribute;
+    const size_t value = after + valueKeyword.size();
+    size_t valueClose = value;
     if (!valueKeyword.empty() && ScanArgument(text, value, valueClose)) {
       if (!DotFollows(text, valueClose + 1, dot)) return TagFilter();
-      attribute.name = TagFilter::Item(text.substr(name, nameClose - name), nameType);
-      attribute.value = TagFilter::Item(text.substr(value, valueClose - value), valueType);
     } else {
+      valueType = Type::Nil;  // none, or one whose argument never closes
       if (!DotFollows(text, after, dot)) return TagFilter();
-      attribute.name = TagFilter::Item(text.substr(name, nameClose - name), nameType);
     }
-    filter.attributes.push_back(std::move(attribute));
+    const size_t spent = (nameClose - name) + (valueClose - value);
+    if (spent > budget) return TagFilter();
+    budget -= spent;
+    TagFilter::Attribute term;
+    term.name = TagFilter::Item(text.substr(name, nameClose - name), nameType);
+    if (valueType != Type::Nil) {
+      term.value = TagFilter::Item(text.substr(value, valueClose - value), valueType);
+    }
+    filter.attributes.push_back(std::move(term));
     search = name + 1;
   }
   return Finish(std::move(filter));

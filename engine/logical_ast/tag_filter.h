@@ -55,8 +55,10 @@ struct TagFilter {
   GumboQuery::SelectorPtr tagSelector;
 };
 
-// Parses one input item name. Throws only when a pattern term does not compile or a string tag
-// term is no CSS selector (the selector parser's error, ending in " at:" and the position).
+// Parses one input item name in time linear in its length. A filter whose term arguments add up
+// to more than its text (terms nested in each other's names) gives the empty filter. Throws only
+// when a pattern term does not compile or a string tag term is no CSS selector (the selector
+// parser's error, ending in " at:" and the position).
 TagFilter ParseTagFilter(const std::string& text);
 
 // The held text or pattern; throws std::runtime_error

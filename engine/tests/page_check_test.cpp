@@ -184,10 +184,11 @@ struct Engine {
   std::shared_ptr<RecordingSender> sender = std::make_shared<RecordingSender>();
   std::shared_ptr<web_testing::RecordingTracer> tracer =
       std::make_shared<web_testing::RecordingTracer>();
+  std::shared_ptr<SessionResources> resources = std::make_shared<SessionResources>();
 
   CheckResult Check(uint32_t mode = Normal, ContentType type = ContentType::HTML) {
     RuleAntiphishEngine engine(matches, rules, rulesV2, v1, v2, roulette, service, sender,
-                               std::make_shared<SessionResources>(), tracer);
+                               resources, tracer);
     auto page =
         web_testing::ExtractorBuilder().Url(kUrl).Item(WebDataItem::ContentType, type).Build();
     return engine.Check(page, mode);
@@ -309,6 +310,14 @@ TEST(PageCheckTest, AnUnknownPageIsUnsupportedWithoutMatchersOrRequests) {
   EXPECT_EQ(e.service->requests, 0);
   EXPECT_EQ(e.LastLine(),
             std::string("Page ") + kMaskedUrl + " has unknown content type, skipping");
+}
+
+TEST(PageCheckTest, ACheckStartsWithAnEmptyLookupMemo) {
+  Engine e;
+  const std::string text(LookupMemo::kMinBytes, 'x');
+  e.resources->GetLookupMemo()->Store(&e, text, {1});
+  e.Check();
+  EXPECT_EQ(e.resources->GetLookupMemo()->Find(&e, text), nullptr);
 }
 
 TEST(PageCheckTest, AFailingRuleCountsAsNotFiredAndTheOthersRun) {

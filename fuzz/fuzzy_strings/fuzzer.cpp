@@ -1,6 +1,7 @@
 // Hostile page text against a few fixed approximate strings: the bytes, as UTF-8 or not, are
 // looked up in the provider and searched directly by each searcher. A found window lies inside
-// the text and is within the budget; the provider answers at most one of its own items.
+// the text and is within the budget; the provider answers at most one of its own items; the
+// bounded distance check agrees with the full distance on the text's first characters.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -70,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& searcher : Searchers()) {
     const std::u32string pattern = utils::Utf8ToUtf32(kValues[i++]);
     for (uint64_t maxErrors = 0; maxErrors < 4; ++maxErrors) {
+      const std::u32string_view head = std::u32string_view(text).substr(0, 2 * pattern.size());
+      if (calculator->WithinDistance(pattern, head, maxErrors) !=
+          (calculator->Distance(pattern, head) <= maxErrors)) {
+        __builtin_trap();
+      }
       const std::u32string_view found = searcher->Search(text, maxErrors);
       if (found.empty()) continue;
       if (found.data() < text.data() || found.data() + found.size() > text.data() + text.size() ||

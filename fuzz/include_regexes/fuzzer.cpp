@@ -1,17 +1,21 @@
 // Any text against fixed inclusion and regular-expression stores, with firstMatchOnly 0 and
 // 1. The inclusion answer equals the plain scan over the stored strings in iteration order;
-// the regular-expression lookup never fails on a match error.
+// the regular-expression answer (behind its prefilter) equals running every pattern in the
+// store's order, and the lookup never fails on a match error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <list>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/data_providers/include.h"
 #include "engine/data_providers/regexes.h"
 #include "engine/data_providers/session_resources.h"
 #include "engine/data_providers/string_tries.h"
+#include "utils/regex/regex.h"
 
 namespace {
 
@@ -28,6 +32,8 @@ struct Stores {
   phishing::data_providers::Include include;
   phishing::data_providers::StringTries order;
   phishing::data_providers::Regexes regexes;
+  // The same patterns in the provider's hashing and insertion order.
+  std::unordered_map<std::string, utils::regex::pcre2::Regex> every;
   Stores() {
     for (const std::string& s : Stored()) {
       include.Add({s, false, {}});
@@ -36,9 +42,25 @@ struct Stores {
     for (const char* p : {".*login.*", "(?i).*verify.*", "^(\\w+\\s?)*$", "(a|b)*c", "\\d+",
                           "(?i)acc.{0,3}ount", ".*<\\/html>\\s*+"}) {
       regexes.Add({p, false, {}});
+      every.emplace(p, utils::regex::pcre2::CompileRulePattern(p, true));
     }
   }
 };
+
+std::vector<std::string> EveryPattern(const Stores& stores, const std::string& text,
+                                      uint32_t firstMatchOnly) {
+  std::vector<std::string> found;
+  for (const auto& [pattern, regex] : stores.every) {
+    try {
+      if (!regex.Search(text)) continue;
+    } catch (const std::runtime_error&) {
+      continue;
+    }
+    found.push_back(pattern);
+    if (firstMatchOnly == 1) break;
+  }
+  return found;
+}
 
 std::vector<std::string> Reference(const Stores& stores, const std::string& text,
                                    uint32_t firstMatchOnly) {
@@ -68,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     out.clear();
     stores.regexes.FindWithResources(text, &resources, firstMatchOnly, out);
-    if (firstMatchOnly == 1 && out.size() > 1) abort();
+    values.clear();
+    for (const auto& item : out) values.push_back(item.value);
+    if (values != EveryPattern(stores, text, firstMatchOnly)) abort();
   }
   return 0;
 }

@@ -3,8 +3,10 @@
 // well-formed UTF-8 without noncharacters (checked here by the standard's table of well-formed
 // sequences) decodes to one code point per sequence and encodes back to itself, and any decoding
 // encodes to well-formed UTF-8 that decodes to the same code points. Encoding replaces the
-// forbidden values up to U+FFFF and above U+10FFFF and keeps the others. The mark helpers add and
-// strip three bytes, in place as in a copy.
+// forbidden values up to U+FFFF and above U+10FFFF and keeps the others. The same bytes as UTF-16
+// of either byte order convert to well-formed UTF-8 of one code point per unit or surrogate pair
+// (and one for an odd last byte), which, without unpaired surrogates, encodes back to the
+// bytes. The mark helpers add and strip three bytes, in place as in a copy.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "fuzz/check.h"
+#include "testing/web_analysis/utf16_bytes.h"
 #include "utils/utf.h"
 
 namespace {
@@ -112,6 +115,30 @@ void CheckUtf32(const uint8_t* data, size_t size) {
   Require(utils::Utf8ToUtf32(encoded) == decodable);
 }
 
+void CheckUtf16(std::string_view bytes) {
+  std::u16string little(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < little.size(); ++i) {
+    little[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                      static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+  }
+  std::string appended;
+  utils::AppendUtf16AsUtf8(little, appended);
+  for (utils::ByteOrder order : {utils::ByteOrder::kLittleEndian, utils::ByteOrder::kBigEndian}) {
+    const std::string converted = utils::Utf16ToUtf8(bytes, order);
+    std::u32string codes;
+    Require(DecodeWellFormed(converted, codes));
+    Require(codes.size() <= bytes.size() / 2 + bytes.size() % 2);
+    if (order == utils::ByteOrder::kLittleEndian) {
+      Require(converted.substr(0, appended.size()) == appended);
+      Require(converted.size() == appended.size() + (bytes.size() % 2 ? 3 : 0));
+    }
+    // U+FFFD stands for whatever was unpaired; without any the units come back.
+    bool replaced = false;
+    for (char32_t c : codes) replaced = replaced || c == kReplacement;
+    if (!replaced) Require(web_testing::Utf16Bytes(codes, order) == bytes);
+  }
+}
+
 void CheckMark(std::string_view text) {
   const std::string added = utils::AddUtf8Bom(text);
   Require(added.size() == text.size() + kBom.size() && added.substr(kBom.size()) == text);
@@ -138,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckUtf8(text);
   CheckUtf32(data, size);
+  CheckUtf16(text);
   CheckMark(text);
   return 0;
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+
+#include "testing/web_analysis/utf16_bytes.h"
 
 namespace {
 
@@ -72,6 +75,39 @@ TEST(UtfTest, Utf32ToUtf8) {
 TEST(UtfTest, ValidTextRoundTrips) {
   const std::string text = "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xB7\xB0 plain";
   EXPECT_EQ(utils::Utf32ToUtf8(utils::Utf8ToUtf32(text)), text);
+}
+
+TEST(UtfTest, Utf16JoinsOnlyHighThenLowSurrogate) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::u16string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {u"", ""},
+      {u"AB", "AB"},
+      {u"\u0422\u0435\u0441\u0442", "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82"},
+      {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+      {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
+      {{0x41, 0xD800}, "A" + r},                             // high surrogate last
+      {{0xD800, 0x41}, r + "A"},                             // the next unit is read normally
+      {{0xDC00, 0xD83D, 0xDE00}, r + "\xF0\x9F\x98\x80"},    // low surrogate first
+      {{0xD800, 0xD83D, 0xDE00}, r + "\xF0\x9F\x98\x80"},    // high then a pair
+      {{0xFFFF, 0x0000}, std::string("\xEF\xBF\xBF\0", 4)},  // noncharacters are kept
+      {{0x00FF, 0xFF00}, "\xC3\xBF\xEF\xBC\x80"},            // both bytes of a unit count
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    std::string appended = "x";
+    utils::AppendUtf16AsUtf8(c.input, appended);
+    EXPECT_EQ(appended, "x" + c.expected) << "case " << i;
+    for (utils::ByteOrder order : {utils::ByteOrder::kLittleEndian, utils::ByteOrder::kBigEndian}) {
+      const std::string bytes = web_testing::Utf16Bytes(c.input, order);
+      EXPECT_EQ(utils::Utf16ToUtf8(bytes, order), c.expected) << "case " << i;
+      // An odd last byte is one more U+FFFD.
+      EXPECT_EQ(utils::Utf16ToUtf8(bytes + "A", order), c.expected + r) << "case " << i;
+    }
+  }
 }
 
 TEST(UtfTest, ByteOrderMark) {

@@ -60,6 +60,18 @@ std::vector<std::string> GetHeaderTitles(const GumboQuery::CDocument& document) 
   std::vector<std::string> titles;
   titles.reserve(selection.NodeCount());
   for (uint64_t i = 0; i < selection.NodeCount(); ++i) titles.push_back(selection.NodeAt(i).Text());
+  if (titles.empty()) {
+    // Markup or text before the head moves its elements into the body, where a browser still
+    // takes the first HTML title as the page's title.
+    const GumboQuery::CSelection anywhere = document.Find("title");
+    for (uint64_t i = 0; i < anywhere.NodeCount(); ++i) {
+      const GumboQuery::CNode title = anywhere.NodeAt(i);
+      if (title.RawNode()->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+        titles.push_back(title.Text());
+        break;
+      }
+    }
+  }
   return titles;
 }
 

@@ -15,6 +15,8 @@ namespace web_analysis {
 namespace html {
 
 // Each throws the document's "document not initialized" error for a document without a tree.
+// The titles in the head; without one there, the first HTML title of the page (the one a
+// browser shows when markup before the head has moved the head's elements into the body).
 std::vector<std::string> GetHeaderTitles(const GumboQuery::CDocument& document);
 std::vector<InputInfo> GetInputs(const GumboQuery::CDocument& document);
 std::vector<std::string> GetHeadLinks(const GumboQuery::CDocument& document);

@@ -63,7 +63,7 @@ TEST(CountHtmlTagsTest, CountsMatchingElements) {
 
 TEST(CountHtmlTagsTest, OtherPagesAndNilTags) {
   EXPECT_EQ(Count("tags(input)", "application/javascript"), -1);
-  auto unknown = web_testing::MakeExtractor("http://example.com/", "plain words", "text/html");
+  auto unknown = web_testing::MakeExtractor("http://example.com/", "plain words", "text/plain");
   EXPECT_EQ(unknown->CountHtmlTags(ParseTagFilter("tags(input)")), -1);
   EXPECT_EQ(unknown->CountHtmlTags(ParseTagFilter("url")), -1);
 

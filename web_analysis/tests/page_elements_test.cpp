@@ -35,6 +35,20 @@ TEST(PageElementsTest, TitlesLinksImagesAndComments) {
   EXPECT_EQ(GetComments(document), (List{"in body"}));
 }
 
+TEST(PageElementsTest, WithoutAHeadTitleTheFirstTitleABrowserShows) {
+  struct Case {
+    const char* page;
+    List titles;
+  };
+  const Case cases[] = {
+      {"<div>text</div><html><head><title>Moved</title></head><body></body></html>", {"Moved"}},
+      {"<body><svg><title>icon</title></svg><title>T1</title><title>T2</title></body>", {"T1"}},
+      {"<body><svg><title>icon</title></svg></body>", {}},
+      {"<head><title>Head</title></head><body><title>Body</title></body>", {"Head"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetHeaderTitles(Parse(c.page)), c.titles) << c.page;
+}
+
 TEST(PageElementsTest, InputsNeedAValueOrAPlaceholder) {
   const auto document = Parse(
       "<body><input value=\"\"><input><input placeholder=\"Password\">"

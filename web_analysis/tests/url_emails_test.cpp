@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/regex.hpp>
+#include <optional>
+#include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "utils/uri.h"
 
@@ -37,6 +43,14 @@ TEST(UrlEmailsTest, Addresses) {
       {"user\t@example.com", false},
       {"us\xc3\xa9r@example.com", false},
       {"", false},
+      {"\"John\"user@example.com", true},  // a phrase, then a spec between word characters
+      {"\"John\"\"x\"@example.com", false},
+      {"\"John\"user@[10.0.0.1]", false},
+      {"team:a@b,c@d;", true},
+      {"team:;", true},
+      {"team:a@b,;", false},
+      {"team:a@b,c@d", false},
+      {"a.\"b\\\"c\"@x.y", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsEmailCharset(c.text) && IsEmailAddress(c.text), c.address) << c.text;
@@ -45,6 +59,83 @@ TEST(UrlEmailsTest, Addresses) {
   EXPECT_FALSE(IsEmailCharset(" "));
   EXPECT_FALSE(IsEmailCharset("\x7f"));
   EXPECT_TRUE(IsEmailCharset("!~"));
+}
+
+// The address pattern as Boost matches it, on texts short enough for its backtracking; nullopt
+// when Boost gives up. Boost's \< fails after some phrases that end with a quoted string
+// ("x\"q\"a@b", "\"q\"\"r\"a@b"), so the word assertions are written out as lookarounds.
+std::optional<bool> BoostMatches(const std::string& text) {
+  static const boost::regex pattern = [] {
+    std::string written = EmailPatternText();
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\\<", "(?<![[:w:]])(?=[[:w:]])"},
+          {"\\>", "(?<=[[:w:]])(?![[:w:]])"}}) {
+      for (size_t at = written.find(from); at != std::string::npos; at = written.find(from, at)) {
+        written.replace(at, from.size(), to);
+        at += to.size();
+      }
+    }
+    return boost::regex(written);
+  }();
+  try {
+    return boost::regex_match(text, pattern);
+  } catch (const std::runtime_error&) {  // boost::regex_error included
+    return std::nullopt;
+  }
+}
+
+// Random texts of visible ASCII against the pattern itself: mailboxes and groups made of the
+// grammar's tokens, then now and then a piece inserted or a character dropped.
+TEST(UrlEmailsTest, AgreesWithThePattern) {
+  const std::vector<std::string> words = {"a",  "B", "x1",    "_",          "-",     "a_",
+                                          "!#", "1", "\"q\"", "\"a\\\"b\"", "\"@,\""};
+  const std::vector<std::string> subdomains = {"b", "c1", "_", "-", "[1.2]", "[x\\]]", "\"q\""};
+  const std::vector<std::string> strays = {"\"", "[", "]", ".", "@", ",",  ";",
+                                           ":",  "<", ">", "(", ")", "\\", "a"};
+  std::mt19937 random(41);
+  const auto below = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  const auto any = [&](const std::vector<std::string>& from) { return from[below(from.size())]; };
+  const auto dotted = [&](const std::vector<std::string>& parts) {
+    std::string text = any(parts);
+    for (size_t more = below(3); more > 0; --more) text += "." + any(parts);
+    return text;
+  };
+  const auto mailbox = [&] {
+    std::string phrase;
+    for (size_t count = below(3) == 0 ? below(3) : 0; count > 0; --count) phrase += any(words);
+    return phrase + dotted(words) + "@" + dotted(subdomains);
+  };
+  int addresses = 0;
+  for (int round = 0; round < 30000; ++round) {
+    std::string text = mailbox();
+    if (below(3) == 0) {
+      text = any(words) + ":" + (below(4) == 0 ? "" : text);
+      for (size_t more = below(3); more > 0; --more) text += "," + mailbox();
+      text += ";";
+    }
+    for (size_t edits = below(3); edits > 0; --edits) {
+      const size_t at = below(text.size() + 1);
+      if (below(2) == 0 && at < text.size()) {
+        text.erase(at, 1);
+      } else {
+        text.insert(at, any(strays));
+      }
+    }
+    const std::optional<bool> expected = BoostMatches(text);
+    if (!expected) continue;
+    addresses += *expected;
+    ASSERT_EQ(IsEmailAddress(text), *expected) << text;
+  }
+  EXPECT_GT(addresses, 5000);
+  EXPECT_LT(addresses, 25000);
+}
+
+TEST(UrlEmailsTest, ManyMailboxesInAGroupCostOnePass) {
+  std::string list = "g:";
+  for (int i = 0; i < 8000; ++i) list += "a@b,";
+  EXPECT_FALSE(IsEmailAddress(list));
+  list.back() = ';';
+  EXPECT_TRUE(IsEmailAddress(list));
 }
 
 TEST(UrlEmailsTest, CollectsNamesAndValuesOfQueryAndFragment) {

@@ -58,7 +58,8 @@ TEST(WebDataExtractorTest, BodyItems) {
   EXPECT_EQ(GetWebDataItem<Body>(*page, WebDataItem::JavaScript), html);  // shared, not copied
   EXPECT_EQ(GetWebDataItem<std::string>(*page, WebDataItem::HtmlText), std::string("a\nb\0c", 5));
   EXPECT_EQ(GetWebDataItem<Digest>(*page, WebDataItem::HtmlHash), Sha256::Digest(body));
-  EXPECT_EQ(GetWebDataItem<ContentType>(*page, WebDataItem::ContentType), ContentType::Unknown);
+  // The HTML header makes the page HTML whatever its body.
+  EXPECT_EQ(GetWebDataItem<ContentType>(*page, WebDataItem::ContentType), ContentType::HTML);
 }
 
 TEST(WebDataExtractorTest, AnHtmlPage) {

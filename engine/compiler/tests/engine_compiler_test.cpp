@@ -15,7 +15,9 @@
 #include "engine/compiler/json_writer.h"
 #include "engine/compiler/memory_file_input.h"
 #include "engine/compiler/rule_file_writer.h"
+#include "engine/data_providers/include.h"
 #include "engine/data_providers/null_data_provider.h"
+#include "engine/data_providers/regexes.h"
 #include "engine/data_providers/session_resources.h"
 #include "engine/logical_ast/operators.h"
 #include "engine/node_template.h"
@@ -269,6 +271,28 @@ TEST(EngineCompilerTest, DataRecordsBecomeStringItemsUnderTheirCheckName) {
           << c.provider << " " << int(c.check) << " moved " << moved;
     }
   }
+}
+
+// The substring automaton and the pattern prefilter are built when the engine parts are taken,
+// so no page check has to.
+TEST(EngineCompilerTest, TakingThePartsBuildsTheProvidersIndexes) {
+  EngineCompiler compiler(nullptr);
+  DataRecord record;
+  record.value = "abc";
+  record.check = 2;
+  compiler.AddDataRecord("substrings", record);
+  record.check = 1;
+  compiler.AddDataRecord("substrings", record);
+  const EngineParts parts = compiler.TakeEngineParts();
+  const auto providers = parts.analyser->GetDataProviders();
+  const auto include = std::dynamic_pointer_cast<data_providers::Include>(
+      providers->GetProvider("substrings", "include"));
+  const auto regexes = std::dynamic_pointer_cast<data_providers::Regexes>(
+      providers->GetProvider("substrings", "regex-default"));
+  ASSERT_NE(include, nullptr);
+  ASSERT_NE(regexes, nullptr);
+  EXPECT_TRUE(include->IndexBuilt());
+  EXPECT_TRUE(regexes->IndexBuilt());
 }
 
 TEST(EngineCompilerTest, ADataUpdateReachesTheStoredItem) {

@@ -48,16 +48,18 @@ FuzzySearcher::Node& FuzzySearcher::Node::FindOrInsert(char32_t codePoint) {
   return it->child;
 }
 
-// A stretch of the text that spells a path of the trie.
+// A stretch of the text that spells a path of the trie, with the sum of the gaps between the
+// runs of its search up to it.
 struct FuzzySearcher::Run {
   size_t End() const { return start + length; }
 
   size_t start;
   size_t length;
+  size_t gapsBefore;
 };
 
-// The most recent runs, oldest first, and the sum of the gaps (text characters) between
-// consecutive ones. Lives for one search.
+// The most recent runs, oldest first; the gaps (text characters) between consecutive ones add
+// up to the difference of their gapsBefore. Lives for one search.
 class FuzzySearcher::RunBuffer {
  public:
   explicit RunBuffer(size_t capacity) : m_runs(capacity) {}
@@ -65,27 +67,28 @@ class FuzzySearcher::RunBuffer {
   size_t Size() const { return m_runs.size(); }
   const Run& operator[](size_t i) const { return m_runs[i]; }
   const Run& Newest() const { return m_runs.back(); }
-  size_t GapSum() const { return m_gapSum; }
+  // The gaps between `run` and the newest run.
+  size_t GapsAfter(const Run& run) const { return Newest().gapsBefore - run.gapsBefore; }
 
-  static size_t Gap(const Run& earlier, const Run& later) { return later.start - earlier.End(); }
+  // The index of the first run that starts at or after `position` (Size() when none does).
+  size_t FirstStartingFrom(size_t position) const {
+    return static_cast<size_t>(
+        std::partition_point(m_runs.begin(), m_runs.end(),
+                             [position](const Run& run) { return run.start < position; }) -
+        m_runs.begin());
+  }
 
-  // Appends `run`, making room when full, then drops the oldest runs until the gaps fit the
-  // budget or one run is left.
-  void Push(const Run& run, uint64_t maxErrors) {
-    if (m_runs.full()) DropOldest();
-    if (!m_runs.empty()) m_gapSum += Gap(m_runs.back(), run);
-    m_runs.push_back(run);
-    while (m_gapSum > maxErrors && m_runs.size() > 1) DropOldest();
+  // Appends the run that starts at `start`, making room when full, then drops the oldest runs
+  // until the gaps fit the budget or one run is left.
+  void Push(size_t start, size_t length, uint64_t maxErrors) {
+    if (m_runs.full()) m_runs.pop_front();
+    const size_t gapsBefore = m_runs.empty() ? 0 : Newest().gapsBefore + (start - Newest().End());
+    m_runs.push_back(Run{start, length, gapsBefore});
+    while (GapsAfter(m_runs.front()) > maxErrors && m_runs.size() > 1) m_runs.pop_front();
   }
 
  private:
-  void DropOldest() {
-    if (m_runs.size() > 1) m_gapSum -= Gap(m_runs[0], m_runs[1]);
-    m_runs.pop_front();
-  }
-
   boost::circular_buffer<Run> m_runs;
-  size_t m_gapSum = 0;
 };
 
 FuzzySearcher::FuzzySearcher(std::u32string pattern,
@@ -115,16 +118,17 @@ std::u32string_view FuzzySearcher::Search(const std::u32string_view& text,
   RunBuffer runs(patternLength + maxErrors);
   size_t pos = 0;
   for (;;) {
-    runs.Push(NextRun(text, pos), maxErrors);
+    const size_t length = NextRun(text, pos);
+    runs.Push(pos - length, length, maxErrors);
     const std::u32string_view window = VerifyWindows(text, runs, maxErrors);
     if (!window.empty()) return window;
     if (pos >= text.size()) return {};
   }
 }
 
-// The longest trie path from `pos`, after skipping characters that start none. At the end of
-// the text the run may be empty; it then starts at the text's end.
-FuzzySearcher::Run FuzzySearcher::NextRun(std::u32string_view text, size_t& pos) const {
+// The length of the longest trie path from `pos`, after skipping characters that start none;
+// `pos` ends up after it. At the end of the text the path may be empty.
+size_t FuzzySearcher::NextRun(std::u32string_view text, size_t& pos) const {
   const Node* node = m_root.get();
   size_t length = 0;
   while (pos < text.size()) {
@@ -139,26 +143,24 @@ FuzzySearcher::Run FuzzySearcher::NextRun(std::u32string_view text, size_t& pos)
       break;
     }
   }
-  return Run{pos - length, length};
+  return length;
 }
 
 // Tries every window from the start of a buffered run to the end of the newest run, longest
-// first. The gaps inside a window are edits it surely needs, so once its runs hold fewer than
-// P - maxErrors characters, no shorter window can qualify either.
+// first. Windows longer than P + maxErrors cannot qualify and are passed over at once. The gaps
+// inside a window are edits it surely needs, so once its runs hold fewer than P - maxErrors
+// characters, no shorter window can qualify either.
 std::u32string_view FuzzySearcher::VerifyWindows(std::u32string_view text, const RunBuffer& runs,
                                                  uint64_t maxErrors) const {
   const size_t patternLength = m_pattern.size();  // more than maxErrors
+  const size_t longest = patternLength + maxErrors;
   const size_t end = runs.Newest().End();
-  size_t gaps = runs.GapSum();
-  for (size_t i = 0; i < runs.Size(); ++i) {
+  for (size_t i = runs.FirstStartingFrom(end > longest ? end - longest : 0); i < runs.Size(); ++i) {
     const Run& run = runs[i];
-    if (i > 0) gaps -= RunBuffer::Gap(runs[i - 1], run);
     const size_t length = end - run.start;
-    if (length < patternLength - maxErrors + gaps) break;
-    const size_t excess = length > patternLength ? length - patternLength : patternLength - length;
-    if (excess > maxErrors) continue;
+    if (length < patternLength - maxErrors + runs.GapsAfter(run)) break;
     const std::u32string_view window = text.substr(run.start, length);
-    if (m_calculator->Distance(m_pattern, window) <= maxErrors) return window;
+    if (m_calculator->WithinDistance(m_pattern, window, maxErrors)) return window;
   }
   return {};
 }

@@ -37,7 +37,7 @@ class FuzzySearcher {
   class RunBuffer;
 
   void Insert(std::u32string_view sequence);
-  Run NextRun(std::u32string_view text, size_t& pos) const;
+  size_t NextRun(std::u32string_view text, size_t& pos) const;
   std::u32string_view VerifyWindows(std::u32string_view text, const RunBuffer& runs,
                                     uint64_t maxErrors) const;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data_providers/session_resources.h"
 #include "engine/data_providers/tests/provider_items.h"
 
 namespace phishing {
@@ -121,6 +122,24 @@ TEST(IncludeTest, AgreesWithThePlainScan) {
       }
     }
   }
+}
+
+// A page text scanned once in a check answers later lookups of the same text from the
+// session's memo, each cut to its own firstMatchOnly.
+TEST(IncludeTest, ALookupOfTheSameTextInASessionAnswersAsAScan) {
+  Include include;
+  for (const char* value : {"alpha", "beta", "gamma"}) include.Add(MakeItem(value));
+  include.PrepareLookups();
+  const std::string text = std::string(2000, '.') + " gamma beta alpha";
+  const SessionResources resources;
+  for (uint32_t firstMatchOnly : {1u, 0u, 1u}) {
+    std::list<Item> scanned;
+    std::list<Item> remembered;
+    include.Find(text, firstMatchOnly, scanned);
+    include.FindWithResources(text, &resources, firstMatchOnly, remembered);
+    EXPECT_EQ(Values(remembered), Values(scanned)) << firstMatchOnly;
+  }
+  EXPECT_NE(resources.GetLookupMemo()->Find(&include, text), nullptr);
 }
 
 TEST(IncludeTest, BurstStoresKeepTheirIterationOrder) {

@@ -182,6 +182,10 @@ TEST_F(StringOperatorsTest, LongRightTextEndsInBoundedTime) {
   const std::string big(10 << 20, 'a');
   EXPECT_EQ(Run(Op::kICaseStrin, "b", big), "false");
   EXPECT_EQ(Run(Op::kICaseStreq, "b", big), "false");
+  // A long left text that nearly matches everywhere.
+  const std::string almost = std::string(1000, 'a') + "c" + std::string(1000, 'A') + "b";
+  EXPECT_EQ(Run(Op::kICaseStrin, almost, big + "b"), "false");
+  EXPECT_EQ(Run(Op::kICaseStrin, almost, big + "C" + big.substr(0, 1000) + "B"), "true");
 }
 
 }  // namespace

@@ -54,12 +54,17 @@ TEST(TagFilterTest, ParsesTermsLeniently) {
       {"tags(div).attribute(id)avalue(main", "div [id=-]"},
       {"tags(div).attribute(id)xavalue(main)", "div [id=-]"},
       {"tags(div).attribute()", "div [-=-]"},
+      // The next term is looked for from just after the start of the name: a keyword at the
+      // name's start is not read again, one further inside it is.
+      {"tags(a).attribute(attribute(x)).attribute(y)", "a [attribute(x)=-] [y=-]"},
+      {"tags(a).attribute(xattribute(y).).attribute(z)", "a [xattribute(y).=-] [y=-] [z=-]"},
       // The empty filter.
       {"tags_regex(^<a\\s).attribute(id)", "-"},
       {"tags(div)x.attribute(id)", "-"},
       {"tags(div).attribute(id", "-"},
       {"tags(div).attribute(id)x.attribute(y)", "-"},
       {"tags(div).attribute(id)avalue(v)x.", "-"},
+      {"tags(div).attribute(id)avalue(main)x.attribute(c)", "-"},
       {"tags(div).", "-"},
       {"tags(div", "-"},
       {"tags(", "-"},
@@ -68,6 +73,22 @@ TEST(TagFilterTest, ParsesTermsLeniently) {
       {"", "-"},
   };
   for (const Case& c : cases) EXPECT_EQ(Describe(ParseTagFilter(c.text)), c.expected) << c.text;
+}
+
+// Terms nested in each other's names: "attribute(x" + inner + ").", `depth` times, around
+// "attribute(x).". Every level is read, each name holding all the levels inside it.
+std::string Nested(int depth) {
+  std::string terms = "attribute(x).";
+  for (int i = 0; i < depth; ++i) terms = "attribute(x" + terms + ").";
+  return "tags(a)." + terms + ".attribute(z)";
+}
+
+TEST(TagFilterTest, NamesThatAddUpToMoreThanTheTextAreRefused) {
+  EXPECT_EQ(Describe(ParseTagFilter(Nested(2))),
+            "a [xattribute(xattribute(x).).=-] [xattribute(x).=-] [x=-] [z=-]");
+  // Level three would take 83 bytes of names out of 73 of text.
+  EXPECT_EQ(Describe(ParseTagFilter(Nested(3))), "-");
+  EXPECT_EQ(Describe(ParseTagFilter(Nested(2000))), "-");
 }
 
 TEST(TagFilterTest, PatternTermsAreRulePatterns) {

@@ -272,11 +272,13 @@ inline bool IsSilent(const std::string& verdict) {
 }
 
 // What the host learnt of one page: the verdict text (kNullSession for the null session), the
-// commit of the set that answered (empty for the null session), and the first fault seen.
+// commit of the set that answered (empty for the null session), the statistics' triggered rules
+// (as JSON text) and the first fault seen.
 struct PageAnswer {
   std::string verdict;
   std::string commit;
   std::string fault;
+  std::string rules;
 };
 
 // One page's session, with the host objects it was given (they outlive it).
@@ -389,6 +391,7 @@ class PageCheck {
       answer.fault = error.what();
       return answer;
     }
+    answer.rules = statistics["triggered_rules"].toStyledString();
     std::ostringstream fault;
     if (statistics["verdict"].asString() != text) fault << "statistics name another verdict; ";
     if (statistics["db_commit"].asString() != answer.commit)
@@ -416,11 +419,12 @@ class PageCheck {
   PageAnswer Run(const ServiceInstance& service, Origin origin, int generation, std::mt19937* rng) {
     const tova::result_code_t opened = Open(service, origin, generation);
     if (opened != tova::sOk) {
-      return PageAnswer{"", "", "open failed with " + std::string(tova::GetResultName(opened))};
+      return PageAnswer{"", "", "open failed with " + std::string(tova::GetResultName(opened)), ""};
     }
     const tova::result_code_t appended = Append(rng);
     if (appended != tova::sOk) {
-      return PageAnswer{"", "", "append failed with " + std::string(tova::GetResultName(appended))};
+      return PageAnswer{"", "", "append failed with " + std::string(tova::GetResultName(appended)),
+                        ""};
     }
     PageAnswer answer = Ask();
     Release();

@@ -2,6 +2,7 @@
 
 #include "tova/rtl/result_codes.h"
 #include "utils/hex.h"
+#include "utils/utf.h"
 
 namespace ostrel {
 namespace mardel {
@@ -12,28 +13,6 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
-bool IsHighSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
-bool IsLowSurrogate(char32_t cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
-
-// Requires a Unicode scalar value.
-void AppendCodePoint(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // Decodes the group that starts with lead byte bytes[i] (0xC0..0xF7) and moves i past it.
 char32_t DecodeGroup(std::string_view bytes, size_t& i) {
   const uint8_t lead = static_cast<uint8_t>(bytes[i]);
@@ -67,24 +46,10 @@ void AppendSanitizedUtf8(std::string_view bytes, std::string& out) {
       out.push_back(static_cast<char>(lead));
       ++i;
     } else if (lead < 0xC0 || lead >= 0xF8) {
-      AppendCodePoint(kReplacement, out);
+      utils::AppendUtf8(kReplacement, out);
       ++i;
     } else {
-      AppendCodePoint(DecodeGroup(bytes, i), out);
-    }
-  }
-}
-
-void AppendUtf16AsUtf8(std::u16string_view units, std::string& out) {
-  out.reserve(out.size() + units.size());
-  size_t i = 0;
-  while (i < units.size()) {
-    const char32_t unit = units[i++];
-    if (IsHighSurrogate(unit) && i < units.size() && IsLowSurrogate(units[i])) {
-      const char32_t low = units[i++];
-      AppendCodePoint(0x10000 + ((unit & 0x3FF) << 10) + (low & 0x3FF), out);
-    } else {
-      AppendCodePoint(IsSurrogate(unit) ? kReplacement : unit, out);
+      utils::AppendUtf8(DecodeGroup(bytes, i), out);
     }
   }
 }
@@ -94,7 +59,7 @@ result_code_t VariantToUtf8(const tova::types::variant_t& value, std::string& te
   if (const tova::string8_t* narrow = value.get_if_string8()) {
     AppendSanitizedUtf8(narrow->view(), converted);
   } else if (const tova::string16_t* wide = value.get_if_string16()) {
-    AppendUtf16AsUtf8(wide->view(), converted);
+    utils::AppendUtf16AsUtf8(wide->view(), converted);
   } else {
     return tova::eNotSupported;
   }

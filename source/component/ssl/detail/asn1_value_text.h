@@ -34,9 +34,6 @@ result_code_t ContentToHex(const ISslAsn1Iterator& iterator, std::string& text);
 // bytes (fewer only at the end); a group cut short, with a byte not 10xxxxxx, over-long, a
 // surrogate or above U+10FFFF becomes one U+FFFD, and its bytes are not read again.
 void AppendSanitizedUtf8(std::string_view bytes, std::string& out);
-// Appends UTF-16 `units` as UTF-8; a high surrogate joins only a following low surrogate,
-// every other surrogate unit becomes U+FFFD.
-void AppendUtf16AsUtf8(std::u16string_view units, std::string& out);
 
 }  // namespace detail
 }  // namespace ssl

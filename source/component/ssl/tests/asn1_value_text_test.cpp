@@ -8,6 +8,7 @@
 #include "source/component/ssl/tests/der_builder.h"
 #include "source/component/ssl/tests/strict_utf8.h"
 #include "tova/rtl/result_codes.h"
+#include "utils/utf.h"
 
 namespace ostrel {
 namespace mardel {
@@ -28,7 +29,7 @@ std::string Sanitized(std::string_view bytes) {
 
 std::string FromUtf16(std::u16string_view units) {
   std::string out;
-  AppendUtf16AsUtf8(units, out);
+  utils::AppendUtf16AsUtf8(units, out);
   return out;
 }
 
@@ -60,28 +61,6 @@ TEST(AppendSanitizedUtf8Test, KeepsWellFormedTextAndReplacesEachBadGroupOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(Sanitized(c.input), c.expected);
-  }
-}
-
-TEST(AppendUtf16AsUtf8Test, JoinsOnlyHighThenLowSurrogate) {
-  const std::string r = kFffd;
-  struct Case {
-    std::u16string input;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {u"AB", "AB"},
-      {u"\u0422\u0435\u0441\u0442", "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82"},
-      {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
-      {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
-      {{0x41, 0xD800}, "A" + r},                           // high surrogate last
-      {{0xD800, 0x41}, r + "A"},                           // the next unit is read normally
-      {{0xDC00, 0xD83D, 0xDE00}, r + "\xF0\x9F\x98\x80"},  // low surrogate first
-      {{0xD800, 0xD83D, 0xDE00}, r + "\xF0\x9F\x98\x80"},  // high then a pair
-      {{0xFFFF, 0x0000}, std::string("\xEF\xBF\xBF\0", 4)},
-  };
-  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
-    EXPECT_EQ(FromUtf16(cases[i].input), cases[i].expected) << "case " << i;
   }
 }
 
