@@ -10,18 +10,47 @@ namespace web_analysis {
 namespace html {
 namespace {
 
+// The root's child element with `tag` (gumbo makes one head and at most one body element, both
+// children of the root), or null.
+const GumboNode* RootChild(const GumboQuery::CDocument& document, GumboTag tag) {
+  const GumboQuery::CNode root = document.Root();
+  for (uint64_t i = 0; i < root.ChildCount(); ++i) {
+    const GumboNode* child = root.ChildAt(i).RawNode();
+    if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == tag) return child;
+  }
+  return nullptr;
+}
+
+// The elements with `tag` among `top` and its descendants, in document order, the walk going
+// down through elements only, as the selector searches do.
+std::vector<const GumboNode*> ElementsWithTag(const GumboNode* top, GumboTag tag) {
+  std::vector<const GumboNode*> found;
+  const GumboNode* node = top;
+  while (node != nullptr) {
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag) found.push_back(node);
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.children.length > 0) {
+      node = static_cast<const GumboNode*>(node->v.element.children.data[0]);
+      continue;
+    }
+    // On to the next sibling of the node or of its nearest ancestor below `top` that has one.
+    const GumboNode* next = nullptr;
+    for (; node != top && next == nullptr; node = node->parent) {
+      const GumboVector& siblings = node->parent->v.element.children;
+      if (node->index_within_parent + 1 < siblings.length) {
+        next = static_cast<const GumboNode*>(siblings.data[node->index_within_parent + 1]);
+      }
+    }
+    node = next;
+  }
+  return found;
+}
+
 // What `selector` selects in the document, where every match lies in the head element:
 // searched from there, as gumbo makes one head element, a child of the root.
 GumboQuery::CSelection FindInHead(const GumboQuery::CDocument& document, const char* selector) {
-  const GumboQuery::CNode root = document.Root();
-  for (uint64_t i = 0; i < root.ChildCount(); ++i) {
-    const GumboQuery::CNode child = root.ChildAt(i);
-    const GumboNode* raw = child.RawNode();
-    if (raw->type == GUMBO_NODE_ELEMENT && raw->v.element.tag == GUMBO_TAG_HEAD) {
-      return child.Find(selector);
-    }
-  }
-  return GumboQuery::CSelection();
+  const GumboNode* head = RootChild(document, GUMBO_TAG_HEAD);
+  if (head == nullptr) return GumboQuery::CSelection();
+  return GumboQuery::CNode(const_cast<GumboNode*>(head)).Find(selector);
 }
 
 // The non-empty texts of `attribute` of every node of `selection`.
@@ -75,11 +104,13 @@ std::vector<std::string> GetHeaderTitles(const GumboQuery::CDocument& document) 
   return titles;
 }
 
+// What "html body input" selects: the input elements below the body element.
 std::vector<InputInfo> GetInputs(const GumboQuery::CDocument& document) {
-  const GumboQuery::CSelection selection = document.Find("html body input");
+  const GumboNode* body = RootChild(document, GUMBO_TAG_BODY);
   std::vector<InputInfo> inputs;
-  for (uint64_t i = 0; i < selection.NodeCount(); ++i) {
-    const GumboQuery::CNode node = selection.NodeAt(i);
+  if (body == nullptr) return inputs;
+  for (const GumboNode* found : ElementsWithTag(body, GUMBO_TAG_INPUT)) {
+    const GumboQuery::CNode node(const_cast<GumboNode*>(found));
     InputInfo input;
     std::string text;
     if (node.GetAttribute("value", text)) input.value = text;
