@@ -14,13 +14,34 @@ namespace {
 
 int32_t Level(const CNode& node) { return static_cast<int32_t>(node.UserValue()); }
 
+// ":", the kind name, ":" and, for an element, the tag, for every kind and every tag gumbo
+// knows: built once, then only read.
+struct KeyEnds {
+  std::string kinds[CNode::NODE_TEMPLATE + 1];
+  std::string elements[GUMBO_TAG_LAST + 1];
+};
+
+const KeyEnds& KeyEndTable() {
+  static const KeyEnds table = [] {
+    KeyEnds ends;
+    for (uint32_t type = 0; type <= CNode::NODE_TEMPLATE; ++type) {
+      ends.kinds[type] = std::string(":") + GumboQuery::NodeTypeName(type) + ":";
+    }
+    for (int tag = 0; tag <= GUMBO_TAG_LAST; ++tag) {
+      ends.elements[tag] =
+          ends.kinds[CNode::NODE_ELEMENT] + gumbo_normalized_tagname(static_cast<GumboTag>(tag));
+    }
+    return ends;
+  }();
+  return table;
+}
+
 // ":", the kind name, ":" and, for an element, the tag: the part after the level.
 void AppendKindAndTag(const CNode& node, std::string& key) {
-  CNode::NodeType type = node.Type();
-  key += ':';
-  key += GumboQuery::NodeTypeName(type);
-  key += ':';
-  if (type == CNode::NODE_ELEMENT) key += gumbo_normalized_tagname(node.RawNode()->v.element.tag);
+  const CNode::NodeType type = node.Type();
+  const KeyEnds& ends = KeyEndTable();
+  key +=
+      type == CNode::NODE_ELEMENT ? ends.elements[node.RawNode()->v.element.tag] : ends.kinds[type];
 }
 
 // Room for a typical key ("12:NODE_ELEMENT:div|") so that joining rarely grows the text.
