@@ -154,6 +154,8 @@ class NodeRecordWriter {
     m_nodes.clear();
     m_attributes.clear();
     m_values.Clear();
+    // The batch's nodes are far apart in memory: ask for all of them before reading any.
+    for (size_t i = 0; i < count; ++i) __builtin_prefetch(nodes[i].RawNode());
     for (size_t i = 0; i < count; ++i) {
       const CNode& node = nodes[i];
       Node work{};

@@ -16,10 +16,12 @@ namespace {
 // kilobytes at a time.
 HexDigest NodeKeysDigest(const std::vector<GumboQuery::CNode>& nodes) {
   constexpr size_t kBatch = 4096;
+  constexpr size_t kPrefetchAhead = 16;  // the nodes lie far apart in memory
   Sha256 context;
   std::string keys;
   keys.reserve(2 * kBatch);
   for (size_t i = 0; i < nodes.size(); ++i) {
+    if (i + kPrefetchAhead < nodes.size()) __builtin_prefetch(nodes[i + kPrefetchAhead].RawNode());
     if (i != 0) keys += '|';
     classification::AppendNodeKey(nodes[i], keys);
     if (keys.size() >= kBatch) {

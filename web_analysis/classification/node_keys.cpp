@@ -46,6 +46,7 @@ void AppendKindAndTag(const CNode& node, std::string& key) {
 
 // Room for a typical key ("12:NODE_ELEMENT:div|") so that joining rarely grows the text.
 constexpr size_t kTypicalKeySize = 24;
+constexpr size_t kPrefetchAhead = 16;
 
 }  // namespace
 
@@ -66,9 +67,11 @@ std::string MakeNodeKey(const CNode& node) {
 std::string JoinNodeKeys(const std::vector<CNode>& list) {
   std::string joined;
   joined.reserve(list.size() * kTypicalKeySize);
-  for (const CNode& node : list) {
-    if (!joined.empty()) joined += '|';
-    AppendNodeKey(node, joined);
+  for (size_t i = 0; i < list.size(); ++i) {
+    // The nodes lie far apart in memory: each is asked for a few keys ahead.
+    if (i + kPrefetchAhead < list.size()) __builtin_prefetch(list[i + kPrefetchAhead].RawNode());
+    if (i != 0) joined += '|';
+    AppendNodeKey(list[i], joined);
   }
   return joined;
 }
