@@ -2,8 +2,11 @@
 // against a std::map model: the same answers, the same exceptions with the same texts. Each
 // operation starts with one byte: bits 0-2 the kind, bit 3 the provider, bit 4 the silent
 // flag. Values are a length byte and bytes (or, with the length's top bit, a stored value with
-// bytes appended); extra fields a mask byte and one text per field. Bulk operations add values
-// that share a prefix past the burst threshold, long operations values around 65534 bytes.
+// bytes appended); extra fields a mask byte and one text per field. Long operations add values
+// around 65534 bytes; scans look every stored value up. Long and scan operations are heavy: at
+// most two per input. The burst operation looks a value up in a store of the same kind built
+// once per process past the burst threshold (values sharing a prefix, then a few that sit on
+// the burst's edges): building one costs more than a thousand ordinary inputs.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "engine/data_providers/domains.h"
+#include "engine/data_providers/string_tries.h"
 #include "engine/data_providers/strings.h"
 #include "utils/message_builder.h"
 
@@ -25,6 +29,8 @@ using Item = phishing::IDataProvider::Item;
 using Fields = std::map<ExtraFieldID, std::vector<std::string>>;
 
 constexpr size_t kMaxKey = 65534;
+constexpr int kMaxHeavy = 2;
+constexpr size_t kBurstValues = phishing::data_providers::StringTries::kBurstThreshold + 1024;
 
 void Check(bool condition) {
   if (!condition) __builtin_trap();
@@ -141,20 +147,33 @@ Item ReadItem(Reader& in, const Subject& s, bool silent) {
   return item;
 }
 
-// Values sharing a prefix, enough of them to burst the node that holds them.
-void Bulk(Reader& in, Subject& s) {
-  const std::string prefix = in.Bytes(in.Byte() % 16);
-  const size_t count = 16000 + in.Byte() * 4u;
-  for (size_t i = 0; i < count; ++i) {
-    Item item;
-    item.value = prefix + std::to_string(i);
-    item.silent = i % 5 == 0;
-    if (i % 3 == 0) item.extraFields[ExtraFieldID::organizations] = {std::to_string(i)};
-    Add(s, item);
-  }
-  for (size_t i = 0; i <= count; i += 97) Find(s, prefix + std::to_string(i), 0);
-  Find(s, prefix, 0);
+Item BurstItem(std::string value, size_t i) {
+  Item item;
+  item.value = std::move(value);
+  item.silent = i % 5 == 0;
+  if (i % 3 == 0) item.extraFields[ExtraFieldID::organizations] = {std::to_string(i)};
+  return item;
 }
+
+// A store of each kind that holds values sharing a prefix, enough of them to burst the node that
+// holds them, and then values that end inside the prefix, equal it or run past it.
+struct BurstStores {
+  phishing::data_providers::Strings strings;
+  phishing::data_providers::Domains domains;
+  Subject subjects[2] = {{strings, {}, {}}, {domains, {}, {}}};
+
+  BurstStores() {
+    const std::string prefix = "bulk";
+    for (Subject& s : subjects) {
+      for (size_t i = 0; i < kBurstValues; ++i) Add(s, BurstItem(prefix + std::to_string(i), i));
+      size_t i = 0;
+      for (const std::string& edge : {std::string(), std::string("bul"), prefix, prefix + "1x",
+                                      prefix + std::string(kMaxKey - prefix.size(), '9')}) {
+        Add(s, BurstItem(edge, i++));
+      }
+    }
+  }
+};
 
 // Values and texts around the longest key, and long texts ending in a stored value's bytes.
 void Long(Reader& in, Subject& s) {
@@ -172,14 +191,19 @@ void Long(Reader& in, Subject& s) {
   }
 }
 
+void Scan(const Subject& s, uint32_t firstMatchOnly) {
+  for (const std::string& value : s.stored) Find(s, value, firstMatchOnly);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static BurstStores* const burst = new BurstStores;
   phishing::data_providers::Strings strings;
   phishing::data_providers::Domains domains;
   Subject subjects[] = {{strings, {}, {}}, {domains, {}, {}}};
   Reader in(data, size);
-  int heavy = 0;  // bulk and long operations per input
+  int heavy = 0;  // long and scan operations per input
   while (in.More()) {
     const uint8_t op = in.Byte();
     Subject& s = subjects[(op >> 3) & 1];
@@ -196,19 +220,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4:
         Find(s, ReadValue(in, s), (op >> 5) & 1);
         break;
-      case 5:
-        if (++heavy <= 2) Bulk(in, s);
+      case 5: {
+        const Subject& big = burst->subjects[(op >> 3) & 1];
+        Find(big, ReadValue(in, big), (op >> 5) & 1);
         break;
+      }
       case 6:
-        if (++heavy <= 2) Long(in, s);
+        if (++heavy <= kMaxHeavy) Long(in, s);
         break;
       default:
-        for (const std::string& value : s.stored) Find(s, value, 0);
+        if (++heavy <= kMaxHeavy) Scan(s, 0);
         break;
     }
   }
-  for (const Subject& s : subjects) {
-    for (const std::string& value : s.stored) Find(s, value, 1);
-  }
+  for (const Subject& s : subjects) Scan(s, 1);
   return 0;
 }

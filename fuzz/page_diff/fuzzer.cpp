@@ -1,7 +1,10 @@
 // Two small pages (the input split at its first NUL byte) through the template generator's
 // comparison: the difference of their relative node keys keeps its invariants, and comparing
 // the nodes the keys line up (whole lists when the keys agree, else the common runs) never
-// throws; only the parser's refusals may escape. Spans never end before they start.
+// throws; only the parser's refusals may escape. Spans never end before they start. When the
+// keys agree and every varying text's source is plain (no '<' in a text, a CDATA node that is
+// one section), the diffs run's template text of the first page over the varying spans parses
+// to the first page's nodes with the placeholder where they vary.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,7 +15,9 @@
 #include "fuzz/check.h"
 #include "tools/template_generator/html.h"
 #include "tools/template_generator/node_comparison.h"
+#include "tools/template_generator/node_equality.h"
 #include "tools/template_generator/pair_diff.h"
+#include "tools/template_generator/template_text.h"
 #include "web_analysis/classification/node_keys.h"
 
 namespace {
@@ -63,6 +68,33 @@ std::unique_ptr<Html> Parse(std::string text) {
   }
 }
 
+// Whether the text or CDATA node at `start` leaves its span's end open: a text whose source
+// holds a '<' (markup the parser set aside there stays, and so may the rest of the text), a
+// CDATA node that text before the section joined (its start lies inside "<![CDATA[").
+bool SpanEndOpen(const Html& page, uint64_t start) {
+  using GumboQuery::CNode;
+  for (const CNode& node : page.nodes) {
+    if (node.ContentStart() != start) continue;
+    if (node.Type() == CNode::NODE_TEXT) {
+      return page.text.substr(start, node.EndPos() - start).find('<') != std::string::npos;
+    }
+    if (node.Type() == CNode::NODE_CDATA) {
+      return page.text.compare(node.StartPos(), 9, "<![CDATA[") != 0;
+    }
+  }
+  return false;
+}
+
+void CheckTemplateText(const Html& reference, const NodeComparison& comparison) {
+  std::vector<Position> spans = comparison.attributePositions;
+  spans.insert(spans.end(), comparison.textPositions.begin(), comparison.textPositions.end());
+  const std::unique_ptr<Html> rewritten = Parse(ReplacedWholeSpans(reference, spans));
+  for (const Position& span : comparison.textPositions) {
+    if (SpanEndOpen(reference, span.start)) return;
+  }
+  if (rewritten != nullptr) Require(NodeListsEqual(reference.nodes, rewritten->nodes));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckSpans(whole);
     Require(whole.textPositions.size() == common.textPositions.size());
     Require(whole.attributePositions.size() == common.attributePositions.size());
+    CheckTemplateText(*first, whole);
   }
   return 0;
 }

@@ -1,23 +1,27 @@
 // Builds a page from any bytes (URL, content-type value and body, split at the first two NUL
 // bytes) and asks for every item twice, in an order drawn from the input, then counts tags with
-// a few filters. Only std::exception kinds may escape, and an item that failed once must stay
-// missing.
+// a few filters. Item computations may fail only with std::runtime_error, and a failed item stays
+// missing without failing again. A second extractor over the same bytes, asked for its items in
+// the reverse order, holds the same values and counts the same tags.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <exception>
-#include <random>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/logical_ast/tag_filter.h"
+#include "fuzz/check.h"
+#include "fuzz/web_items.h"
 #include "web_analysis/web_data_extractor.h"
 #include "web_analysis/web_data_item.h"
 
 namespace {
 
+using fuzz::Require;
+using web_analysis::WebDataExtractor;
 using web_analysis::WebDataItem;
 
 std::string_view TakeField(std::string_view& input) {
@@ -27,41 +31,45 @@ std::string_view TakeField(std::string_view& input) {
   return field;
 }
 
+// The first read may fail; every later one answers from the cache, without failing.
+void ReadTwice(WebDataExtractor& page, const std::vector<WebDataItem>& keys) {
+  std::vector<bool> missing(web_analysis::kWebDataItemCount);
+  for (WebDataItem key : keys) missing[static_cast<unsigned>(key)] = !fuzz::ReadItem(page, key);
+  for (WebDataItem key : keys) {
+    const bool present = page.GetValue(key) != nullptr;
+    Require(present != missing[static_cast<unsigned>(key)]);
+  }
+}
+
+std::optional<int64_t> Count(WebDataExtractor& page, const TagFilter& filter) {
+  try {
+    return page.CountHtmlTags(filter);
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string url(TakeField(input));
   const std::string contentType(TakeField(input));
-  web_analysis::WebDataExtractor page(url, std::string(input), contentType, nullptr, nullptr);
+  WebDataExtractor page(url, std::string(input), contentType, nullptr, nullptr);
+  WebDataExtractor again(url, std::string(input), contentType, nullptr, nullptr);
 
-  std::array<unsigned, web_analysis::kWebDataItemCount> keys;
-  for (unsigned key = 0; key < keys.size(); ++key) keys[key] = key;
-  std::seed_seq seed(data, data + std::min<size_t>(size, 16));
-  std::mt19937 random(seed);
-  std::array<bool, web_analysis::kWebDataItemCount> failed{};
-  for (int round = 0; round < 2; ++round) {
-    std::shuffle(keys.begin(), keys.end(), random);
-    for (unsigned key : keys) {
-      const auto item = static_cast<WebDataItem>(key);
-      try {
-        const bool present = page.GetValue(item) != nullptr;
-        if (failed[key] && present) std::abort();
-      } catch (const std::exception&) {
-        // Only the key without functor fails again; a failed computation is not repeated.
-        if (failed[key] && key != 34) std::abort();
-        failed[key] = true;
-      }
-    }
-  }
+  std::vector<WebDataItem> keys = fuzz::ShuffledItems(data, size);
+  ReadTwice(page, keys);
+  std::reverse(keys.begin(), keys.end());
+  for (WebDataItem key : keys) fuzz::ReadItem(again, key);
+  for (WebDataItem key : keys) Require(fuzz::SameItem(page, again, key));
+
   static const char* const kFilters[] = {
       "tags(input)", "tags(input).attribute(type)avalue(password)", "tags_regex(^<input)",
       "tags_regex(.*type=.password.*)", "tags(a).attribute_regex(^on)avalue_regex(.)"};
   for (const char* text : kFilters) {
-    try {
-      page.CountHtmlTags(ParseTagFilter(text));
-    } catch (const std::exception&) {
-    }
+    const TagFilter filter = ParseTagFilter(text);
+    Require(Count(page, filter) == Count(again, filter));
   }
   return 0;
 }

@@ -73,6 +73,22 @@ inline Json::Value RuleV2(const std::string& name, const Json::Value& tree) {
   return rule;
 }
 
+// An engine over the database set that `description` describes (the database builder's JSON
+// form), with a roulette that always wins and the cloud's stub.
+inline std::shared_ptr<MardelSessionFactory> LoadEngine(const Json::Value& description) {
+  const auto set = database_builder::BuildDatabaseSet(description);
+  compiler::EngineCompiler engineCompiler(nullptr);
+  compiler::DatabaseReader reader(std::make_unique<compiler::MemoryFileInput>(set.rule),
+                                  std::make_unique<compiler::MemoryFileInput>(set.hash),
+                                  std::make_unique<compiler::MemoryFileInput>(set.data), nullptr);
+  reader.Load(engineCompiler);
+  const compiler::EngineParts parts = engineCompiler.TakeEngineParts();
+
+  return std::make_shared<MardelSessionFactory>(
+      parts.analyser, parts.rules, parts.rulesV2, engineCompiler.GetDatabaseInfo(),
+      MakeAlwaysWinRoulette(), rms::MakeRecordManagementServiceStub(), nullptr);
+}
+
 inline std::shared_ptr<MardelSessionFactory> LoadFixtureEngine() {
   Json::Value description;
   Json::Value& rules = description["rules"];
@@ -126,17 +142,7 @@ inline std::shared_ptr<MardelSessionFactory> LoadFixtureEngine() {
   rules["rules_v2"].append(RuleV2(
       "v2_kits_fee", AndNode(IncludeFeature("kits", "v2_kits"), IncludeFeature("fee", "v2_fee"))));
 
-  const auto set = database_builder::BuildDatabaseSet(description);
-  compiler::EngineCompiler engineCompiler(nullptr);
-  compiler::DatabaseReader reader(std::make_unique<compiler::MemoryFileInput>(set.rule),
-                                  std::make_unique<compiler::MemoryFileInput>(set.hash),
-                                  std::make_unique<compiler::MemoryFileInput>(set.data), nullptr);
-  reader.Load(engineCompiler);
-  const compiler::EngineParts parts = engineCompiler.TakeEngineParts();
-
-  return std::make_shared<MardelSessionFactory>(
-      parts.analyser, parts.rules, parts.rulesV2, engineCompiler.GetDatabaseInfo(),
-      MakeAlwaysWinRoulette(), rms::MakeRecordManagementServiceStub(), nullptr);
+  return LoadEngine(description);
 }
 
 // The body text that matches all sixteen kit substrings.

@@ -31,7 +31,9 @@ using CandidateGroups = std::list<CandidateGroup>;
 // best candidate (most pages, the earliest record on ties) while it holds at least
 // `minHtmlsAtGroup` pages with its reference page, and removes the group's pages from every
 // record. Records with nothing left to choose are removed from `records`. Then sorts the whole
-// of `out`, stably: more pages first, then fewer spans, then the reference page's hash.
+// of `out`, stably: more pages first, then fewer spans, then the reference page's hash. Each
+// record's Differences are merged once; later passes take the grouped pages from the merged
+// Differences, which gives what merging anew would.
 void MergeCandidates(const Settings& settings, std::vector<PageDifferences>& records,
                      CandidateGroups& out);
 

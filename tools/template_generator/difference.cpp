@@ -1,5 +1,6 @@
 #include "tools/template_generator/difference.h"
 
+#include <iterator>
 #include <utility>
 
 namespace web_analysis {
@@ -8,7 +9,14 @@ namespace classification {
 void AddPages(const HtmlSet& from, HtmlSet& to) { to.insert(from.begin(), from.end()); }
 
 void RemovePages(const HtmlSet& pages, HtmlSet& from) {
-  for (const HtmlPtr& page : pages) from.erase(page);
+  // Walks the smaller set: a large group leaves many small sets to thin out.
+  if (pages.size() <= from.size()) {
+    for (const HtmlPtr& page : pages) from.erase(page);
+    return;
+  }
+  for (auto page = from.begin(); page != from.end();) {
+    page = pages.count(*page) != 0 ? from.erase(page) : std::next(page);
+  }
 }
 
 void AppendDifference(const Settings& settings, NodeComparison&& comparison, const HtmlPtr& page,

@@ -13,19 +13,17 @@ namespace classification {
 
 namespace {
 
-// One group per ordered pair of pages whose change list stays within the limits.
-std::vector<VariationGroup> MakeVariationGroups(const std::vector<HtmlPtr>& pages,
-                                                const strings::Counters& limits) {
-  std::vector<strings::Keys> sequences;
-  sequences.reserve(pages.size());
-  for (const HtmlPtr& page : pages) sequences.push_back(RelativeNodeKeys(page->nodes));
-  std::vector<PairDiff> pairs = DiffAllPairs(sequences);
+// One group per page j whose change list from page `reference` stays within the limits, by j.
+std::vector<VariationGroup> VariationGroupsOf(uint64_t reference,
+                                              const std::vector<strings::Keys>& sequences,
+                                              const strings::Counters& limits) {
   std::vector<VariationGroup> groups;
-  for (PairDiff& pair : pairs) {
+  for (uint64_t j = 0; j < sequences.size(); ++j) {
+    if (j == reference) continue;
+    PairDiff pair{reference, j, strings::Diff(sequences[reference], sequences[j]), {}, false};
     const strings::Counters counters = pair.GetCounters();
     if (!strings::IsWithin(counters, limits)) continue;
-    groups.push_back(
-        VariationGroup{pair.first, {pair.second}, std::move(pair.changes), counters, true});
+    groups.push_back(VariationGroup{reference, {j}, std::move(pair.changes), counters, true});
   }
   return groups;
 }
@@ -46,13 +44,18 @@ void CompareGroup(const Settings& settings, const std::vector<HtmlPtr>& pages,
 
 void GroupByDifferences(const Settings& settings, const strings::Counters& limits,
                         const std::vector<HtmlPtr>& pages, CandidateGroups& out) {
+  std::vector<strings::Keys> sequences;
+  sequences.reserve(pages.size());
+  for (const HtmlPtr& page : pages) sequences.push_back(RelativeNodeKeys(page->nodes));
   // Variation groups are never absorbed nor merged, so their merge pass comes down to its
-  // stable sort; running the pass would ask both predicates of every two of the n(n-1) groups.
-  std::vector<VariationGroup> groups = MakeVariationGroups(pages, limits);
-  std::stable_sort(groups.begin(), groups.end(), VariationGroupLess());
+  // stable sort by the number of changes. A record takes only its own page's groups, in that
+  // order, so the pairs of one reference page at a time give every record its Differences in
+  // the order of the whole sort, and no more than one page's change lists are kept.
   std::vector<PageDifferences> records(pages.size());
-  for (const VariationGroup& group : groups) {
-    CompareGroup(settings, pages, group, records[group.page]);
+  for (uint64_t i = 0; i < pages.size(); ++i) {
+    std::vector<VariationGroup> groups = VariationGroupsOf(i, sequences, limits);
+    std::stable_sort(groups.begin(), groups.end(), VariationGroupLess());
+    for (const VariationGroup& group : groups) CompareGroup(settings, pages, group, records[i]);
   }
   MergeCandidates(settings, records, out);
 }

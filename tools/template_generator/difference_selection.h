@@ -24,8 +24,16 @@ bool AbsorbDifference(const Difference& first, Difference& second);
 bool MergeDifferences(const Difference& first, const Difference& second, Difference& out,
                       const Settings& settings);
 
-// MergeItems with AbsorbDifference and MergeDifferences, then SelectGreedy. `differences` is
-// not changed.
+// The result of MergeItems (differences, AbsorbDifference, MergeDifferences bound to
+// `settings`), in one sort and one merge walk per two items in place of a copy per merge
+// attempt: the absorb phase groups equal span lists and copies only the items it leaves, and a
+// merge result is built only when its span counts are new. The result depends on the pages only
+// through the page sets it carries: every result's pages are the union of some items' pages, so
+// removing pages from the items and merging again gives the same Differences less those pages.
+std::vector<Difference> MergeDifferenceItems(const std::vector<Difference>& differences,
+                                             const Settings& settings);
+
+// MergeDifferenceItems, then SelectGreedy. `differences` is not changed.
 std::vector<Difference> SelectDifferences(const std::vector<Difference>& differences,
                                           const Settings& settings);
 
@@ -33,6 +41,10 @@ std::vector<Difference> SelectDifferences(const std::vector<Difference>& differe
 // pages from the others, until none is left or the best has no page. The chosen Differences,
 // in the order chosen, share no page.
 std::vector<Difference> SelectGreedy(std::vector<Difference> candidates);
+
+// The Difference SelectGreedy chooses first among `candidates`: the last one of the most pages
+// and, among those, the most spans. Null when there is none or it has no page.
+const Difference* FirstGreedyChoice(const std::vector<Difference>& candidates);
 
 }  // namespace classification
 }  // namespace web_analysis

@@ -1,6 +1,7 @@
 #include "tools/template_generator/domain_count.h"
 
 #include <set>
+#include <utility>
 
 #include "utils/public_suffix.h"
 #include "utils/uri.h"
@@ -10,10 +11,12 @@ namespace classification {
 
 uint64_t CountDomains(const IdUrls& urls, const HtmlSet& pages,
                       const std::shared_ptr<phishing::IDataProvider>& suffixes) {
-  // The texts themselves, so that two domains can never count as one.
+  // The texts themselves, so that two domains can never count as one. A URL without a host
+  // or whose host has no registrable domain counts for none.
   std::set<std::string> domains;
   for (const HtmlPtr& page : pages) {
-    domains.insert(GetRegistrableDomainOfUrl(urls.at(page->id), suffixes));
+    std::string domain = GetRegistrableDomainOfUrl(urls.at(page->id), suffixes);
+    if (!domain.empty()) domains.insert(std::move(domain));
   }
   return domains.size();
 }

@@ -21,7 +21,8 @@ namespace classification {
 // Page URL by page id.
 using IdUrls = std::map<uint64_t, std::string>;
 
-// Distinct GetRegistrableDomainOfUrl texts of the pages' URLs; a page id without URL throws
+// Distinct non-empty GetRegistrableDomainOfUrl texts of the pages' URLs: an unparsable URL or
+// a host without registrable domain counts for none. A page id without URL throws
 // std::out_of_range "map::at".
 uint64_t CountDomains(const IdUrls& urls, const HtmlSet& pages,
                       const std::shared_ptr<phishing::IDataProvider>& suffixes);

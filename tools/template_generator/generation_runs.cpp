@@ -1,14 +1,15 @@
 #include "tools/template_generator/generation_runs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "engine/placeholder_guid.h"
 #include "tools/template_generator/candidate_group.h"
 #include "tools/template_generator/difference_grouping.h"
 #include "tools/template_generator/domain_count.h"
@@ -17,6 +18,7 @@
 #include "tools/template_generator/template_detection.h"
 #include "tools/template_generator/template_text.h"
 #include "utils/message_builder.h"
+#include "web_analysis/classification/node_keys.h"
 
 namespace web_analysis {
 namespace classification {
@@ -71,6 +73,16 @@ void TraceGenerated(const std::shared_ptr<ml::ITracer2>& tracer,
             .AppendNumber(pages));
 }
 
+// The node-keys texts of the pages: how many and the most pages of one.
+void CountStructures(const std::vector<HtmlPtr>& pages, RunSummary& summary) {
+  std::map<std::string, uint64_t> pagesByKeys;
+  for (const HtmlPtr& page : pages) {
+    const uint64_t count = ++pagesByKeys[JoinNodeKeys(page->nodes)];
+    summary.largestStructure = std::max(summary.largestStructure, count);
+  }
+  summary.structureKeys = pagesByKeys.size();
+}
+
 // The records of one structure group's pages, ids counted on from `nextId` for every pair,
 // loaded or not, each id's URL entered in `urls`.
 std::vector<HtmlPtr> LoadGroup(const std::vector<UrlPath>& pairs, DataType::Value encoding,
@@ -89,11 +101,11 @@ std::vector<HtmlPtr> LoadGroup(const std::vector<UrlPath>& pairs, DataType::Valu
 
 }  // namespace
 
-void GenerateTemplatesFromDiffs(const Settings& settings,
-                                const std::shared_ptr<phishing::IDataProvider>& suffixes,
-                                const strings::Counters& limits, DataType::Value encoding,
-                                const std::string& directory, GeneratedTemplates& out,
-                                const std::shared_ptr<ml::ITracer2>& tracer) {
+RunSummary GenerateTemplatesFromDiffs(const Settings& settings,
+                                      const std::shared_ptr<phishing::IDataProvider>& suffixes,
+                                      const strings::Counters& limits, DataType::Value encoding,
+                                      const std::string& directory, GeneratedTemplates& out,
+                                      const std::shared_ptr<ml::ITracer2>& tracer) {
   Trace(tracer, kProgress, "Find htmls...");
   UrlsInfo urlsInfo;
   Htmls pages;
@@ -103,28 +115,31 @@ void GenerateTemplatesFromDiffs(const Settings& settings,
   if (pages.size() != urlsInfo.size()) throw std::runtime_error("urls_info.size() == nodes.size()");
 
   Trace(tracer, kProgress, "Processing...");
+  RunSummary summary;
+  summary.pages = pages.size();
+  CountStructures(pages, summary);
   CandidateGroups groups;
   GroupByDifferences(settings, limits, pages, groups);
-  DropSmallGroups(groups, settings.minNodesAtHtml);
+  summary.groups = groups.size();
+  summary.fewNodes = DropSmallGroups(groups, settings.minNodesAtHtml);
 
   GeneratedTemplates generated;
-  const std::string placeholder(PlaceholderGuid());
   for (const CandidateGroup& group : groups) {
     GeneratedTemplate entry = Describe(group, urls, suffixes);
-    std::vector<Position> positions = AllPositions(group);
-    entry.text = ReplacedPositions(group.html->text, positions, placeholder);
+    entry.text = ReplacedWholeSpans(*group.html, AllPositions(group));
     generated.push_back(std::move(entry));
   }
   out.splice(out.end(), generated);
-  DropFewDomains(out, settings.minOrgDomains);
+  summary.fewDomains = DropFewDomains(out, settings.minOrgDomains);
   TraceGenerated(tracer, out, urlsInfo.size());
+  return summary;
 }
 
-void GenerateTemplatesFromTagsMap(const Settings& settings,
-                                  const std::shared_ptr<phishing::IDataProvider>& suffixes,
-                                  DataType::Value encoding, const std::string& directory,
-                                  GeneratedTemplates& out, UrlPaths& urlPaths,
-                                  const std::shared_ptr<ml::ITracer2>& tracer) {
+RunSummary GenerateTemplatesFromTagsMap(const Settings& settings,
+                                        const std::shared_ptr<phishing::IDataProvider>& suffixes,
+                                        DataType::Value encoding, const std::string& directory,
+                                        GeneratedTemplates& out, UrlPaths& urlPaths,
+                                        const std::shared_ptr<ml::ITracer2>& tracer) {
   Trace(tracer, kProgress, "BuildTagsMap...");
   Trace(tracer, kProgress, MessageBuilder().Append("pathUrls=").Append(directory));
   HtmlGroups structures;
@@ -136,8 +151,11 @@ void GenerateTemplatesFromTagsMap(const Settings& settings,
   uint64_t structure = 1;
   uint64_t nextId = 0;
   uint64_t pageTotal = 0;
+  RunSummary summary;
+  summary.structureKeys = structures.size();
   for (const auto& [keys, pairs] : structures) {
     pageTotal += pairs.size();
+    summary.largestStructure = std::max<uint64_t>(summary.largestStructure, pairs.size());
     if (pairs.size() > 1) {
       const std::vector<HtmlPtr> pages = LoadGroup(pairs, encoding, nextId, urls, tracer);
       try {
@@ -150,7 +168,9 @@ void GenerateTemplatesFromTagsMap(const Settings& settings,
     if (structure % 10 == 0) TraceProgress(tracer, structure, structures.size());
     ++structure;
   }
-  const uint64_t smallGroups = DropSmallGroups(groups, settings.minNodesAtHtml);
+  summary.pages = pageTotal;
+  summary.groups = groups.size();
+  summary.fewNodes = DropSmallGroups(groups, settings.minNodesAtHtml);
 
   for (const CandidateGroup& group : groups) {
     GeneratedTemplate entry = Describe(group, urls, suffixes);
@@ -164,19 +184,21 @@ void GenerateTemplatesFromTagsMap(const Settings& settings,
                 .Append(entry.url)
                 .Append(". Description: ")
                 .Append(e.what()));
+      ++summary.unbuilt;
       continue;
     }
     out.push_back(std::move(entry));
   }
-  const uint64_t fewDomains = DropFewDomains(out, settings.minOrgDomains);
+  summary.fewDomains = DropFewDomains(out, settings.minOrgDomains);
   TraceGenerated(tracer, out, pageTotal);
   Trace(tracer, kProgress,
         MessageBuilder()
             .Append("Filtered: max org domains: [")
-            .AppendNumber(fewDomains)
+            .AppendNumber(summary.fewDomains)
             .Append("], min nodes at html: [")
-            .AppendNumber(smallGroups)
+            .AppendNumber(summary.fewNodes)
             .Append("]"));
+  return summary;
 }
 
 }  // namespace classification

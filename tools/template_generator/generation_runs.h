@@ -11,6 +11,7 @@
 #ifndef TOOLS_TEMPLATE_GENERATOR_GENERATION_RUNS_H_
 #define TOOLS_TEMPLATE_GENERATOR_GENERATION_RUNS_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,23 +29,37 @@ class IDataProvider;
 namespace web_analysis {
 namespace classification {
 
+// What a run met on its way, for saying why it generated no template.
+struct RunSummary {
+  // Pages of the corpus (tags: every pair of a structure key, loaded or not).
+  uint64_t pages = 0;
+  // Distinct node-keys texts among them, and the most pages that share one.
+  uint64_t structureKeys = 0;
+  uint64_t largestStructure = 0;
+  // Candidate groups found, and how many of them each filter removed.
+  uint64_t groups = 0;
+  uint64_t fewNodes = 0;
+  uint64_t unbuilt = 0;  // tags: texts that could not be built
+  uint64_t fewDomains = 0;
+};
+
 // `suffixes` is the public-suffix store that domains are counted by; `limits` bound the
-// structural difference of two pages of one group. Throws std::runtime_error
-// "urls_info.size() == nodes.size()" when the loaded lists disagree, and passes on the corpus
-// listing's filesystem error and the grouping's failures, `out` unchanged.
-void GenerateTemplatesFromDiffs(const Settings& settings,
-                                const std::shared_ptr<phishing::IDataProvider>& suffixes,
-                                const strings::Counters& limits, DataType::Value encoding,
-                                const std::string& directory, GeneratedTemplates& out,
-                                const std::shared_ptr<ml::ITracer2>& tracer);
+// structural difference of two pages of one group. Returns what the run met. Throws
+// std::runtime_error "urls_info.size() == nodes.size()" when the loaded lists disagree, and
+// passes on the corpus listing's filesystem error and the grouping's failures, `out` unchanged.
+RunSummary GenerateTemplatesFromDiffs(const Settings& settings,
+                                      const std::shared_ptr<phishing::IDataProvider>& suffixes,
+                                      const strings::Counters& limits, DataType::Value encoding,
+                                      const std::string& directory, GeneratedTemplates& out,
+                                      const std::shared_ptr<ml::ITracer2>& tracer);
 
 // Also appends each loaded page's path to `urlPaths`. A detection failure is traced at 300 and
 // passed on, `out` unchanged; a group whose text cannot be built is traced at 500 and skipped.
-void GenerateTemplatesFromTagsMap(const Settings& settings,
-                                  const std::shared_ptr<phishing::IDataProvider>& suffixes,
-                                  DataType::Value encoding, const std::string& directory,
-                                  GeneratedTemplates& out, UrlPaths& urlPaths,
-                                  const std::shared_ptr<ml::ITracer2>& tracer);
+RunSummary GenerateTemplatesFromTagsMap(const Settings& settings,
+                                        const std::shared_ptr<phishing::IDataProvider>& suffixes,
+                                        DataType::Value encoding, const std::string& directory,
+                                        GeneratedTemplates& out, UrlPaths& urlPaths,
+                                        const std::shared_ptr<ml::ITracer2>& tracer);
 
 }  // namespace classification
 }  // namespace web_analysis

@@ -1,8 +1,10 @@
 // MergeItems: the sort-absorb-merge pass over variation groups or Differences. The items are
 // sorted by their key, every item absorbed by a later one is removed, and every item that
 // merges with a later item or an earlier merge result is removed, its merge results kept in
-// an ordered set of unique keys. Free functions without state; any thread may call them on
-// values it holds.
+// an ordered set of unique keys. The choice of Differences runs MergeDifferenceItems
+// (difference_selection.h), which gives the result of this pass with AbsorbDifference and
+// MergeDifferences without asking them of every two items. Free functions without state; any
+// thread may call them on values it holds.
 #ifndef TOOLS_TEMPLATE_GENERATOR_MERGE_ITEMS_H_
 #define TOOLS_TEMPLATE_GENERATOR_MERGE_ITEMS_H_
 

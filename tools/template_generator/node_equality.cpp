@@ -24,6 +24,13 @@ bool ValuesEqual(const std::string& left, const std::string& right) {
   return utils::NormalizeLinesCopy(left) == utils::NormalizeLinesCopy(right);
 }
 
+// A text is the placeholder when its normalised lines are: the line break that follows a
+// CR LF's dropped CR before a placeholder counts for nothing, as it does in a node template.
+bool TextsEqual(const std::string& left, const std::string& right) {
+  const std::string normalizedRight = utils::NormalizeLinesCopy(right);
+  return IsPlaceholder(normalizedRight) || utils::NormalizeLinesCopy(left) == normalizedRight;
+}
+
 bool IsText(const CNode& node) {
   return node.Type() == CNode::NODE_TEXT || node.Type() == CNode::NODE_CDATA;
 }
@@ -65,7 +72,7 @@ bool AttributesEqual(const CNode& left, const CNode& right) {
 bool NodesEqual(const CNode& left, const CNode& right) {
   if (left.Type() != right.Type() || left.Tag() != right.Tag()) return false;
   if (!AttributesEqual(left, right)) return false;
-  return !IsText(left) || ValuesEqual(left.Text(), right.Text());
+  return !IsText(left) || TextsEqual(left.Text(), right.Text());
 }
 
 bool NodeListsEqual(const std::vector<CNode>& left, const std::vector<CNode>& right) {

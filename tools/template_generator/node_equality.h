@@ -20,7 +20,8 @@ namespace classification {
 // same no-value states and equal normalised values.
 bool AttributesEqual(const GumboQuery::CNode& left, const GumboQuery::CNode& right);
 
-// Same type, tag and attributes; texts and CDATA also with equal normalised texts.
+// Same type, tag and attributes; texts and CDATA also with equal normalised texts, or the right
+// one's normalised text the placeholder.
 bool NodesEqual(const GumboQuery::CNode& left, const GumboQuery::CNode& right);
 
 // Equal lengths, pairwise NodesEqual and equal level steps between neighbours.

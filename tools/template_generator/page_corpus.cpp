@@ -112,7 +112,7 @@ PairResult PairLoader::Load(const std::string& urlFile, Use&& use) {
   std::string url;
   try {
     url = NormalizeUrl(utils::ReadFile(urlFile));
-    if (!m_seen.insert(url).second) {
+    if (m_seen.count(url) != 0) {
       ++m_doubled;
       return PairResult::kDoubled;
     }
@@ -124,7 +124,11 @@ PairResult PairLoader::Load(const std::string& urlFile, Use&& use) {
     }
     std::optional<std::string> text = LoadHtml(pagePath, m_encoding, m_tracer);
     if (!text) return PairResult::kUnloaded;
-    return use(url, pagePath, std::move(*text)) ? PairResult::kAccepted : PairResult::kEmpty;
+    if (!use(url, pagePath, std::move(*text))) return PairResult::kEmpty;
+    // Only an accepted page makes later pairs of its url duplicates: one that cannot be used
+    // leaves the url to the next pair.
+    m_seen.insert(url);
+    return PairResult::kAccepted;
   } catch (const boost::archive::iterators::dataflow_exception&) {
     TraceFailure("Incorrect base64 encoding: ", nullptr, urlFile, url);
   } catch (const std::exception& error) {

@@ -2,7 +2,8 @@
 // file "<stem>.html" (plain, base64 or hexadecimal text). The loaders read a corpus either
 // into page records or into groups of pages of equal structure; a pair that cannot be used is
 // traced and skipped, and nothing is written to the corpus. URL files are taken in byte-wise
-// order of their paths, so ids and the surviving duplicate are the same on every machine.
+// order of their paths, so ids and the surviving duplicate are the same on every machine; a
+// pair whose URL an accepted page has already is a duplicate, its page never read.
 // A missing or unreadable directory ends a load with boost::filesystem::filesystem_error.
 // Offline functions without state, run on the caller's thread; the tracer may be empty.
 #ifndef TOOLS_TEMPLATE_GENERATOR_PAGE_CORPUS_H_

@@ -36,7 +36,11 @@ uint64_t TextSourceEnd(const GumboQuery::CNode& node) {
   const uint64_t start = node.ContentStart();
   source.remove_prefix(std::min<uint64_t>(start - text.start_pos.offset, source.size()));
   const size_t k = FirstDifference(text.text, source);
-  if (k == std::string_view::npos) return node.ContentEnd();
+  // A decoded text longer than its source (an invalid byte decodes to three) ends no later
+  // than the source does.
+  if (k == std::string_view::npos) {
+    return std::min<uint64_t>(node.ContentEnd(), start + source.size());
+  }
   return start + k + 1;
 }
 

@@ -14,8 +14,8 @@ namespace web_analysis {
 namespace classification {
 
 // One past the first byte at which a text node's decoded text and its source differ, walked
-// from the node's start; ContentEnd() when they agree until either ends. Nodes without text
-// give ContentEnd().
+// from the node's start; ContentEnd() when they agree until either ends, but never past the
+// end of the source. Nodes without text give ContentEnd().
 uint64_t TextSourceEnd(const GumboQuery::CNode& node);
 
 // The same walk for an attribute value against the page text, from one byte after the value's

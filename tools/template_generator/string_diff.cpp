@@ -38,6 +38,12 @@ void CountRun(uint64_t length, uint64_t& count, uint64_t& maxLength, uint64_t& t
 }  // namespace
 
 std::vector<Change> Diff(const Keys& first, const Keys& second) {
+  // Pages of one structure, the usual pair of a corpus: the script holds every key as common,
+  // one run, which needs no script.
+  if (first == second) {
+    if (first.empty()) return {};
+    return {Change{0, first.size(), Common}};
+  }
   dtl::Diff<std::string, Keys> diff(first, second);
   diff.compose();
   return CollapseChanges(diff.getSes().getSequence());

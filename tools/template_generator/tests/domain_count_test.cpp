@@ -40,6 +40,7 @@ TEST(DomainCountTest, RegistrableDomainOfUrl) {
       {"http://com", "com"},
       {"https://a.host.unlisted/", "host.unlisted"},
       {"not a url", ""},
+      {"file:///etc/hosts", ""},
       {"", ""},
   };
   for (const auto& [url, domain] : cases) {
@@ -54,13 +55,19 @@ TEST(DomainCountTest, CountsDistinctDomainsOfTheGroupsPages) {
                        {2, "https://b.example.com/x"},
                        {3, "https://x.co.uk/"},
                        {4, "https://co.uk/"},
-                       {5, "https://co.uk/other"}};
+                       {5, "https://co.uk/other"},
+                       {6, "not a url"},
+                       {7, ""},
+                       {8, "file:///etc/hosts"}};
   EXPECT_EQ(CountDomains(urls, pool.Pages({1, 2, 3}), suffixes), 2u);
   EXPECT_EQ(CountDomains(urls, pool.Pages({1, 2}), suffixes), 1u);
   EXPECT_EQ(CountDomains(urls, pool.Pages({3, 4, 5}), suffixes), 2u);
   EXPECT_EQ(CountDomains(urls, pool.Pages({}), suffixes), 0u);
-  EXPECT_EQ(ErrorOf([&] { CountDomains(urls, pool.Pages({1, 6}), suffixes); }), "map::at");
-  EXPECT_THROW(CountDomains(urls, pool.Pages({6}), suffixes), std::out_of_range);
+  // URLs without registrable domain count for none.
+  EXPECT_EQ(CountDomains(urls, pool.Pages({1, 6, 7, 8}), suffixes), 1u);
+  EXPECT_EQ(CountDomains(urls, pool.Pages({6, 7, 8}), suffixes), 0u);
+  EXPECT_EQ(ErrorOf([&] { CountDomains(urls, pool.Pages({1, 9}), suffixes); }), "map::at");
+  EXPECT_THROW(CountDomains(urls, pool.Pages({9}), suffixes), std::out_of_range);
 }
 
 }  // namespace

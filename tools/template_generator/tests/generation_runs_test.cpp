@@ -290,8 +290,94 @@ TEST(GenerationRunsTest, TagsSkipsATextThatCannotBeBuiltWhileDiffsWritesIt) {
 
   Generate(RunKind::Diffs, settings, corpus.Directory(), out, nullptr);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out.front().text.rfind("<p>" + std::string(PlaceholderGuid()) + "mp;&amp;", 0), 0u)
-      << out.front().text;
+  EXPECT_EQ(out.front().text, "<p>" + std::string(PlaceholderGuid()) + "</p><p>fixed</p>");
+}
+
+TEST(GenerationRunsTest, AVaryingTextIsReplacedWholeWhereItsSourceDiffersFromItsText) {
+  // The text span ends one byte after the first byte where the source differs from the text.
+  const struct {
+    std::string name;
+    std::function<std::string(int)> page;
+    std::string expected;  // "@" for the placeholder
+  } cases[] = {
+      {"character references",
+       [](int i) {
+         const std::string n = std::to_string(i);
+         return "<title>A &amp; B &lt;" + n + "&gt; caf&eacute; " + n + "</title><p>fixed</p>";
+       },
+       "<title>@</title><p>fixed</p>"},
+      {"CR LF", [](int i) { return "<p>line\r\n" + std::to_string(i) + "</p>"; }, "<p>@</p>"},
+      // The text starts after the CR, which stays and counts as a blank line.
+      {"CR LF first", [](int i) { return "<p>\r\nline " + std::to_string(i) + "</p>"; },
+       "<p>\r@</p>"},
+      {"invalid byte in a CDATA section",
+       [](int i) { return "<svg><![CDATA[" + std::to_string(i) + " \xad x]]></svg><p>fixed</p>"; },
+       "<svg><![CDATA[@]]></svg><p>fixed</p>"},
+      {"invalid byte at the end",
+       [](int i) { return "<p>" + std::to_string(i) + "\xef</p><p>fixed</p>"; },
+       "<p>@</p><p>fixed</p>"},
+      {"reference in the middle",
+       [](int i) {
+         return "<p>" + std::to_string(i) + " &copy; x</p><p>" + std::to_string(i) + "</p>";
+       },
+       "<p>@</p><p>@</p>"},
+  };
+  const std::string guid(PlaceholderGuid());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CorpusPage> files;
+    for (int i = 0; i < 6; ++i) {
+      files.push_back(
+          File("p" + std::to_string(i), "https://s" + std::to_string(i) + ".com/", c.page(i)));
+    }
+    const TestCorpus corpus(files);
+    std::string expected = c.expected;
+    for (size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@', at)) {
+      expected.replace(at, 1, guid);
+    }
+    for (RunKind kind : {RunKind::Diffs, RunKind::Tags}) {
+      SCOPED_TRACE(static_cast<int>(kind));
+      GeneratedTemplates out;
+      Generate(kind, Loose(), corpus.Directory(), out, nullptr);
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out.front().text, expected);
+    }
+  }
+}
+
+TEST(GenerationRunsTest, DiffsKeepsMarkupThatTheSourceOfAVaryingTextTakesIn) {
+  // The second body tag goes inside the text's source; its attribute goes to the body.
+  std::vector<CorpusPage> files;
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    files.push_back(File("p" + n, "https://s" + n + ".com/",
+                         "<p>x &amp; " + n + "<body class=\"c\">z</p><i>f</i>"));
+  }
+  const TestCorpus corpus(files);
+  GeneratedTemplates out;
+  Generate(RunKind::Diffs, Loose(), corpus.Directory(), out, nullptr);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_NE(out.front().text.find("<body class=\"c\">"), std::string::npos) << out.front().text;
+}
+
+TEST(GenerationRunsTest, AnAttributeOfACopiedElementIsReplacedOnce) {
+  // The b element reopened after </p> is a copy with the same attribute, so both give the span.
+  std::vector<CorpusPage> files;
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    files.push_back(File("p" + n, "https://s" + n + ".com/",
+                         "<p><b class=\"v" + n + "\">x</p>y " + n + "</b><i>z</i>"));
+  }
+  const TestCorpus corpus(files);
+  const std::string guid(PlaceholderGuid());
+  for (RunKind kind : {RunKind::Diffs, RunKind::Tags}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    GeneratedTemplates out;
+    Generate(kind, Loose(), corpus.Directory(), out, nullptr);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out.front().attributePositions.size(), 2u);
+    EXPECT_EQ(out.front().text, "<p><b class=\"" + guid + "\">x</p>" + guid + "</b><i>z</i>");
+  }
 }
 
 TEST(GenerationRunsTest, DetectionFailureIsTracedAndEndsTheRun) {

@@ -202,8 +202,13 @@ TEST(SourceWalkTest, TextSpansStopAfterTheFirstDecodedReference) {
     std::string text;
     uint64_t length;  // of the span from the text's start
   } cases[] = {
-      {"<p>x&amp;y</p>", "x&y", 3}, {"<p>plain</p>", "plain", 5}, {"<p>&lt;b</p>", "<b", 1},
-      {"<p>tail", "tail", 4},       {"<p>x&amp</p>", "x&", 2},
+      {"<p>x&amp;y</p>", "x&y", 3},
+      {"<p>plain</p>", "plain", 5},
+      {"<p>&lt;b</p>", "<b", 1},
+      {"<p>tail", "tail", 4},
+      {"<p>x&amp</p>", "x&", 2},
+      // An invalid last byte decodes to three that begin like it: the span ends with the source.
+      {"<p>ab\xef</p>", "ab\xef\xbf\xbd", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);

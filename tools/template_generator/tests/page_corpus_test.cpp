@@ -76,6 +76,17 @@ TEST(PageCorpusTest, BothLoadersAcceptOrSkipEachPair) {
        {},
        {url},
        2},
+      {"a url is seen once its page is accepted",
+       {{"a", url, kPage, {}, {}, true},
+        {"b", url, " "},
+        {"c", url, EncodeBase64(kPage) + "\n"},
+        {"d", url, kPage, DataType::Base64},
+        {"e", url, kPage, DataType::Base64}},
+       DataType::Base64,
+       {"File is not exists: [{dir}/a.html]", "Empty html: path={dir}/b.html",
+        "Incorrect base64 encoding: [{dir}/c.ur][https://a.example]"},
+       {url},
+       1},
       {"page file missing",
        {{"a", url, kPage, {}, {}, true}},
        DataType::String,
@@ -263,7 +274,7 @@ TEST(PageCorpusTest, ProgressSkipsUnusablePages) {
   std::vector<CorpusPage> pages = NumberedPages(12);
   pages[1].page = "\n";          // not counted
   pages[2].noPageFile = true;    // counted
-  pages[3].duplicateUrl = true;  // counted
+  pages[4].duplicateUrl = true;  // of the accepted pages[3]: counted
   const TestCorpus corpus(pages);
   auto tracer = std::make_shared<RecordingTracer>();
   HtmlGroups groups;

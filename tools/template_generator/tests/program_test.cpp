@@ -126,6 +126,76 @@ TEST(ProgramTest, OutputFileAndTraceLevel) {
   EXPECT_EQ(document["generated"].size(), 2u);
 }
 
+TEST(ProgramTest, SaysWhyNoTemplateWasGenerated) {
+  const TestCorpus empty({});
+  const TestCorpus unlike({CorpusPage{"p1", "https://a.com/", "<p>one</p>"},
+                           CorpusPage{"p2", "https://b.com/", "<div>two</div>"}});
+  // Three sign-in pages of one structure on three registrable domains, 11 nodes each.
+  const TestCorpus family({CorpusPage{"p1", "https://a.com/", SignInPage("a.com", "a", "A")},
+                           CorpusPage{"p2", "https://b.com/", SignInPage("b.com", "b", "B")},
+                           CorpusPage{"p3", "https://c.com/", SignInPage("c.com", "c", "C")}});
+  // A varying text of more character references than the tags run's text build fixes.
+  std::string references;
+  for (int i = 0; i < 120; ++i) references += "&amp;";
+  const TestCorpus unbuildable(
+      {CorpusPage{"p1", "https://a.com/", "<p>a" + references + "</p><p>fixed</p>"},
+       CorpusPage{"p2", "https://b.com/", "<p>b" + references + "</p><p>fixed</p>"}});
+  const std::string none = "template_generator: no template generated: ";
+  const struct {
+    std::vector<std::string> args;  // after the run
+    std::string diffs;              // the line of each run; empty: templates, no line
+    std::string tags;
+  } cases[] = {
+      {{"--corpus=" + empty.Directory()},
+       none + "the corpus holds no usable page\n",
+       none + "the corpus holds no usable page\n"},
+      {{"--corpus=" + unlike.Directory()},
+       none + "no two pages share a structure key (pages: 2, structure keys: 2)\n",
+       none + "no two pages share a structure key (pages: 2, structure keys: 2)\n"},
+      {{"--corpus=" + family.Directory(), "--minHtmlsAtGroup=4"},
+       none + "no group reached minHtmlsAtGroup=4 pages whose differences may vary (pages: 3, "
+              "structure keys: 1, most pages of one key: 3)\n",
+       none + "no group reached minHtmlsAtGroup=4 pages whose differences may vary (pages: 3, "
+              "structure keys: 1, most pages of one key: 3)\n"},
+      {{"--corpus=" + family.Directory(), "--minOrgDomains=4", "--minNodesAtHtml=11"},
+       none + "every group fell below a minimum (groups: 1, below minNodesAtHtml=11: 0, below "
+              "minOrgDomains=4: 1)\n",
+       none + "every group fell below a minimum (groups: 1, below minNodesAtHtml=11: 0, text not "
+              "buildable: 0, below minOrgDomains=4: 1)\n"},
+      {{"--corpus=" + family.Directory(), "--minNodesAtHtml=12"},
+       none + "every group fell below a minimum (groups: 1, below minNodesAtHtml=12: 1, below "
+              "minOrgDomains=2: 0)\n",
+       none + "every group fell below a minimum (groups: 1, below minNodesAtHtml=12: 1, text not "
+              "buildable: 0, below minOrgDomains=2: 0)\n"},
+      {{"--corpus=" + unbuildable.Directory(), "--maxTextLength=1000", "--minNodesAtHtml=1"},
+       "",
+       none + "every group fell below a minimum (groups: 1, below minNodesAtHtml=1: 0, text not "
+              "buildable: 1, below minOrgDomains=2: 0)\n"},
+      {{"--corpus=" + family.Directory()}, "", ""},
+  };
+  for (const auto& c : cases) {
+    for (const char* run : {"diffs", "tags"}) {
+      std::vector<std::string> args = {run, "--trace-level=0"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      SCOPED_TRACE(run + (" " + c.args.back()));
+      std::ostringstream out;
+      std::ostringstream err;
+      EXPECT_EQ(RunProgram(args, out, err), kExitOk);
+      EXPECT_EQ(err.str(), std::string(run) == "diffs" ? c.diffs : c.tags);
+    }
+  }
+  // With a limit, pages of other keys may group too: the key counts alone tell nothing.
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(
+      RunProgram({"diffs", "--trace-level=0", "--corpus=" + unlike.Directory(), "--addedCount=1"},
+                 out, err),
+      kExitOk);
+  EXPECT_EQ(err.str(), none +
+                           "no group reached minHtmlsAtGroup=2 pages whose differences may vary "
+                           "(pages: 2, structure keys: 2, most pages of one key: 1)\n");
+}
+
 TEST(ProgramTest, ExitCodes) {
   const TestCorpus empty({});
   const std::string missing = empty.Directory() + "/missing";
