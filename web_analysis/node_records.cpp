@@ -21,12 +21,12 @@ namespace {
 
 constexpr size_t kHexDigestSize = std::tuple_size<HexDigest>::value;
 
-// "level:kind:tag:", the head of every node record, written over `record`.
-void WriteRecordHead(const CNode& node, const char* tag, std::string& record) {
+// Appends "level:kind:tag:", the head of every node record, to `record`.
+void AppendRecordHead(const CNode& node, const char* tag, std::string& record) {
   char digits[16];
   char* end =
       std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(node.UserValue())).ptr;
-  record.assign(digits, static_cast<size_t>(end - digits));
+  record.append(digits, static_cast<size_t>(end - digits));
   record += ':';
   record += GumboQuery::NodeTypeName(node.Type());
   record += ':';
@@ -78,8 +78,6 @@ class DigestBatch {
   }
   std::string& Bytes() { return m_bytes; }
   bool Empty() const { return m_ends.empty(); }
-  // Message i, after Digest.
-  std::string_view Message(size_t i) const { return m_views[i]; }
 
   // The digest text of every message, in the order they were started.
   const std::vector<HexDigest>& Digest() {
@@ -110,8 +108,7 @@ class DigestBatch {
 // step of a batch (texts and attribute values, attribute records, attribute lists, node
 // records, and the digests of those digest texts) done for all its nodes at once, so that
 // independent messages share the SHA-256 units. Keeps, for as long as it lives, the digest of
-// every attribute name met and the digests of element records met before (pages repeat their
-// elements far more than their texts). Produces the digests of the public functions below.
+// every attribute name met. Produces the digests of the public functions below.
 class NodeRecordWriter {
  public:
   // A node's record digest, and the digest of that digest text that a list digest
@@ -238,31 +235,18 @@ class NodeRecordWriter {
     }
   }
 
-  // Each node's record text, its digest and the digest of that digest text; element records
-  // met before come from m_known.
+  // Each node's record text, its digest and the digest of that digest text.
   void DigestRecords(const CNode* nodes, Digests* out) {
     const std::vector<HexDigest>& lists = m_lists.Digest();
     m_records.Clear();
-    m_pending.clear();
     for (size_t i = 0; i < m_nodes.size(); ++i) {
       const Node& node = m_nodes[i];
-      const char* tag = node.element ? TagName(nodes[i]) : "";
-      WriteRecordHead(nodes[i], tag, m_record);
-      m_record += View(!node.element         ? m_texts[i]
-                       : node.attributes > 0 ? lists[node.inner]
-                                             : m_emptyDigest);
-      if (node.element) {
-        const auto known = m_known.find(m_record);
-        if (known != m_known.end()) {
-          out[i] = known->second;
-          continue;
-        }
-      }
       m_records.Start();
-      m_records.Bytes() += m_record;
-      m_pending.push_back(i);
+      AppendRecordHead(nodes[i], node.element ? TagName(nodes[i]) : "", m_records.Bytes());
+      m_records.Bytes() += View(!node.element         ? m_texts[i]
+                                : node.attributes > 0 ? lists[node.inner]
+                                                      : m_emptyDigest);
     }
-    if (m_records.Empty()) return;
     const std::vector<HexDigest>& records = m_records.Digest();
     m_entries.Clear();
     for (const HexDigest& record : records) {
@@ -270,13 +254,7 @@ class NodeRecordWriter {
       m_entries.Bytes() += View(record);
     }
     const std::vector<HexDigest>& entries = m_entries.Digest();
-    for (size_t p = 0; p < m_pending.size(); ++p) {
-      const size_t i = m_pending[p];
-      out[i] = {records[p], entries[p]};
-      if (m_nodes[i].element && m_known.size() < kMaxKnownElements) {
-        m_known.emplace(m_records.Message(p), out[i]);
-      }
-    }
+    for (size_t i = 0; i < m_nodes.size(); ++i) out[i] = {records[i], entries[i]};
   }
 
   const HexDigest& NameDigest(std::string_view name) {
@@ -287,23 +265,17 @@ class NodeRecordWriter {
     return found->second;
   }
 
-  // Bounds the memory of the known element records (about 300 bytes each).
-  static constexpr size_t kMaxKnownElements = 4096;
-
   const HexDigest m_emptyDigest;
   std::vector<Node> m_nodes;
   std::vector<Attribute> m_attributes;
   std::vector<HexDigest> m_texts;
-  std::vector<size_t> m_pending;
   DigestBatch m_values;
   DigestBatch m_attributeRecords;
   DigestBatch m_lists;
   DigestBatch m_records;
   DigestBatch m_entries;
-  std::string m_record;
   std::string m_normalized;
   std::unordered_map<std::string_view, HexDigest> m_names;
-  std::unordered_map<std::string, Digests> m_known;
 };
 
 std::array<uint8_t, 32> HashStringsHex(const std::vector<std::string>& list) {
@@ -333,13 +305,13 @@ std::string HashAttributes(const AttributeMap& attributes) {
 
 std::string SerializeElementNode(const CNode& node, const AttributeMap& attributes) {
   std::string record;
-  WriteRecordHead(node, node.Tag().c_str(), record);
+  AppendRecordHead(node, node.Tag().c_str(), record);
   return Sha256Hex(record + HashAttributes(attributes));
 }
 
 std::string SerializeNode(const CNode& node, const std::string& text) {
   std::string record;
-  WriteRecordHead(node, node.Tag().c_str(), record);
+  AppendRecordHead(node, node.Tag().c_str(), record);
   return Sha256Hex(record + Sha256Hex(utils::NormalizeLinesCopy(text)));
 }
 
