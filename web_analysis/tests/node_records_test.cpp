@@ -144,12 +144,22 @@ std::array<uint8_t, 32> NodeList(const std::vector<CNode>& nodes) {
 
 }  // namespace reference
 
+// Every eighth page joins thirteen random ones, each after the end tags of the elements that would
+// take in the rest as their text or drop its tags, so that its nodes fill several batches of
+// the record writer.
 TEST(NormalizedHtmlHashTest, SameDigestsAsTheRecordTexts) {
+  const std::string kCloseAll =
+      "</script></style></textarea></title></select></svg></template></table>";
   std::mt19937 random(7);
+  int longPages = 0;
   for (int n = 0; n < 400; ++n) {
-    const std::string page = testing_support::RandomPage(random);
+    std::string page = testing_support::RandomPage(random);
+    for (int more = n % 8 == 7 ? 12 : 0; more > 0; --more) {
+      page += kCloseAll + testing_support::RandomPage(random);
+    }
     std::vector<CNode> nodes;
     auto document = classification::ParseHtmlNodes(page, true, nodes);
+    if (nodes.size() > 128) ++longPages;
     const std::array<uint8_t, 32> expected = reference::NodeList(nodes);
     EXPECT_EQ(Hex(HashNodeList(nodes)), Hex(expected)) << page;
     const std::string keys = classification::JoinNodeKeys(nodes);
@@ -162,6 +172,7 @@ TEST(NormalizedHtmlHashTest, SameDigestsAsTheRecordTexts) {
       ASSERT_EQ(records.back(), reference::Record(nodes[i])) << page << " node " << i;
     }
   }
+  EXPECT_GT(longPages, 10);
 }
 
 TEST(NormalizedHtmlHashTest, EmptyPage) {
