@@ -1,9 +1,12 @@
 #include "gumbo_query/document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
+#include "gumbo_query/depth_check.h"
 #include "gumbo_query/gumbo_trap.h"
 #include "gumbo_query/nesting_scan.h"
 
@@ -13,12 +16,22 @@ namespace {
 constexpr char kMaxErrorsReached[] = "HTML parsing failed (max errors reached)";
 constexpr char kOutOfMemory[] = "HTML parsing failed (OOM)";
 
+// Parses of one copy, each after blanking what the tree before nested too deep.
+constexpr int kMaxDepthRounds = 4;
+
+void BlankRanges(char* text, const std::vector<ByteRange>& ranges) {
+  for (const ByteRange& range : ranges) std::memset(text + range.offset, ' ', range.length);
+}
+
+// The last resort: without a "<" gumbo makes html, head and body around the text, which
+// cannot nest deeper.
+void BlankMarkup(char* text, size_t length) { std::replace(text, text + length, '<', ' '); }
+
 }  // namespace
 
 CDocument::CDocument(const GumboOptions& options) : options_(options) {
-  // gumbo 0.10.1 records errors but cannot count or stop on them: keep one record more than
-  // the limit and count them.
-  options_.max_errors = static_cast<int>(kMaxParseErrors) + 1;
+  // No error records: a page parses to the end whatever its number of errors.
+  options_.max_errors = 0;
   options_.stop_on_first_error = false;
   arena_.SetBase(options_);
 }
@@ -62,35 +75,55 @@ void CDocument::Parse(const std::string& html) { Parse(html.data(), html.size())
 
 void CDocument::Parse(const char* html) { Parse(html, std::strlen(html)); }
 
+// The pre-scan's blanking is a model of gumbo and may fall short; the tree is measured after
+// each parse and never kept deeper than the cap. A copy that stops gumbo, passes the budget or
+// will not come out flat enough is parsed again, flattened further: without svg and math
+// markup, then with only the elements that hold no elements, at last without markup.
 void CDocument::Parse(const char* html, size_t length) {
   std::unique_ptr<char[]> source(new char[length]);
-  if (length > 0) std::memcpy(source.get(), html, length);
   Reset();
   source_ = std::move(source);
   source_size_ = length;
-  NestingLimits limits;
-  limits.max_depth = kMaxNestingDepth;
-  limits.max_work = kMaxNestingWork;
-  limits.max_attributes = kMaxAttributes;
-  NestingEstimate nesting = EstimateNesting(Source(), limits);
-  if (nesting.max_depth > kMaxNestingDepth || nesting.work > kMaxNestingWork ||
-      nesting.max_attributes > kMaxAttributes) {
-    throw std::runtime_error(kMaxErrorsReached);
+  ParseFailure failure = ParseFailure::kNone;
+  for (ScanMode mode : {ScanMode::kNormal, ScanMode::kNoForeign, ScanMode::kLeavesOnly}) {
+    if (length > 0) std::memcpy(source_.get(), html, length);
+    BlankRanges(source_.get(), PlanBlanking(Source(), kLimits, mode).ranges);
+    failure = ParseCopy();
+    if (tree_ != nullptr) return;
   }
-  GumboOptions options = arena_.Wrap(options_);
+  if (length > 0) std::memcpy(source_.get(), html, length);
+  BlankMarkup(source_.get(), length);
+  failure = ParseCopy();
+  if (tree_ != nullptr) return;
+  throw std::runtime_error(failure == ParseFailure::kTimeBudget ? kMaxErrorsReached : kOutOfMemory);
+}
+
+ParseFailure CDocument::ParseCopy() {
+  const GumboOptions options = arena_.Wrap(options_);
   arena_.Arm(GumboArena::BudgetFor(source_size_));
-  GumboOutput* tree = nullptr;
-  ParseFailure failure = TrappedParse(options, source_.get(), source_size_, &tree);
-  if (failure != ParseFailure::kNone) {
-    arena_.FreeAll();  // gumbo's half-built state, all of it from the arena
-    throw std::runtime_error(failure == ParseFailure::kOutOfMemory ? kOutOfMemory
-                                                                   : kMaxErrorsReached);
+  for (int round = 0; round < kMaxDepthRounds; ++round) {
+    GumboOutput* tree = nullptr;
+    const ParseFailure failure = TrappedParse(options, source_.get(), source_size_, &tree);
+    if (failure == ParseFailure::kOutOfMemory ||
+        (failure == ParseFailure::kNone &&
+         (tree == nullptr || tree->document == nullptr || tree->root == nullptr))) {
+      arena_.FreeAll();
+      throw std::runtime_error(kOutOfMemory);  // a real allocation failure ends the page
+    }
+    if (failure != ParseFailure::kNone) {
+      arena_.FreeAll();  // gumbo's half-built state, all of it from the arena
+      return failure;
+    }
+    DepthCheck check = CheckDepth(*tree, Source(), kLimits);
+    if (check.depth <= kMaxNestingDepth) {
+      tree_ = tree;
+      return ParseFailure::kNone;
+    }
+    arena_.FreeAll();
+    if (check.ranges.empty()) break;
+    BlankRanges(source_.get(), check.ranges);
   }
-  tree_ = tree;
-  if (tree_ == nullptr || tree_->document == nullptr || tree_->root == nullptr) {
-    throw std::runtime_error(kOutOfMemory);
-  }
-  if (tree_->errors.length > kMaxParseErrors) throw std::runtime_error(kMaxErrorsReached);
+  return ParseFailure::kNone;
 }
 
 const GumboOutput& CDocument::Checked() const {

@@ -1,7 +1,10 @@
 // CDocument: one page parsed by gumbo into an HTML5 tree, owned with the text it was parsed
-// from (the tree points into that text). Parsed once, then searched many times; handles and
-// selections taken from it are valid until it is parsed again, reset or destroyed. One thread
-// at a time; concurrent reads of a parsed document are harmless.
+// from (the tree points into that text). The document parses its own copy of the page, in which
+// markup nesting past the depth cap and attributes past the attribute cap are overwritten with
+// spaces, so that the tree is flattened at the cap as a browser flattens it and every other
+// node keeps its byte offsets. Parsed once, then searched many times; handles and selections
+// taken from it are valid until it is parsed again, reset or destroyed. One thread at a time;
+// concurrent reads of a parsed document are harmless.
 #ifndef GUMBO_QUERY_DOCUMENT_H_
 #define GUMBO_QUERY_DOCUMENT_H_
 
@@ -15,6 +18,8 @@
 #include <string_view>
 
 #include "gumbo_query/gumbo_arena.h"
+#include "gumbo_query/gumbo_trap.h"
+#include "gumbo_query/nesting_scan.h"
 #include "gumbo_query/node.h"
 #include "gumbo_query/object.h"
 #include "gumbo_query/selection.h"
@@ -25,15 +30,13 @@ class CSelector;
 
 class CDocument : public CObject {
  public:
-  // Pages nesting deeper than this, or whose nesting costs gumbo more scope-check steps than
-  // kMaxNestingWork, are refused before parsing (gumbo's tree building is quadratic in depth),
-  // and so are pages with a tag of more than kMaxAttributes attributes (gumbo's check for
-  // duplicates is quadratic in them).
-  static constexpr uint64_t kMaxNestingDepth = 1024;
-  static constexpr uint64_t kMaxNestingWork = uint64_t{1} << 28;
-  static constexpr uint64_t kMaxAttributes = 1000;
-  // More parse errors than this fail the parse.
-  static constexpr unsigned int kMaxParseErrors = 1000;
+  // No element of the tree sits deeper than this (the html element is at depth 1), and a tag
+  // keeps only its first kMaxAttributes attributes: gumbo's tree building is quadratic in
+  // depth and its check for duplicate attributes in the attributes of a tag. What gumbo's walks
+  // cost for the page's tags is held to a budget that grows with the page (kLimits).
+  static constexpr uint64_t kMaxNestingDepth = 256;
+  static constexpr uint64_t kMaxAttributes = 256;
+  static constexpr ScanLimits kLimits{kMaxNestingDepth, 16, kMaxAttributes, uint64_t{1} << 20, 4};
 
   explicit CDocument(const GumboOptions& options = kGumboDefaultOptions);
   CDocument(CDocument&& other) noexcept;
@@ -42,10 +45,14 @@ class CDocument : public CObject {
   CDocument& operator=(const CDocument&) = delete;
   ~CDocument() override;
 
-  // Replaces the tree. Throws std::runtime_error "HTML parsing failed (OOM)" when an allocation
-  // fails or the page needs more memory than its budget, or "HTML parsing failed (max errors
-  // reached)" for too many parse errors, a refused page shape, a failed gumbo assertion or a
-  // parse past its time budget; the document then holds no tree.
+  // Replaces the tree; any number of parse errors is accepted, and no page is refused for
+  // its shape: a copy that stops gumbo on one of its assertions, passes the budget or would
+  // not come out flat enough is parsed again flattened further (without its svg and math
+  // markup, then with only the elements that hold no elements, at last without markup), each
+  // parse with the page's budget. Throws std::runtime_error "HTML parsing failed (OOM)" when an
+  // allocation fails, or when even the last parse needs more memory than the budget, and "HTML
+  // parsing failed (max errors reached)" when it runs past the time budget; the document then
+  // holds no tree.
   void Parse(const std::string& html);
   void Parse(const char* html, size_t length);
   void Parse(const char* html);
@@ -64,6 +71,10 @@ class CDocument : public CObject {
 
  private:
   const GumboOutput& Checked() const;
+  // Parses the copy as it stands (blanking it further while the tree nests too deep) and keeps
+  // the tree if it is flat enough; otherwise answers why not (kNone: still too deep). Throws
+  // on an allocation failure.
+  ParseFailure ParseCopy();
 
   GumboOutput* tree_ = nullptr;
   GumboOptions options_;

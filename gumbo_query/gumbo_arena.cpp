@@ -7,8 +7,8 @@ namespace GumboQuery {
 GumboArena::Budget GumboArena::BudgetFor(size_t page_size) {
   constexpr size_t kMiB = size_t{1} << 20;
   Budget budget;
-  budget.bytes = page_size <= (static_cast<size_t>(-1) - 16 * kMiB) / 64
-                     ? 64 * page_size + 16 * kMiB
+  budget.bytes = page_size <= (static_cast<size_t>(-1) - 16 * kMiB) / 128
+                     ? 128 * page_size + 16 * kMiB
                      : static_cast<size_t>(-1);
   budget.time = std::chrono::seconds(1) +
                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -46,7 +46,7 @@ void* GumboArena::Allocate(void* arena_pointer, size_t size) {
   }
   if (size > arena->byte_budget_ || arena->live_bytes_ > arena->byte_budget_ - size ||
       size > static_cast<size_t>(-1) - sizeof(Header)) {
-    AbandonParse(ParseFailure::kOutOfMemory);
+    AbandonParse(ParseFailure::kMemoryBudget);
   }
   auto* header =
       static_cast<Header*>(arena->base_allocator_(arena->base_userdata_, sizeof(Header) + size));

@@ -29,8 +29,8 @@ class GumboArena {
     size_t bytes;
     std::chrono::steady_clock::duration time;
   };
-  // Budget for a page of `page_size` bytes: 64 bytes per page byte plus 16 MiB, one second
-  // plus one second per MiB.
+  // Budget for a page of `page_size` bytes: 128 bytes per page byte plus 16 MiB (gumbo takes
+  // up to about 75 for a page of one-letter paragraphs), one second plus one second per MiB.
   static Budget BudgetFor(size_t page_size);
   void Arm(const Budget& budget);
 

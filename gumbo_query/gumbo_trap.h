@@ -15,9 +15,10 @@ namespace GumboQuery {
 
 enum class ParseFailure : int {
   kNone = 0,
-  kAssertion = 1,    // gumbo's own consistency check failed
-  kOutOfMemory = 2,  // an allocation failed or passed the document's memory budget
-  kTimeBudget = 3,   // the parse ran past the document's time budget
+  kAssertion = 1,     // gumbo's own consistency check failed
+  kOutOfMemory = 2,   // an allocation failed
+  kTimeBudget = 3,    // the parse ran past the document's time budget
+  kMemoryBudget = 4,  // an allocation would pass the document's memory budget
 };
 
 // Parses `text` with `options`; on kNone `*output` holds the tree, otherwise it is untouched.

@@ -1,16 +1,18 @@
 #include "gumbo_query/nesting_scan.h"
 
-#include <gumbo.h>
-
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 namespace GumboQuery {
 namespace {
+
+// What gumbo's clone of a formatting element it reopens costs it, in stack steps, and what a
+// pop costs the model (with its journal and its take-back).
+constexpr uint64_t kReopenCost = 64;
+constexpr uint64_t kPopEffort = 16;
 
 enum TagFlag : uint32_t {
   kVoid = 1 << 0,
@@ -19,7 +21,7 @@ enum TagFlag : uint32_t {
   kScope = 1 << 3,       // bounds every scope
   kClosesP = 1 << 4,     // the start tag closes a p in button scope
   kBlock = 1 << 5,       // the end tag closes the element in scope, through special ones
-  kFormatting = 1 << 6,  // reopened by gumbo until closed by its own end tag
+  kFormatting = 1 << 6,  // on gumbo's list of formatting elements
   kMarker = 1 << 7,      // bounds the reopening of formatting elements
   kBreakout = 1 << 8,    // leaves svg or math content
   kImpliedEnd = 1 << 9,
@@ -27,6 +29,7 @@ enum TagFlag : uint32_t {
   kTablePart = 1 << 11,
   kHeading = 1 << 12,
   kReopens = 1 << 13,  // a special start tag before which gumbo reopens formatting elements
+  kContent = 1 << 14,  // read by the page items: kept up to one level below the cap
 };
 
 using TagFlags = std::array<uint32_t, GUMBO_TAG_LAST + 1>;
@@ -51,8 +54,8 @@ const TagFlags& Flags() {
          "dir",     "div",     "dl",    "fieldset",   "figcaption", "figure",  "footer",
          "header",  "hgroup",  "main",  "menu",       "nav",        "ol",      "section",
          "summary", "ul",      "pre",   "listing"});
-    set(kClosesP, {"p", "form", "plaintext", "hr", "xmp", "li", "dd", "dt", "h1", "h2", "h3", "h4",
-                   "h5", "h6"});
+    set(kClosesP, {"p", "form", "isindex", "plaintext", "hr", "xmp", "li", "dd", "dt", "h1", "h2",
+                   "h3", "h4", "h5", "h6"});
     set(kBlock, {"applet", "marquee", "object", "button"});
     set(kHeading, {"h1", "h2", "h3", "h4", "h5", "h6"});
     set(kRawText, {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title",
@@ -74,6 +77,8 @@ const TagFlags& Flags() {
     set(kSpecial, {"noscript", "select", "template"});
     set(kReopens, {"applet", "marquee", "object", "area", "br", "embed", "img", "image", "keygen",
                    "wbr", "input", "select", "button", "xmp", "noscript"});
+    // Elements that cannot nest in themselves, so that padding made of them stays shallow.
+    set(kContent, {"a", "button", "form", "option", "select"});
     table[GUMBO_TAG_UNKNOWN] = 0;
     return table;
   }();
@@ -88,6 +93,13 @@ bool EqualsLower(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (Lower(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+bool AllSpace(std::string_view text) {
+  for (char c : text) {
+    if (!IsSpace(c)) return false;
   }
   return true;
 }
@@ -134,7 +146,11 @@ std::string Unescape(std::string_view value) {
 
 enum class Space : uint8_t { kHtml, kSvg, kMath };
 
+// What a template's content is parsed as, set by its first start tag.
+enum class TemplateMode : uint8_t { kUndecided, kBody, kTable, kTableBody, kRow, kColumns };
+
 struct Tag {
+  size_t begin = 0;  // the "<"
   std::string_view name;
   std::string_view attributes;  // the text between the name and the closing >
   GumboTag tag = GUMBO_TAG_UNKNOWN;
@@ -142,12 +158,16 @@ struct Tag {
   bool self_closing = false;
   bool html_encoding = false;  // an encoding attribute naming html
   bool font_breakout = false;  // a color, face or size attribute
-  uint64_t attribute_count = 0;
+  // Right after "</>": gumbo's text of the tag then starts at that "</>", so that as a foreign
+  // end tag it closes nothing and as a foreign start tag it opens what no end tag closes.
+  bool garbled = false;
+  uint64_t identity = 0;  // tag and kept attributes, as written
 };
 
-// kSpecial: the search of a plain end tag, stopped by any special element; kFormatting: that of
-// a formatting end tag, stopped by those and by the scope's bounds. kNone: no bound.
-enum class Scope : uint8_t { kDefault, kButton, kList, kTable, kSpecial, kFormatting, kNone };
+// kSpecial: the search of a plain end tag, stopped by any special element; kListItem: that of
+// an open li, dd or dt, stopped by special elements but address, div and p; kNone: no bound.
+enum class Scope : uint8_t { kDefault, kButton, kList, kTable, kSpecial, kListItem, kNone };
+constexpr int kScopes = static_cast<int>(Scope::kNone);
 
 GumboTag TagEnum(std::string_view name) {
   char lower[16];
@@ -171,58 +191,139 @@ struct Entry {
   std::string_view name;
   Space space;
   bool html_children;  // an integration point: children follow the html rules
-  bool listed;         // a formatting element on gumbo's list of active formatting elements
+  bool listed;         // on the list of formatting elements
   bool select_in_table;
-  uint64_t identity;  // formatting elements: tag and attributes, as written
-  size_t floor;       // detached formatting elements below the nearest marker
-  uint64_t serial;    // names the entry for gumbo's form element pointer
+  TemplateMode content;  // templates
+  uint64_t identity;     // formatting elements: tag and attributes, as written
+  uint64_t serial;       // names the element (each clone gets its own)
+  // The element's depth in gumbo's tree, which may differ from its place on the stack (gumbo
+  // takes some elements off its stack and leaves them in the tree), and the deepest element
+  // below it that the model has seen.
+  uint64_t depth;
+  uint64_t deepest;
+  // Places on the stack, at or below this entry, of the nearest entry bounding each scope and
+  // of the nearest table markup or template (-1: none); set when the entry takes its place.
+  int32_t floor[kScopes];
+  int32_t table_context;
 };
+
+// One item of the list of formatting elements; a marker has serial 0.
+struct Formatting {
+  uint64_t serial;
+  bool on_stack;
+  Entry entry;
+
+  bool IsMarker() const { return serial == 0; }
+};
+
+bool IsHtml(const Entry& entry, GumboTag tag) {
+  return entry.space == Space::kHtml && entry.tag == tag;
+}
+
+// Of foreign elements, only integration points and annotation-xml bound a scope, and the
+// installed gumbo leaves an svg title out of its special elements.
+bool Bounds(const Entry& entry, Scope scope) {
+  if (scope == Scope::kNone) return false;
+  if (scope == Scope::kListItem) {
+    return Bounds(entry, Scope::kSpecial) && entry.tag != GUMBO_TAG_ADDRESS &&
+           entry.tag != GUMBO_TAG_DIV && entry.tag != GUMBO_TAG_P;
+  }
+  if (entry.space != Space::kHtml) {
+    if (scope == Scope::kTable) return false;
+    if (entry.space == Space::kMath && entry.tag == GUMBO_TAG_ANNOTATION_XML) return true;
+    return entry.html_children && !(scope == Scope::kSpecial && entry.space == Space::kSvg &&
+                                    entry.tag == GUMBO_TAG_TITLE);
+  }
+  if (scope == Scope::kTable) {
+    return entry.tag == GUMBO_TAG_HTML || entry.tag == GUMBO_TAG_TABLE ||
+           entry.tag == GUMBO_TAG_TEMPLATE;
+  }
+  if (scope == Scope::kSpecial) return Flags()[entry.tag] & kSpecial;
+  return (Flags()[entry.tag] & kScope) ||
+         (scope == Scope::kButton && entry.tag == GUMBO_TAG_BUTTON) ||
+         (scope == Scope::kList && (entry.tag == GUMBO_TAG_OL || entry.tag == GUMBO_TAG_UL));
+}
 
 class Scanner {
  public:
-  Scanner(std::string_view html, const NestingLimits& limits) : html_(html), limits_(limits) {}
-  NestingEstimate Run();
+  Scanner(std::string_view html, const ScanLimits& limits, ScanMode mode)
+      : html_(html), limits_(limits), mode_(mode) {}
+  BlankingPlan Run();
 
  private:
-  bool Over() const {
-    return estimate_.max_depth > limits_.max_depth || estimate_.work > limits_.max_work ||
-           estimate_.max_attributes > limits_.max_attributes;
-  }
-  uint64_t Depth() const { return stack_.size() + detached_.size(); }
-  void Account(uint64_t extra = 0);
+  // The depth of the element new ones go into (the body, at 2, when the stack is empty).
+  uint64_t ParentDepth() const;
+  void Leaf(uint64_t levels = 1);
+  void Created(uint64_t depth, ElementKind kind);
+  // Charges `work` steps of gumbo's and `effort` of the model's; false (and the tag in hand is
+  // to be taken back) past either budget.
+  bool Spend(uint64_t work, uint64_t effort);
+  void Blank(size_t begin, size_t end);
 
-  // The model's stack of open elements and list of formatting elements to reopen.
+  // Every change of the stack and the list goes through these, so that a start tag that must
+  // not be parsed can be taken back.
+  void StackPush(const Entry& entry);
+  void StackPop();
+  void StackErase(size_t index);
+  void StackInsert(size_t index, const Entry& entry);
+  void StackSet(size_t index, const Entry& entry);  // keeps the entry's tag and namespace
+  // The stack itself, with its caches: an entry's floors and the places of open elements.
+  void Attach(size_t index);
+  void DetachFrom(size_t index);
+  void AttachFrom(size_t index);
+  void ListPush(const Formatting& item);
+  void ListErase(size_t index);
+  void ListInsert(size_t index, const Formatting& item);
+  void ListSet(size_t index, const Formatting& item);
+  void Begin();
+  void Rollback();
+
   void Push(const Tag& tag, Space space);
-  void PopTo(size_t index, bool closed_by_own_end = false);
+  void PopTo(size_t index);
   bool TopIs(GumboTag tag) const;
   void PopIf(GumboTag tag);
   // The nearest open html element that `matches` accepts, below none that `stops` accepts.
-  template <typename Matches, typename Stops>
-  int64_t Find(Matches matches, Stops stops) const;
-  int64_t FindInScope(GumboTag tag, Scope scope) const;
+  // The nearest open html element of `tag`; `match` if no element above it bounds `scope`.
+  // Both charge the steps gumbo walks to find it or to give up.
+  int64_t Last(GumboTag tag) const;
+  int64_t InScope(int64_t match, Scope scope);
+  int64_t FindInScope(GumboTag tag, Scope scope) { return InScope(Last(tag), scope); }
   bool PopToInScope(GumboTag tag, Scope scope);
   int64_t OpenSelect() const;
-  int64_t TableContext() const;
+  int64_t TableContext();
+  int64_t StackIndexOf(uint64_t serial) const;
+  int64_t ListIndexOf(uint64_t serial) const;
   // Whether gumbo's insertion mode is one of the table's, which makes a select "in table".
   void ResetMode();
   void CloseSelect(size_t index);
-  void Reconstruct();
-  bool TemplateOpen() const;
+  bool TemplateOpen();
   // gumbo drops a form start tag while its form element pointer names a form, outside
-  // templates. After an adoption agency the model does not follow, its stack may lack clones
-  // gumbo opened: it then keeps every form open as it comes.
-  bool FormPointerApplies() const { return !adopted_ && !TemplateOpen(); }
+  // templates.
+  bool FormPointerApplies() { return !TemplateOpen(); }
+  void DecideTemplate(const Tag& tag);
   void FormEnd();
+
+  // The list of formatting elements.
+  void AddFormatting(Entry& entry);
+  void ClearToLastMarker();
+  void Reconstruct();
+  void AdoptionAgency(GumboTag subject);
+  void Rechain(size_t common, size_t furthest);
+  void CloseCellAbove(size_t index);
 
   // Tree construction, one token at a time.
   bool HtmlRules(const Tag& tag) const;
-  void Text();
+  void Text(bool whitespace);
   void StartTag(const Tag& tag);
+  bool ModeBlanks(const Tag& tag) const;
+  bool SurelyTooDeep(const Tag& tag);
+  bool TreeStartTag(const Tag& tag);
   bool HtmlStartTag(const Tag& tag);
   void TableStartTag(const Tag& tag);
   void EndTag(const Tag& tag);
+  void TreeEndTag(const Tag& tag);
   void HtmlEndTag(const Tag& tag);
-  void FormattingEnd(GumboTag tag);
+  void AnyOtherEndTag(GumboTag tag);
 
   // Tokenizer.
   bool ReadTag(size_t from, Tag* tag);
@@ -232,22 +333,221 @@ class Scanner {
   bool IsTagOf(size_t at, std::string_view lower_name) const;
   void SkipScript();
 
+  struct Undo {
+    enum Kind : uint8_t { kPush, kPop, kErase, kInsert, kSet } kind;
+    bool list;
+    size_t index;
+    Formatting item;  // the old item, or its entry
+  };
+
   std::string_view html_;
-  const NestingLimits& limits_;
+  const ScanLimits& limits_;
+  const ScanMode mode_;
   size_t pos_ = 0;
   std::vector<Entry> stack_;
-  std::vector<Entry> detached_;
+  std::array<std::vector<int32_t>, GUMBO_TAG_LAST + 1> open_;  // places of html entries by tag
+  std::vector<Formatting> list_;
   bool table_mode_ = false;
-  bool foreign_context_ = false;
-  bool adopted_ = false;  // a formatting end tag met a special element above its element
   uint64_t serials_ = 0;
-  uint64_t form_ = 0;  // gumbo's form element pointer: the serial of the last form, 0 for none
-  NestingEstimate estimate_;
+  uint64_t form_ = 0;    // gumbo's form element pointer: the serial of the last form, 0 for none
+  uint64_t select_ = 0;  // the select whose rules gumbo follows, 0 for none
+  bool after_empty_end_ = false;  // the last token was "</>"
+  // The start tag in hand: its changes, and whether an element it made is past its limit.
+  bool journaling_ = false;
+  std::vector<Undo> journal_;
+  bool saved_table_mode_ = false;
+  uint64_t saved_form_ = 0;
+  uint64_t saved_select_ = 0;
+  uint64_t saved_model_depth_ = 0;
+  bool drop_ = false;    // an element past its limit, or gumbo's walks past the work budget
+  uint64_t work_ = 0;    // stack steps gumbo walks for the tags kept so far
+  uint64_t effort_ = 0;  // stack steps the model walked
+  uint64_t saved_work_ = 0;
+  BlankingPlan plan_;
 };
 
-void Scanner::Account(uint64_t extra) {
-  uint64_t depth = Depth() + extra;
-  if (depth > estimate_.max_depth) estimate_.max_depth = depth;
+uint64_t Scanner::ParentDepth() const { return stack_.empty() ? 2 : stack_.back().depth; }
+
+// An element closed at once (`levels` deep, with what gumbo makes around it).
+void Scanner::Leaf(uint64_t levels) {
+  const uint64_t depth = ParentDepth() + levels;
+  Created(depth, ElementKind::kLeaf);
+  if (!stack_.empty() && stack_.back().deepest < depth) {
+    Entry parent = stack_.back();
+    parent.deepest = depth;
+    StackSet(stack_.size() - 1, parent);
+  }
+}
+
+// Tracks the deepest element; while a tag is in hand, one past its limit takes the tag back.
+void Scanner::Created(uint64_t depth, ElementKind kind) {
+  if (depth > plan_.model_depth) plan_.model_depth = depth;
+  if (journaling_ && depth > DeepestAllowed(limits_, kind)) drop_ = true;
+}
+
+// gumbo walks its stack for a tag much as the model does (the model mostly reads the answer
+// from its caches), and each step is charged. A tag whose walks would take the page past its
+// work budget is taken back (gumbo's cost would otherwise grow with the page size times its
+// depth); the budget grows with the page, so that markup of ordinary cost after costly padding
+// keeps its tags. A tag that closes formatting elements pays for gumbo's clones of them when
+// they are reopened, so that no page can have them cloned again and again. The model's own
+// steps, those of the tags it takes back included, have a budget four times as large.
+bool Scanner::Spend(uint64_t work, uint64_t effort) {
+  if (!journaling_) return true;  // text: no blanking can spare gumbo its cost
+  const uint64_t budget = limits_.base_work + limits_.work_per_byte * pos_;
+  if (drop_ || work_ + work > budget || effort_ + effort > 4 * budget) {
+    drop_ = true;
+    return false;
+  }
+  work_ += work;
+  effort_ += effort;
+  return true;
+}
+
+// A range that covers the last one (a tag blanked after its attributes) replaces it.
+void Scanner::Blank(size_t begin, size_t end) {
+  if (end <= begin) return;
+  if (!plan_.ranges.empty() && plan_.ranges.back().offset >= begin) plan_.ranges.pop_back();
+  plan_.ranges.push_back(ByteRange{begin, end - begin});
+}
+
+void Scanner::Attach(size_t index) {
+  Entry& entry = stack_[index];
+  const Entry* below = index > 0 ? &stack_[index - 1] : nullptr;
+  const auto here = static_cast<int32_t>(index);
+  for (int scope = 0; scope < kScopes; ++scope) {
+    entry.floor[scope] = Bounds(entry, static_cast<Scope>(scope)) ? here
+                         : below != nullptr                       ? below->floor[scope]
+                                                                  : -1;
+  }
+  const bool context = entry.space == Space::kHtml &&
+                       ((Flags()[entry.tag] & kTablePart) || entry.tag == GUMBO_TAG_TABLE ||
+                        entry.tag == GUMBO_TAG_TEMPLATE);
+  entry.table_context = context ? here : below != nullptr ? below->table_context : -1;
+  if (entry.space == Space::kHtml) open_[entry.tag].push_back(here);
+}
+
+// Takes the entries from `index` up out of the caches, topmost first.
+void Scanner::DetachFrom(size_t index) {
+  for (size_t i = stack_.size(); i > index; --i) {
+    if (stack_[i - 1].space == Space::kHtml) open_[stack_[i - 1].tag].pop_back();
+  }
+}
+
+void Scanner::AttachFrom(size_t index) {
+  for (size_t i = index; i < stack_.size(); ++i) Attach(i);
+}
+
+void Scanner::StackPush(const Entry& entry) {
+  if (journaling_) journal_.push_back({Undo::kPush, false, stack_.size(), {}});
+  stack_.push_back(entry);
+  Attach(stack_.size() - 1);
+}
+
+void Scanner::StackPop() {
+  if (journaling_) journal_.push_back({Undo::kPop, false, 0, {0, false, stack_.back()}});
+  DetachFrom(stack_.size() - 1);
+  stack_.pop_back();
+}
+
+void Scanner::StackErase(size_t index) {
+  if (journaling_) journal_.push_back({Undo::kErase, false, index, {0, false, stack_[index]}});
+  DetachFrom(index);
+  stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(index));
+  AttachFrom(index);
+}
+
+void Scanner::StackInsert(size_t index, const Entry& entry) {
+  if (journaling_) journal_.push_back({Undo::kInsert, false, index, {}});
+  DetachFrom(index);
+  stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(index), entry);
+  AttachFrom(index);
+}
+
+void Scanner::StackSet(size_t index, const Entry& entry) {
+  if (journaling_) journal_.push_back({Undo::kSet, false, index, {0, false, stack_[index]}});
+  stack_[index] = entry;
+}
+
+void Scanner::ListPush(const Formatting& item) {
+  if (journaling_) journal_.push_back({Undo::kPush, true, list_.size(), {}});
+  list_.push_back(item);
+}
+
+void Scanner::ListErase(size_t index) {
+  if (journaling_) journal_.push_back({Undo::kErase, true, index, list_[index]});
+  list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Scanner::ListInsert(size_t index, const Formatting& item) {
+  if (journaling_) journal_.push_back({Undo::kInsert, true, index, {}});
+  list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index), item);
+}
+
+void Scanner::ListSet(size_t index, const Formatting& item) {
+  if (journaling_) journal_.push_back({Undo::kSet, true, index, list_[index]});
+  list_[index] = item;
+}
+
+void Scanner::Begin() {
+  journaling_ = true;
+  journal_.clear();
+  drop_ = false;
+  saved_table_mode_ = table_mode_;
+  saved_form_ = form_;
+  saved_select_ = select_;
+  saved_model_depth_ = plan_.model_depth;
+  saved_work_ = work_;
+}
+
+void Scanner::Rollback() {
+  for (size_t i = journal_.size(); i > 0; --i) {
+    const Undo& undo = journal_[i - 1];
+    auto at = static_cast<std::ptrdiff_t>(undo.index);
+    if (undo.list) {
+      switch (undo.kind) {
+        case Undo::kPush:
+          list_.pop_back();
+          break;
+        case Undo::kPop:
+          list_.push_back(undo.item);
+          break;
+        case Undo::kErase:
+          list_.insert(list_.begin() + at, undo.item);
+          break;
+        case Undo::kInsert:
+          list_.erase(list_.begin() + at);
+          break;
+        case Undo::kSet:
+          list_[undo.index] = undo.item;
+          break;
+      }
+      continue;
+    }
+    switch (undo.kind) {
+      case Undo::kPush:
+        StackPop();
+        break;
+      case Undo::kPop:
+        StackPush(undo.item.entry);
+        break;
+      case Undo::kErase:
+        StackInsert(undo.index, undo.item.entry);
+        break;
+      case Undo::kInsert:
+        StackErase(undo.index);
+        break;
+      case Undo::kSet:
+        StackSet(undo.index, undo.item.entry);
+        break;
+    }
+  }
+  journal_.clear();
+  table_mode_ = saved_table_mode_;
+  form_ = saved_form_;
+  select_ = saved_select_;
+  plan_.model_depth = saved_model_depth_;
+  work_ = saved_work_;
 }
 
 bool Scanner::HtmlRules(const Tag& tag) const {
@@ -261,8 +561,13 @@ bool Scanner::HtmlRules(const Tag& tag) const {
 }
 
 void Scanner::Push(const Tag& tag, Space space) {
-  Entry entry{tag.tag, tag.name, space, false, false, false, 0, 0, ++serials_};
-  entry.floor = stack_.empty() ? 0 : stack_.back().floor;
+  Entry entry{};
+  entry.tag = tag.tag;
+  entry.name = tag.garbled ? std::string_view() : tag.name;
+  entry.space = space;
+  entry.content = TemplateMode::kUndecided;
+  entry.serial = ++serials_;
+  entry.depth = entry.deepest = ParentDepth() + 1;
   if (space == Space::kSvg) {
     entry.html_children = EqualsLower(tag.name, "foreignobject") || EqualsLower(tag.name, "desc") ||
                           EqualsLower(tag.name, "title");
@@ -271,141 +576,270 @@ void Scanner::Push(const Tag& tag, Space space) {
                           tag.tag == GUMBO_TAG_MN || tag.tag == GUMBO_TAG_MS ||
                           tag.tag == GUMBO_TAG_MTEXT ||
                           (tag.tag == GUMBO_TAG_ANNOTATION_XML && tag.html_encoding);
-  } else if (tag.flags & kMarker) {
-    entry.floor = detached_.size();
-  } else if (tag.flags & kFormatting) {
-    entry.listed = true;
-    entry.identity = std::hash<std::string_view>()(tag.attributes) * 31 + tag.tag;
-    // Noah's ark: a fourth identical element after the last marker drops the earliest.
-    int identical = 0;
-    size_t below = stack_.size();
-    while (below > 0 && !(stack_[below - 1].space == Space::kHtml &&
-                          (Flags()[stack_[below - 1].tag] & kMarker))) {
-      --below;
-    }
-    for (size_t i = below; i < stack_.size(); ++i) {
-      if (stack_[i].listed && stack_[i].identity == entry.identity) ++identical;
-    }
-    for (size_t i = entry.floor; i < detached_.size(); ++i) {
-      if (detached_[i].identity == entry.identity) ++identical;
-    }
-    estimate_.work += stack_.size() - below + detached_.size() - entry.floor;
-    for (size_t i = entry.floor; identical >= 3 && i < detached_.size(); ++i) {
-      if (detached_[i].identity != entry.identity) continue;
-      detached_.erase(detached_.begin() + static_cast<std::ptrdiff_t>(i));
-      identical = 0;
-    }
-    for (size_t i = below; identical >= 3 && i < stack_.size(); ++i) {
-      if (stack_[i].listed && stack_[i].identity == entry.identity) {
-        stack_[i].listed = false;
-        identical = 0;
-      }
-    }
   } else if (tag.tag == GUMBO_TAG_SELECT) {
     entry.select_in_table = table_mode_;
   }
   if (space == Space::kHtml && ((tag.flags & kTablePart) || tag.tag == GUMBO_TAG_TABLE)) {
     table_mode_ = true;
-    foreign_context_ = false;
   }
-  stack_.push_back(entry);
-  Account();
+  if (space == Space::kHtml && tag.tag == GUMBO_TAG_TEMPLATE) table_mode_ = false;
+  if (space == Space::kHtml && (tag.flags & kFormatting)) {
+    entry.identity = tag.identity;
+    AddFormatting(entry);
+  }
+  StackPush(entry);
+  if (space == Space::kHtml && (tag.flags & kMarker)) ListPush(Formatting{0, false, entry});
+  if (space == Space::kHtml && tag.tag == GUMBO_TAG_SELECT) select_ = entry.serial;
+  if (space == Space::kHtml && tag.tag == GUMBO_TAG_TEMPLATE) select_ = 0;
+  Created(entry.depth, KindOf(tag.tag, space != Space::kHtml, false));
 }
 
-// Formatting elements popped without their end tag join the list in the order they were
-// opened, the order gumbo reopens them in.
-void Scanner::PopTo(size_t index, bool closed_by_own_end) {
-  size_t first = detached_.size();
-  while (stack_.size() > index) {
-    Entry entry = stack_.back();
-    stack_.pop_back();
-    ++estimate_.work;
-    bool own = closed_by_own_end && stack_.size() == index;
-    if (entry.space != Space::kHtml) continue;
-    if (Flags()[entry.tag] & kMarker) {
-      if (detached_.size() > entry.floor) detached_.resize(entry.floor);
-      first = std::min(first, detached_.size());
-    } else if (entry.listed && !own) {
-      detached_.push_back(entry);
+// Noah's ark: a fourth identical element after the last marker drops the earliest.
+void Scanner::AddFormatting(Entry& entry) {
+  int identical = 0;
+  size_t earliest = list_.size();
+  for (size_t i = list_.size(); i > 0 && !list_[i - 1].IsMarker(); --i) {
+    const Entry& other = list_[i - 1].entry;
+    if (other.tag == entry.tag && other.identity == entry.identity) {
+      ++identical;
+      earliest = i - 1;
     }
   }
-  std::reverse(detached_.begin() + static_cast<std::ptrdiff_t>(first), detached_.end());
+  if (identical >= 3 && Spend(stack_.size(), stack_.size())) {
+    const Formatting dropped = list_[earliest];
+    ListErase(earliest);
+    int64_t open = dropped.on_stack ? StackIndexOf(dropped.serial) : -1;
+    if (open >= 0) {
+      Entry unlisted = stack_[static_cast<size_t>(open)];
+      unlisted.listed = false;
+      StackSet(static_cast<size_t>(open), unlisted);
+    }
+  }
+  entry.listed = true;
+  ListPush(Formatting{entry.serial, true, entry});
 }
 
-template <typename Matches, typename Stops>
-int64_t Scanner::Find(Matches matches, Stops stops) const {
-  for (size_t i = stack_.size(); i > 0; --i) {
-    const Entry& entry = stack_[i - 1];
-    if (entry.space == Space::kHtml && matches(entry)) return static_cast<int64_t>(i - 1);
-    if (stops(entry)) return -1;
+void Scanner::ClearToLastMarker() {
+  while (!list_.empty()) {
+    const bool marker = list_.back().IsMarker();
+    ListErase(list_.size() - 1);
+    if (marker) return;
   }
-  return -1;
 }
 
-// Of foreign elements, only integration points and annotation-xml bound a scope, and the
-// installed gumbo leaves an svg title out of its special elements.
-bool Bounds(const Entry& entry, Scope scope) {
-  if (scope == Scope::kNone) return false;
-  if (entry.space != Space::kHtml) {
-    if (scope == Scope::kTable) return false;
-    if (entry.space == Space::kMath && entry.tag == GUMBO_TAG_ANNOTATION_XML) return true;
-    return entry.html_children && !(scope == Scope::kSpecial && entry.space == Space::kSvg &&
-                                    entry.tag == GUMBO_TAG_TITLE);
+// Formatting elements popped without their end tag stay on the list, to be reopened. What a
+// popped element held is held by the element below it, one of its ancestors.
+void Scanner::PopTo(size_t index) {
+  size_t cursor = list_.size();  // popped formatting elements come in list order, last first
+  while (stack_.size() > index && Spend(1, kPopEffort)) {
+    const Entry entry = stack_.back();
+    StackPop();
+    if (entry.serial == select_) select_ = 0;
+    if (!stack_.empty() && stack_.back().deepest < entry.deepest) {
+      Entry below = stack_.back();
+      below.deepest = entry.deepest;
+      StackSet(stack_.size() - 1, below);
+    }
+    if (!entry.listed) continue;
+    int64_t item = -1;
+    for (size_t i = cursor; i > 0 && item < 0; --i) {
+      if (list_[i - 1].serial == entry.serial) item = static_cast<int64_t>(i - 1);
+    }
+    if (item < 0) item = ListIndexOf(entry.serial);
+    if (item < 0) continue;
+    cursor = static_cast<size_t>(item);
+    Spend(kReopenCost, 0);
+    Formatting closed = list_[static_cast<size_t>(item)];
+    closed.on_stack = false;
+    ListSet(static_cast<size_t>(item), closed);
   }
-  if (scope == Scope::kTable) {
-    return entry.tag == GUMBO_TAG_HTML || entry.tag == GUMBO_TAG_TABLE ||
-           entry.tag == GUMBO_TAG_TEMPLATE;
-  }
-  if (scope == Scope::kSpecial || scope == Scope::kFormatting) return Flags()[entry.tag] & kSpecial;
-  return (Flags()[entry.tag] & kScope) ||
-         (scope == Scope::kButton && entry.tag == GUMBO_TAG_BUTTON) ||
-         (scope == Scope::kList && (entry.tag == GUMBO_TAG_OL || entry.tag == GUMBO_TAG_UL));
 }
 
-int64_t Scanner::FindInScope(GumboTag tag, Scope scope) const {
-  return Find([tag](const Entry& e) { return e.tag == tag; },
-              [scope](const Entry& e) { return Bounds(e, scope); });
+int64_t Scanner::Last(GumboTag tag) const { return open_[tag].empty() ? -1 : open_[tag].back(); }
+
+int64_t Scanner::InScope(int64_t match, Scope scope) {
+  if (stack_.empty()) return -1;
+  const auto top = static_cast<int64_t>(stack_.size()) - 1;
+  const int64_t floor = scope == Scope::kNone ? -1 : stack_.back().floor[static_cast<int>(scope)];
+  const bool found = match >= 0 && match >= floor;
+  const int64_t stop = found ? match : std::max<int64_t>(floor, 0);
+  if (!Spend(static_cast<uint64_t>(top - stop + 1), 1)) return -1;
+  return found ? match : -1;
 }
 
 bool Scanner::PopToInScope(GumboTag tag, Scope scope) {
-  int64_t at = FindInScope(tag, scope);
-  if (at >= 0) PopTo(static_cast<size_t>(at), true);
+  const int64_t at = FindInScope(tag, scope);
+  if (at >= 0) PopTo(static_cast<size_t>(at));
   return at >= 0;
 }
 
-void Scanner::Reconstruct() {
-  size_t floor = stack_.empty() ? 0 : stack_.back().floor;
-  if (detached_.size() <= floor) return;
-  std::vector<Entry> reopened(detached_.begin() + static_cast<std::ptrdiff_t>(floor),
-                              detached_.end());
-  detached_.resize(floor);
-  for (Entry& entry : reopened) {
-    entry.floor = floor;
-    stack_.push_back(entry);
-  }
-  Account();
-}
-
-// The nearest open table, section, row, cell, caption, column group or template: html ones,
-// or of any namespace after gumbo last worked out its insertion mode by tag alone.
-int64_t Scanner::TableContext() const {
+int64_t Scanner::StackIndexOf(uint64_t serial) const {
   for (size_t i = stack_.size(); i > 0; --i) {
-    const Entry& entry = stack_[i - 1];
-    if (entry.space != Space::kHtml && !foreign_context_) continue;
-    if ((Flags()[entry.tag] & kTablePart) || entry.tag == GUMBO_TAG_TABLE ||
-        entry.tag == GUMBO_TAG_TEMPLATE) {
-      return static_cast<int64_t>(i - 1);
-    }
+    if (stack_[i - 1].serial == serial) return static_cast<int64_t>(i - 1);
   }
   return -1;
 }
 
-// gumbo works out its insertion mode again from the open elements, by tag alone.
+int64_t Scanner::ListIndexOf(uint64_t serial) const {
+  for (size_t i = list_.size(); i > 0; --i) {
+    if (list_[i - 1].serial == serial) return static_cast<int64_t>(i - 1);
+  }
+  return -1;
+}
+
+// Reopens, in list order, the formatting elements after the last marker or open one.
+void Scanner::Reconstruct() {
+  if (list_.empty() || (!list_.back().IsMarker() && !Spend(stack_.size(), 1))) return;
+  size_t first = list_.size();
+  while (first > 0 && !list_[first - 1].IsMarker() && !list_[first - 1].on_stack) --first;
+  if (first == list_.size()) return;
+  for (size_t i = first; i < list_.size(); ++i) {
+    Formatting reopened = list_[i];
+    reopened.entry.serial = reopened.serial = ++serials_;
+    reopened.entry.depth = reopened.entry.deepest = ParentDepth() + 1;
+    reopened.on_stack = true;
+    ListSet(i, reopened);
+    StackPush(reopened.entry);
+    if (reopened.entry.depth > plan_.model_depth) plan_.model_depth = reopened.entry.depth;
+  }
+}
+
+// gumbo's adoption agency for a formatting end tag (or an a or nobr start tag). An element of
+// that tag that is the current node and off the list just closes. Without a formatting element
+// of that tag after the last marker the installed gumbo does nothing, even with such an
+// element open.
+void Scanner::AdoptionAgency(GumboTag subject) {
+  if (!stack_.empty() && IsHtml(stack_.back(), subject) && !stack_.back().listed) {
+    PopTo(stack_.size() - 1);
+    return;
+  }
+  for (int round = 0; round < 8 && Spend(stack_.size(), stack_.size()); ++round) {
+    int64_t item = -1;
+    for (size_t i = list_.size(); i > 0 && !list_[i - 1].IsMarker(); --i) {
+      if (list_[i - 1].entry.tag == subject) {
+        item = static_cast<int64_t>(i - 1);
+        break;
+      }
+    }
+    if (item < 0) return;
+    const Formatting element = list_[static_cast<size_t>(item)];
+    const int64_t open = element.on_stack ? StackIndexOf(element.serial) : -1;
+    if (open < 0) {
+      ListErase(static_cast<size_t>(item));
+      return;
+    }
+    if (FindInScope(subject, Scope::kDefault) < 0) return;
+    const auto formatting = static_cast<size_t>(open);
+    size_t furthest = formatting + 1;
+    while (furthest < stack_.size() && !Bounds(stack_[furthest], Scope::kSpecial)) ++furthest;
+    if (furthest == stack_.size()) {
+      PopTo(formatting);
+      ListErase(static_cast<size_t>(ListIndexOf(element.serial)));
+      return;
+    }
+    size_t bookmark = static_cast<size_t>(item) + 1;
+    bool last_is_furthest = true;
+    size_t node = furthest;
+    for (int inner = 1;; ++inner) {
+      --node;
+      if (node == formatting) break;
+      const Entry between = stack_[node];
+      int64_t listed = between.listed ? ListIndexOf(between.serial) : -1;
+      if (inner > 3 && listed >= 0) {
+        // Off the list, yet left on the stack where it stands in the tree.
+        ListErase(static_cast<size_t>(listed));
+        Entry unlisted = between;
+        unlisted.listed = false;
+        StackSet(node, unlisted);
+        if (static_cast<size_t>(listed) < bookmark) --bookmark;
+        continue;
+      }
+      if (listed < 0) {
+        StackErase(node);
+        --furthest;
+        continue;
+      }
+      Formatting clone = list_[static_cast<size_t>(listed)];
+      clone.entry = between;
+      clone.entry.serial = clone.serial = ++serials_;
+      clone.on_stack = true;
+      ListSet(static_cast<size_t>(listed), clone);
+      StackSet(node, clone.entry);
+      if (last_is_furthest) bookmark = static_cast<size_t>(listed) + 1;
+      last_is_furthest = false;
+    }
+    Formatting clone = element;
+    clone.entry = stack_[formatting];
+    clone.entry.serial = clone.serial = ++serials_;
+    const size_t old = static_cast<size_t>(ListIndexOf(element.serial));
+    if (old < bookmark) --bookmark;
+    ListErase(old);
+    ListInsert(bookmark, clone);
+    StackErase(formatting);
+    --furthest;
+    StackInsert(furthest + 1, clone.entry);
+    Rechain(formatting, furthest);
+  }
+}
+
+// After an adoption: the clones from `common` (the place of the element below the formatting
+// element) up to the furthest block hang below that element, the furthest block below them,
+// the new formatting element below it, and what the furthest block held below that.
+void Scanner::Rechain(size_t common, size_t furthest) {
+  uint64_t depth = common == 0 ? 2 : stack_[common - 1].depth;
+  for (size_t i = common; i < furthest; ++i) {
+    Entry entry = stack_[i];
+    if (!entry.listed) continue;  // left behind where it stood
+    entry.depth = entry.deepest = ++depth;
+    StackSet(i, entry);
+  }
+  Entry block = stack_[furthest];
+  const uint64_t old_depth = block.depth;
+  block.depth = ++depth;
+  Entry formatting = stack_[furthest + 1];
+  formatting.depth = ++depth;
+  // What the block held moves below the new formatting element: one level deeper than below
+  // the block, whose own depth changed too.
+  const int64_t shift = static_cast<int64_t>(depth) - static_cast<int64_t>(old_depth);
+  auto shifted = [shift](uint64_t value) {
+    return shift > 0 ? value + static_cast<uint64_t>(shift) : value;
+  };
+  formatting.deepest = std::max(depth, shifted(block.deepest));
+  block.deepest = formatting.deepest;
+  StackSet(furthest, block);
+  StackSet(furthest + 1, formatting);
+  Created(formatting.deepest, ElementKind::kLeaf);
+  for (size_t i = furthest + 2; i < stack_.size(); ++i) {
+    Entry above = stack_[i];
+    above.depth = shifted(above.depth);
+    above.deepest = shifted(above.deepest);
+    StackSet(i, above);
+    Created(above.deepest, ElementKind::kLeaf);
+  }
+}
+
+// The nearest open table, section, row, cell, caption, column group or template.
+int64_t Scanner::TableContext() {
+  if (stack_.empty()) return -1;
+  const int64_t context = stack_.back().table_context;
+  if (!Spend(stack_.size() - static_cast<size_t>(std::max<int64_t>(context, 0)), 1)) return -1;
+  return context;
+}
+
+// gumbo works out its insertion mode again from the open elements: the nearest select, table
+// markup or template decides (no svg or math element has such a name: those are blanked).
 void Scanner::ResetMode() {
-  foreign_context_ = true;
-  int64_t context = TableContext();
-  table_mode_ = context >= 0 && stack_[static_cast<size_t>(context)].tag != GUMBO_TAG_TEMPLATE;
-  foreign_context_ = context >= 0 && stack_[static_cast<size_t>(context)].space != Space::kHtml;
+  select_ = 0;
+  table_mode_ = false;
+  const int64_t select = Last(GUMBO_TAG_SELECT);
+  const int64_t context = TableContext();
+  if (select > context) {
+    select_ = stack_[static_cast<size_t>(select)].serial;
+  } else if (context >= 0) {
+    const Entry& entry = stack_[static_cast<size_t>(context)];
+    table_mode_ = entry.tag != GUMBO_TAG_TEMPLATE || (entry.content != TemplateMode::kUndecided &&
+                                                      entry.content != TemplateMode::kBody);
+  }
 }
 
 void Scanner::CloseSelect(size_t index) {
@@ -413,85 +847,205 @@ void Scanner::CloseSelect(size_t index) {
   ResetMode();
 }
 
-int64_t Scanner::OpenSelect() const {
-  return Find([](const Entry& e) { return e.tag == GUMBO_TAG_SELECT; },
-              [](const Entry& e) {
-                return e.space != Space::kHtml ||
-                       (e.tag != GUMBO_TAG_OPTION && e.tag != GUMBO_TAG_OPTGROUP);
-              });
-}
+int64_t Scanner::OpenSelect() const { return select_ == 0 ? -1 : StackIndexOf(select_); }
 
-bool Scanner::TopIs(GumboTag tag) const {
-  return !stack_.empty() && stack_.back().space == Space::kHtml && stack_.back().tag == tag;
-}
+bool Scanner::TopIs(GumboTag tag) const { return !stack_.empty() && IsHtml(stack_.back(), tag); }
 
 void Scanner::PopIf(GumboTag tag) {
   if (TopIs(tag)) PopTo(stack_.size() - 1);
 }
 
-bool Scanner::TemplateOpen() const {
-  for (const Entry& entry : stack_) {
-    if (entry.space == Space::kHtml && entry.tag == GUMBO_TAG_TEMPLATE) return true;
-  }
-  return false;
+bool Scanner::TemplateOpen() {
+  if (!Spend(stack_.size(), 1)) return false;  // gumbo walks the whole stack
+  return !open_[GUMBO_TAG_TEMPLATE].empty();
 }
 
-// Outside a template the end tag closes the form the pointer names and clears the pointer;
-// within one it closes the nearest form. The form leaves the model only when nothing but
-// elements with implied end tags is above it; otherwise gumbo takes it out of its stack but not
-// out of the tree, and the model keeps it and what is above it.
+// The first start tag in a template, other than those of head content, sets how gumbo parses
+// the rest of its content: as a table, its body, a row, column groups, or anything else.
+void Scanner::DecideTemplate(const Tag& tag) {
+  if (stack_.empty() || !IsHtml(stack_.back(), GUMBO_TAG_TEMPLATE) ||
+      stack_.back().content != TemplateMode::kUndecided) {
+    return;
+  }
+  TemplateMode mode = TemplateMode::kBody;
+  switch (tag.tag) {
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BASEFONT:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_TITLE:
+      return;
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_COLGROUP:
+    case GUMBO_TAG_TBODY:
+    case GUMBO_TAG_TFOOT:
+    case GUMBO_TAG_THEAD:
+      mode = TemplateMode::kTable;
+      break;
+    case GUMBO_TAG_COL:
+      mode = TemplateMode::kColumns;
+      break;
+    case GUMBO_TAG_TR:
+      mode = TemplateMode::kTableBody;
+      break;
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_TH:
+      mode = TemplateMode::kRow;
+      break;
+    default:
+      break;
+  }
+  Entry decided = stack_.back();
+  decided.content = mode;
+  StackSet(stack_.size() - 1, decided);
+  if (mode != TemplateMode::kBody) table_mode_ = true;
+}
+
+// Outside templates the end tag closes the form the pointer names, if it is in scope, and
+// clears the pointer (forms in templates never set it); within one, the nearest form in scope.
+// Elements with implied end tags above the form close. If others stay open above it, gumbo
+// takes the form out of its stack but not out of the tree; within a template it then leaves
+// the form open.
 void Scanner::FormEnd() {
-  if (adopted_) return;
   int64_t at = -1;
-  if (TemplateOpen()) {
+  const bool in_template = TemplateOpen();
+  if (in_template) {
     at = FindInScope(GUMBO_TAG_FORM, Scope::kDefault);
   } else {
     const uint64_t form = form_;
     form_ = 0;
     if (form == 0) return;
-    at = Find([form](const Entry& e) { return e.serial == form; },
-              [](const Entry& e) { return Bounds(e, Scope::kDefault); });
+    const std::vector<int32_t>& forms = open_[GUMBO_TAG_FORM];
+    for (size_t i = forms.size(); i > 0 && at < 0; --i) {
+      if (stack_[static_cast<size_t>(forms[i - 1])].serial == form) at = forms[i - 1];
+    }
+    at = InScope(at, Scope::kDefault);
   }
   if (at < 0) return;
   const size_t index = static_cast<size_t>(at);
-  for (size_t i = index + 1; i < stack_.size(); ++i) {
-    if (stack_[i].space != Space::kHtml || !(Flags()[stack_[i].tag] & kImpliedEnd)) return;
+  while (!drop_ && stack_.size() > index + 1 && stack_.back().space == Space::kHtml &&
+         (Flags()[stack_.back().tag] & kImpliedEnd)) {
+    PopTo(stack_.size() - 1);
   }
-  PopTo(index, true);
-}
-
-void Scanner::Text() {
-  if (stack_.empty() || (stack_.back().space == Space::kHtml && OpenSelect() < 0) ||
-      stack_.back().html_children) {
-    Reconstruct();
+  if (stack_.size() == index + 1) {
+    PopTo(index);
+  } else if (!in_template) {
+    StackErase(index);  // what is open above it stays in the form in gumbo's tree
   }
 }
 
-void Scanner::StartTag(const Tag& tag) {
-  if (tag.attribute_count > estimate_.max_attributes) {
-    estimate_.max_attributes = tag.attribute_count;
-  }
-  if (!HtmlRules(tag)) {
-    if (!(tag.flags & kBreakout) && !(tag.tag == GUMBO_TAG_FONT && tag.font_breakout)) {
-      if (tag.self_closing) {
-        Account(1);
-      } else {
-        Push(tag, stack_.back().space);
-      }
+// Closes the cell or caption at or above `index` the way its end tag would.
+void Scanner::CloseCellAbove(size_t index) {
+  const int64_t cell = std::max({Last(GUMBO_TAG_TD), Last(GUMBO_TAG_TH), Last(GUMBO_TAG_CAPTION)});
+  if (cell < static_cast<int64_t>(index)) return;
+  PopTo(static_cast<size_t>(cell));
+  ClearToLastMarker();
+}
+
+void Scanner::Text(bool whitespace) {
+  if (!stack_.empty()) {
+    const Entry& top = stack_.back();
+    if (top.space != Space::kHtml && !top.html_children) return;
+    if (OpenSelect() >= 0) return;
+    // Blanks in a table go into it as they are; other text is moved out of it and reopens.
+    if (whitespace && top.space == Space::kHtml &&
+        (top.tag == GUMBO_TAG_TABLE || top.tag == GUMBO_TAG_TBODY || top.tag == GUMBO_TAG_TFOOT ||
+         top.tag == GUMBO_TAG_THEAD || top.tag == GUMBO_TAG_TR)) {
       return;
     }
-    while (!stack_.empty() && stack_.back().space != Space::kHtml && !stack_.back().html_children) {
-      PopTo(stack_.size() - 1);
-    }
   }
-  if (HtmlStartTag(tag)) SkipRawText(tag);
+  Reconstruct();
+}
+
+bool Scanner::ModeBlanks(const Tag& tag) const {
+  // svg and math have no elements of these names; gumbo takes them for table markup or a select
+  // when it works out its mode, and then goes astray (or stops on an assertion).
+  if (!HtmlRules(tag) && !(tag.flags & kBreakout) &&
+      ((tag.flags & kTablePart) || tag.tag == GUMBO_TAG_SELECT || tag.tag == GUMBO_TAG_TEMPLATE)) {
+    return true;
+  }
+  if (mode_ == ScanMode::kNormal || !HtmlRules(tag)) return false;
+  if (tag.tag == GUMBO_TAG_SVG || tag.tag == GUMBO_TAG_MATH) return true;
+  if (mode_ != ScanMode::kLeavesOnly) return false;
+  if (tag.tag == GUMBO_TAG_HTML || tag.tag == GUMBO_TAG_HEAD || tag.tag == GUMBO_TAG_BODY) {
+    return false;
+  }
+  return KindOf(tag.tag, false, false) != ElementKind::kLeaf || tag.tag == GUMBO_TAG_ISINDEX;
+}
+
+// A start tag that would make an element past its limit is blanked: gumbo then reads blanks.
+void Scanner::StartTag(const Tag& tag) {
+  const size_t end = pos_;
+  bool raw_text = false;
+  if (!ModeBlanks(tag) && !SurelyTooDeep(tag)) {
+    Begin();
+    raw_text = TreeStartTag(tag);
+    journaling_ = false;
+    if (!drop_) {
+      if (raw_text) SkipRawText(tag);
+      return;
+    }
+    Rollback();
+  }
+  Blank(tag.begin, end);
+  Text(true);
+}
+
+// Spares padding its full treatment: an html start tag that closes nothing, reopens nothing and
+// opens its element right below the current node, which is past the element's limit.
+bool Scanner::SurelyTooDeep(const Tag& tag) {
+  const GumboTag t = tag.tag;
+  const uint32_t flags = tag.flags;
+  if (!HtmlRules(tag) || (flags & (kIgnored | kTablePart | kVoid | kRawText | kHeading)) ||
+      select_ != 0 || t == GUMBO_TAG_TABLE || t == GUMBO_TAG_FORM || t == GUMBO_TAG_LI ||
+      t == GUMBO_TAG_DD || t == GUMBO_TAG_DT || t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP ||
+      t == GUMBO_TAG_BUTTON || t == GUMBO_TAG_A || t == GUMBO_TAG_NOBR || t == GUMBO_TAG_RB ||
+      t == GUMBO_TAG_RTC || t == GUMBO_TAG_RP || t == GUMBO_TAG_RT || t == GUMBO_TAG_SVG ||
+      t == GUMBO_TAG_MATH || t == GUMBO_TAG_TEMPLATE) {
+    return false;
+  }
+  if (ParentDepth() + 1 <= DeepestAllowed(limits_, KindOf(t, false, false))) return false;
+  if (TopIs(GUMBO_TAG_TEMPLATE)) return false;  // its first tag sets its mode
+  const int64_t p = Last(GUMBO_TAG_P);
+  if ((flags & kClosesP) && p >= 0 && p >= stack_.back().floor[static_cast<int>(Scope::kButton)]) {
+    return false;
+  }
+  const bool reopens = !list_.empty() && !list_.back().IsMarker() && !list_.back().on_stack;
+  return !reopens;
 }
 
 // Returns whether raw text follows.
+bool Scanner::TreeStartTag(const Tag& tag) {
+  if (HtmlRules(tag)) return HtmlStartTag(tag);
+  if (!(tag.flags & kBreakout) && !(tag.tag == GUMBO_TAG_FONT && tag.font_breakout)) {
+    if (tag.self_closing) {
+      Leaf();
+    } else {
+      Push(tag, stack_.back().space);
+    }
+    return false;
+  }
+  while (!drop_ && !stack_.empty() && stack_.back().space != Space::kHtml &&
+         !stack_.back().html_children) {
+    PopTo(stack_.size() - 1);
+  }
+  return HtmlStartTag(tag);
+}
+
 bool Scanner::HtmlStartTag(const Tag& tag) {
   const GumboTag t = tag.tag;
   const uint32_t flags = tag.flags;
   if (flags & kIgnored) return false;
+  DecideTemplate(tag);
+  if (TopIs(GUMBO_TAG_TEMPLATE) && stack_.back().content == TemplateMode::kColumns &&
+      t != GUMBO_TAG_COL && t != GUMBO_TAG_TEMPLATE) {
+    return false;  // column groups take nothing else
+  }
   int64_t select = OpenSelect();
   if (select >= 0) {
     if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) {
@@ -500,11 +1054,14 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
       Push(tag, Space::kHtml);
       return false;
     }
-    bool table_markup = (flags & kTablePart) || t == GUMBO_TAG_TABLE;
+    bool table_markup = ((flags & kTablePart) && t != GUMBO_TAG_COL && t != GUMBO_TAG_COLGROUP) ||
+                        t == GUMBO_TAG_TABLE;
     if (t == GUMBO_TAG_SELECT || t == GUMBO_TAG_INPUT || t == GUMBO_TAG_KEYGEN ||
-        t == GUMBO_TAG_TEXTAREA || (table_markup && stack_[select].select_in_table)) {
+        t == GUMBO_TAG_TEXTAREA) {
       CloseSelect(static_cast<size_t>(select));
       if (t == GUMBO_TAG_SELECT) return false;
+    } else if (table_markup && stack_[select].select_in_table) {
+      CloseSelect(static_cast<size_t>(select));
     } else if (t != GUMBO_TAG_SCRIPT && t != GUMBO_TAG_TEMPLATE) {
       return false;
     }
@@ -513,6 +1070,7 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
     TableStartTag(tag);
     return false;
   }
+  if (t == GUMBO_TAG_ISINDEX && FormPointerApplies() && form_ != 0) return false;
   if (t == GUMBO_TAG_FORM) {
     if (FormPointerApplies() && form_ != 0) return false;
     int64_t context = TableContext();
@@ -520,21 +1078,15 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
     if (around != GUMBO_TAG_HTML && around != GUMBO_TAG_TEMPLATE && around != GUMBO_TAG_TD &&
         around != GUMBO_TAG_TH && around != GUMBO_TAG_CAPTION) {
       // Among table rows a form is closed at once; the pointer names it all the same.
-      Account(1);
+      Leaf();
       if (FormPointerApplies()) form_ = ++serials_;
       return false;
     }
   }
   if (t == GUMBO_TAG_LI || t == GUMBO_TAG_DD || t == GUMBO_TAG_DT) {
-    int64_t open = Find(
-        [t](const Entry& e) {
-          return t == GUMBO_TAG_LI ? e.tag == GUMBO_TAG_LI
-                                   : (e.tag == GUMBO_TAG_DD || e.tag == GUMBO_TAG_DT);
-        },
-        [](const Entry& e) {
-          return Bounds(e, Scope::kSpecial) && e.tag != GUMBO_TAG_ADDRESS &&
-                 e.tag != GUMBO_TAG_DIV && e.tag != GUMBO_TAG_P;
-        });
+    const int64_t item =
+        t == GUMBO_TAG_LI ? Last(GUMBO_TAG_LI) : std::max(Last(GUMBO_TAG_DD), Last(GUMBO_TAG_DT));
+    const int64_t open = InScope(item, Scope::kListItem);
     if (open >= 0) PopTo(static_cast<size_t>(open));
   }
   if (flags & kClosesP) PopToInScope(GUMBO_TAG_P, Scope::kButton);
@@ -547,27 +1099,53 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
   if (t == GUMBO_TAG_RB || t == GUMBO_TAG_RTC || t == GUMBO_TAG_RP || t == GUMBO_TAG_RT) {
     if (FindInScope(GUMBO_TAG_RUBY, Scope::kDefault) >= 0) {
       bool keep_rtc = t == GUMBO_TAG_RP || t == GUMBO_TAG_RT;
-      while (!stack_.empty() && stack_.back().space == Space::kHtml &&
+      while (!drop_ && !stack_.empty() && stack_.back().space == Space::kHtml &&
              (Flags()[stack_.back().tag] & kImpliedEnd) &&
              !(keep_rtc && stack_.back().tag == GUMBO_TAG_RTC)) {
         PopTo(stack_.size() - 1);
       }
     }
   }
-  // An a start tag closes an open a as its end tag would, until the page has gone through the
-  // part of gumbo's adoption agency the estimate does not follow; then an open a stays open.
-  if (t == GUMBO_TAG_A && !adopted_) FormattingEnd(GUMBO_TAG_A);
-  if (!(flags & kSpecial) || (flags & kReopens)) Reconstruct();
+  if (t == GUMBO_TAG_A) {
+    // An open a is closed as its end tag would close it, and taken out if it stays.
+    bool open_a = false;
+    for (size_t i = list_.size(); i > 0 && !list_[i - 1].IsMarker(); --i) {
+      open_a = open_a || list_[i - 1].entry.tag == GUMBO_TAG_A;
+    }
+    if (open_a) {
+      AdoptionAgency(GUMBO_TAG_A);
+      for (size_t i = list_.size(); i > 0 && !list_[i - 1].IsMarker(); --i) {
+        if (list_[i - 1].entry.tag != GUMBO_TAG_A) continue;
+        const Formatting left = list_[i - 1];
+        ListErase(i - 1);
+        int64_t at =
+            left.on_stack && Spend(stack_.size(), stack_.size()) ? StackIndexOf(left.serial) : -1;
+        if (at >= 0) StackErase(static_cast<size_t>(at));
+        break;
+      }
+    }
+  }
+  const bool ruby_text =
+      t == GUMBO_TAG_RB || t == GUMBO_TAG_RTC || t == GUMBO_TAG_RP || t == GUMBO_TAG_RT;
+  if ((!(flags & kSpecial) || (flags & kReopens)) && !ruby_text) Reconstruct();
+  if (t == GUMBO_TAG_NOBR && FindInScope(GUMBO_TAG_NOBR, Scope::kDefault) >= 0) {
+    AdoptionAgency(GUMBO_TAG_NOBR);
+    Reconstruct();
+  }
   if (t == GUMBO_TAG_SVG || t == GUMBO_TAG_MATH) {
     if (tag.self_closing) {
-      Account(1);
+      Leaf();
     } else {
       Push(tag, t == GUMBO_TAG_SVG ? Space::kSvg : Space::kMath);
     }
     return false;
   }
+  if (t == GUMBO_TAG_ISINDEX) {  // a form holding a label and an input
+    Leaf(3);
+    return false;
+  }
   if (flags & (kVoid | kRawText)) {
-    Account(1);
+    Leaf();
     return (flags & kRawText) != 0;
   }
   Push(tag, Space::kHtml);
@@ -579,7 +1157,7 @@ bool Scanner::HtmlStartTag(const Tag& tag) {
 void Scanner::TableStartTag(const Tag& tag) {
   const GumboTag t = tag.tag;
   const int wanted = t == GUMBO_TAG_TR ? 1 : (t == GUMBO_TAG_TD || t == GUMBO_TAG_TH) ? 2 : 0;
-  for (;;) {
+  while (!drop_) {
     int64_t at = TableContext();
     if (at < 0) {
       if (t == GUMBO_TAG_TABLE) Push(tag, Space::kHtml);
@@ -587,19 +1165,25 @@ void Scanner::TableStartTag(const Tag& tag) {
     }
     const size_t index = static_cast<size_t>(at);
     const GumboTag context = stack_[index].tag;
-    // gumbo may take a foreign element of a table tag's name for the context; it then drops
-    // the tag or errs in ways the estimate does not follow: keep everything open.
-    if (stack_[index].space != Space::kHtml) {
-      if (t == GUMBO_TAG_TABLE) Push(tag, Space::kHtml);
-      return;
-    }
-    if (context == GUMBO_TAG_TEMPLATE) {  // template content takes table markup as it comes
-      if (tag.flags & kVoid) {
-        Account(1);
-      } else {
-        Push(tag, Space::kHtml);
+    GumboTag as = context;
+    if (context == GUMBO_TAG_TEMPLATE) {
+      switch (stack_[index].content) {
+        case TemplateMode::kTable:
+          as = GUMBO_TAG_TABLE;
+          break;
+        case TemplateMode::kTableBody:
+          as = GUMBO_TAG_TBODY;
+          break;
+        case TemplateMode::kRow:
+          as = GUMBO_TAG_TR;
+          break;
+        case TemplateMode::kColumns:
+          if (t == GUMBO_TAG_COL) Leaf();
+          return;
+        default:  // content parsed as a body drops table markup
+          if (t == GUMBO_TAG_TABLE) Push(tag, Space::kHtml);
+          return;
       }
-      return;
     }
     if (context == GUMBO_TAG_TD || context == GUMBO_TAG_TH || context == GUMBO_TAG_CAPTION) {
       if (t == GUMBO_TAG_TABLE) {
@@ -607,6 +1191,7 @@ void Scanner::TableStartTag(const Tag& tag) {
         return;
       }
       PopTo(index);
+      ClearToLastMarker();
       continue;
     }
     if (t == GUMBO_TAG_TABLE) {  // closes the open table, then opens a new one
@@ -614,8 +1199,9 @@ void Scanner::TableStartTag(const Tag& tag) {
       ResetMode();
       continue;
     }
-    int level = context == GUMBO_TAG_TR ? 2 : context == GUMBO_TAG_TABLE ? 0 : 1;
+    int level = as == GUMBO_TAG_TR ? 2 : as == GUMBO_TAG_TABLE ? 0 : 1;
     if (context == GUMBO_TAG_COLGROUP || level > wanted) {
+      if (context == GUMBO_TAG_TEMPLATE) return;  // nothing to close: dropped
       PopTo(index);
       continue;
     }
@@ -623,12 +1209,29 @@ void Scanner::TableStartTag(const Tag& tag) {
     for (++level; level <= wanted; ++level) {
       Push(level == 1 ? TagOf(GUMBO_TAG_TBODY) : TagOf(GUMBO_TAG_TR), Space::kHtml);
     }
-    Push(t == GUMBO_TAG_COL ? TagOf(GUMBO_TAG_COLGROUP) : tag, Space::kHtml);
+    if (t == GUMBO_TAG_COL) {
+      Push(TagOf(GUMBO_TAG_COLGROUP), Space::kHtml);
+      Leaf();
+    } else {
+      Push(tag, Space::kHtml);
+    }
     return;
   }
 }
 
+// An end tag that would move or make an element past the cap is blanked too.
 void Scanner::EndTag(const Tag& tag) {
+  const size_t end = pos_;
+  Begin();
+  TreeEndTag(tag);
+  journaling_ = false;
+  if (!drop_) return;
+  Rollback();
+  Blank(tag.begin, end);
+  Text(true);
+}
+
+void Scanner::TreeEndTag(const Tag& tag) {
   if (stack_.empty() || stack_.back().space == Space::kHtml) {
     HtmlEndTag(tag);
     return;
@@ -637,7 +1240,7 @@ void Scanner::EndTag(const Tag& tag) {
   // names; at the first html element it takes the html rules.
   for (size_t i = stack_.size(); i > 0 && stack_[i - 1].space != Space::kHtml; --i) {
     const Entry& entry = stack_[i - 1];
-    if (tag.attributes.empty() && entry.name.size() == tag.name.size()) {
+    if (!tag.garbled && tag.attributes.empty() && entry.name.size() == tag.name.size()) {
       bool same = true;
       for (size_t k = 0; k < tag.name.size() && same; ++k) {
         same = Lower(entry.name[k]) == Lower(tag.name[k]);
@@ -651,6 +1254,9 @@ void Scanner::EndTag(const Tag& tag) {
   HtmlEndTag(tag);
 }
 
+// Any other end tag closes the nearest open element of its tag below no special one.
+void Scanner::AnyOtherEndTag(GumboTag tag) { PopToInScope(tag, Scope::kSpecial); }
+
 void Scanner::HtmlEndTag(const Tag& tag) {
   const GumboTag t = tag.tag;
   const uint32_t flags = tag.flags;
@@ -658,7 +1264,7 @@ void Scanner::HtmlEndTag(const Tag& tag) {
   int64_t select = OpenSelect();
   if (select >= 0 && t != GUMBO_TAG_TEMPLATE) {
     if (t == GUMBO_TAG_OPTGROUP && TopIs(GUMBO_TAG_OPTION) && stack_.size() >= 2 &&
-        stack_[stack_.size() - 2].tag == GUMBO_TAG_OPTGROUP) {
+        IsHtml(stack_[stack_.size() - 2], GUMBO_TAG_OPTGROUP)) {
       PopTo(stack_.size() - 2);
     } else if (t == GUMBO_TAG_OPTION || t == GUMBO_TAG_OPTGROUP) {
       PopIf(t);
@@ -674,48 +1280,43 @@ void Scanner::HtmlEndTag(const Tag& tag) {
   }
   if (t == GUMBO_TAG_BR) {  // taken for a br start tag, which reopens formatting elements
     Reconstruct();
-    Account(1);
+    Leaf();
   } else if (t == GUMBO_TAG_TEMPLATE) {
-    if (PopToInScope(t, Scope::kNone)) ResetMode();
+    if (PopToInScope(t, Scope::kNone)) {
+      ClearToLastMarker();
+      ResetMode();
+    }
   } else if (t == GUMBO_TAG_COLGROUP) {
     PopIf(t);
   } else if ((flags & kTablePart) || t == GUMBO_TAG_TABLE) {
-    if (PopToInScope(t, Scope::kTable)) ResetMode();
+    int64_t at = FindInScope(t, Scope::kTable);
+    if (at >= 0) {
+      CloseCellAbove(static_cast<size_t>(at));
+      PopTo(static_cast<size_t>(at));
+      ResetMode();
+    }
   } else if (t == GUMBO_TAG_FORM) {
     FormEnd();
   } else if (t == GUMBO_TAG_P) {
-    if (!PopToInScope(t, Scope::kButton)) Account(1);
+    if (!PopToInScope(t, Scope::kButton)) Leaf();
   } else if (t == GUMBO_TAG_LI) {
     PopToInScope(t, Scope::kList);
+  } else if (flags & kMarker) {  // applet, marquee, object
+    if (PopToInScope(t, Scope::kDefault)) ClearToLastMarker();
   } else if (t == GUMBO_TAG_DD || t == GUMBO_TAG_DT || (flags & kBlock)) {
     PopToInScope(t, Scope::kDefault);
   } else if (flags & kHeading) {
-    int64_t heading = Find([](const Entry& e) { return (Flags()[e.tag] & kHeading) != 0; },
-                           [](const Entry& e) { return Bounds(e, Scope::kDefault); });
+    int64_t nearest = -1;
+    for (GumboTag h :
+         {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6}) {
+      nearest = std::max(nearest, Last(h));
+    }
+    const int64_t heading = InScope(nearest, Scope::kDefault);
     if (heading >= 0) PopTo(static_cast<size_t>(heading));
   } else if (flags & kFormatting) {
-    FormattingEnd(t);
+    AdoptionAgency(t);
   } else {
-    PopToInScope(t, Scope::kSpecial);
-  }
-}
-
-// A formatting end tag with only ordinary elements above its element closes them all; with a
-// special one in between (gumbo's adoption agency) the estimate keeps everything open.
-void Scanner::FormattingEnd(GumboTag t) {
-  if (PopToInScope(t, Scope::kFormatting)) return;
-  for (const Entry& entry : stack_) {
-    if (entry.space == Space::kHtml && entry.tag == t) {
-      adopted_ = true;
-      return;
-    }
-  }
-  size_t floor = stack_.empty() ? 0 : stack_.back().floor;
-  for (size_t i = detached_.size(); i > floor; --i) {
-    if (detached_[i - 1].tag == t) {
-      detached_.erase(detached_.begin() + static_cast<std::ptrdiff_t>(i - 1));
-      return;
-    }
+    AnyOtherEndTag(t);
   }
 }
 
@@ -727,6 +1328,9 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
   tag->tag = TagEnum(tag->name);
   tag->flags = Flags()[tag->tag];
   const size_t attributes = i;
+  uint64_t count = 0;
+  size_t cut = std::string_view::npos;  // the first attribute past the cap
+  size_t last_end = i;
   while (i < n && html_[i] != '>') {
     char c = html_[i];
     if (IsSpace(c) || c == '/') {
@@ -735,15 +1339,18 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
       continue;
     }
     tag->self_closing = false;
-    ++tag->attribute_count;
     size_t name_start = i++;  // a leading "=" belongs to the name
+    if (++count == limits_.max_attributes + 1) cut = name_start;
     while (i < n && !IsSpace(html_[i]) && html_[i] != '/' && html_[i] != '>' && html_[i] != '=') {
       ++i;
     }
     std::string_view name = html_.substr(name_start, i - name_start);
     size_t j = i;
     while (j < n && IsSpace(html_[j])) ++j;
-    if (j >= n || html_[j] != '=') continue;
+    if (j >= n || html_[j] != '=') {
+      last_end = i;
+      continue;
+    }
     for (++j; j < n && IsSpace(html_[j]);) ++j;
     size_t value_start = j;
     if (j < n && (html_[j] == '"' || html_[j] == '\'')) {
@@ -756,6 +1363,8 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
       while (j < n && !IsSpace(html_[j]) && html_[j] != '>') ++j;
       i = j;
     }
+    last_end = i;
+    if (cut != std::string_view::npos) continue;  // blanked: gumbo never sees it
     std::string_view value = html_.substr(value_start, j - value_start);
     if (EqualsLower(name, "encoding")) {
       std::string encoding = Unescape(value);
@@ -767,6 +1376,10 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
   }
   if (i >= n) return false;
   tag->attributes = html_.substr(attributes, i - attributes);
+  const size_t kept = cut == std::string_view::npos ? i : cut;
+  tag->identity = std::hash<std::string_view>()(html_.substr(attributes, kept - attributes)) * 31 +
+                  static_cast<uint64_t>(tag->tag);
+  if (cut != std::string_view::npos) Blank(cut, last_end);
   pos_ = i + 1;
   return true;
 }
@@ -851,14 +1464,19 @@ void Scanner::SkipScript() {
   pos_ = n;
 }
 
-NestingEstimate Scanner::Run() {
+BlankingPlan Scanner::Run() {
   const size_t n = html_.size();
-  while (pos_ < n && !Over()) {
+  while (pos_ < n) {
     size_t lt = html_.find('<', pos_);
-    if (lt != pos_) Text();
+    if (lt != pos_) {
+      Text(AllSpace(html_.substr(pos_, lt == std::string_view::npos ? n - pos_ : lt - pos_)));
+      after_empty_end_ = false;
+    }
     if (lt == std::string_view::npos) break;
     pos_ = lt;
     std::string_view rest = html_.substr(lt, 9);
+    const bool garbled = after_empty_end_;
+    after_empty_end_ = false;
     if (rest.substr(0, 4) == "<!--") {
       SkipComment();
     } else if (rest == "<![CDATA[" && !stack_.empty() && stack_.back().space != Space::kHtml) {
@@ -867,29 +1485,56 @@ NestingEstimate Scanner::Run() {
       SkipPast(">");
     } else if (rest.size() > 2 && rest[1] == '/' && IsAlpha(rest[2])) {
       Tag tag;
+      tag.begin = lt;
+      tag.garbled = garbled;
       if (!ReadTag(lt + 2, &tag)) break;  // gumbo drops a tag cut by the end of the page
-      estimate_.work += Depth() + 1;
       EndTag(tag);
     } else if (rest.size() > 1 && rest[1] == '/') {
       pos_ = lt + 2;
-      if (rest.size() > 2) SkipPast(">");  // "</>" is dropped, "</ ..." is a comment
+      if (rest.size() > 2 && rest[2] == '>') {
+        pos_ = lt + 3;  // "</>" is dropped
+        after_empty_end_ = true;
+      } else if (rest.size() > 2) {
+        SkipPast(">");  // "</ ..." is a comment
+      }
     } else if (rest.size() > 1 && IsAlpha(rest[1])) {
       Tag tag;
+      tag.begin = lt;
+      tag.garbled = garbled;
       if (!ReadTag(lt + 1, &tag)) break;
-      estimate_.work += Depth() + 1;
       StartTag(tag);
     } else {
       pos_ = lt + 1;
-      Text();
+      Text(false);
     }
   }
-  return estimate_;
+  return std::move(plan_);
 }
 
 }  // namespace
 
-NestingEstimate EstimateNesting(std::string_view html, const NestingLimits& limits) {
-  return Scanner(html, limits).Run();
+ElementKind KindOf(GumboTag tag, bool foreign, bool leaf_shape) {
+  if (leaf_shape) return ElementKind::kLeaf;
+  if (foreign) return ElementKind::kOther;
+  const uint32_t flags = Flags()[tag];
+  if (flags & (kVoid | kRawText)) return ElementKind::kLeaf;
+  return (flags & kContent) ? ElementKind::kContent : ElementKind::kOther;
+}
+
+uint64_t DeepestAllowed(const ScanLimits& limits, ElementKind kind) {
+  switch (kind) {
+    case ElementKind::kLeaf:
+      return limits.max_depth;
+    case ElementKind::kContent:
+      return limits.max_depth - 1;
+    case ElementKind::kOther:
+      break;
+  }
+  return limits.max_depth > limits.reserve ? limits.max_depth - limits.reserve : 0;
+}
+
+BlankingPlan PlanBlanking(std::string_view html, const ScanLimits& limits, ScanMode mode) {
+  return Scanner(html, limits, mode).Run();
 }
 
 }  // namespace GumboQuery

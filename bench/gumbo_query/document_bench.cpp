@@ -1,8 +1,9 @@
 // Parse cost of CDocument against bare gumbo (the baseline) on the same pages, with the same
 // peak-counting allocator on both sides and one untimed parse before each timed loop; peak
-// memory; the cost of refusing deep pages; and every HTML page of 10 KB or more under
-// /usr/share/doc, with the median over the pages of each page's document-to-gumbo time ratio.
-// Pages that CDocument refuses are reported as refused (and never given to bare gumbo).
+// memory; the cost of deep pages, which the document flattens at its depth cap; and every HTML
+// page of 10 KB or more under /usr/share/doc, with the median over the pages of each page's
+// document-to-gumbo time ratio. Pages that CDocument refuses are reported as refused (and never
+// given to bare gumbo).
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 #include <malloc.h>
@@ -127,7 +128,9 @@ void Document(benchmark::State& state, const std::string& page) {
 }
 
 void NestingScan(benchmark::State& state, const std::string& page) {
-  for (auto _ : state) benchmark::DoNotOptimize(GumboQuery::EstimateNesting(page));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(GumboQuery::PlanBlanking(page, GumboQuery::CDocument::kLimits));
+  }
   state.SetBytesProcessed(state.iterations() * page.size());
 }
 

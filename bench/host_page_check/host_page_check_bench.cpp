@@ -12,11 +12,18 @@
 // (every malloc of the process, above what was live before). Then the same 10 MiB page as
 // Google Benchmark cases, with their ratio.
 //   HostCheck/<set>/10240, BareGumbo/10240 (set 0: sample set A, 1: realistic)
+// And the check of each adversarial page shape (bench/page_shapes.h) under sample set A, timed
+// against the check of a flat page of the same size in the same loop: "ratio" is the shape's
+// time over the flat page's (the aim is at most 3), "parsed" is 1 when the document parses the
+// shape page (0: refused, its document items empty).
+//   HostShape/<shape>/<KB>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,7 +31,9 @@
 #include "bench/host_page_check/bench_sets.h"
 #include "bench/host_page_check/corpus_pages.h"
 #include "bench/host_page_check/host_page_fixture.h"
+#include "bench/page_shapes.h"
 #include "bench/ratio_report.h"
+#include "gumbo_query/document.h"
 
 namespace {
 
@@ -126,6 +135,54 @@ void BM_BareGumbo(benchmark::State& state) {
 
 BENCHMARK(BM_HostCheck)->ArgsProduct({{0, 1}, {10240}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareGumbo)->Arg(10240)->Unit(benchmark::kMillisecond);
+
+bool DocumentParses(const std::string& page) {
+  GumboQuery::CDocument document;
+  try {
+    document.Parse(page);
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+  return true;
+}
+
+void CompareShape(benchmark::State& state, const std::string& page) {
+  using Clock = std::chrono::steady_clock;
+  const host_bench::HostPageCheck& check = Check(0);
+  const std::string flat = bench::FlatPage(page.size());
+  check.CheckPage(flat);  // warm both sides alike
+  check.CheckPage(page);
+  Clock::duration flat_time{}, page_time{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    benchmark::DoNotOptimize(check.CheckPage(flat));
+    const Clock::time_point middle = Clock::now();
+    benchmark::DoNotOptimize(check.CheckPage(page));
+    const Clock::time_point end = Clock::now();
+    flat_time += middle - start;
+    page_time += end - middle;
+    state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
+  }
+  state.counters["ratio"] = std::chrono::duration<double>(page_time).count() /
+                            std::chrono::duration<double>(flat_time).count();
+  state.counters["parsed"] = DocumentParses(page);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
+void RegisterShapes() {
+  for (size_t size : {size_t{64} << 10, size_t{1} << 20, size_t{4} << 20}) {
+    const std::string suffix = "/" + std::to_string(size >> 10) + "KB";
+    for (const bench::PageShape& shape : bench::PageShapes()) {
+      const std::string page = shape.Page(size);
+      benchmark::RegisterBenchmark(("BM_HostShape/" + std::string(shape.name) + suffix).c_str(),
+                                   [page](benchmark::State& state) { CompareShape(state, page); })
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
+const bool shapes_registered = (RegisterShapes(), true);
 
 }  // namespace
 

@@ -206,16 +206,24 @@ TEST(MatchTemplatesTest, BadPageItemsFailAfterTheEntriesAreMade) {
   }
 }
 
+// A page whose parse fails (past its budget) is traced and matches nothing; parse errors of
+// any number fail no page (the stray end tags after the head add nothing to its tree).
 TEST(MatchTemplatesTest, APageTheParserGivesUpOnIsTracedAndMatchesNothing) {
   std::string strays = "<html><head><title>x</title></head>";
   for (int i = 0; i < 1001; ++i) strays += "</p>";
   const Fixture fixture({{"x", kTitleX}});
-  EXPECT_EQ(Summary(fixture.Run(Page(strays))), (Summary_t{{"x", false}}));
+  const auto failing =
+      ExtractorBuilder()
+          .Url(kUrl)
+          .Body(strays)
+          .FailingItem(web_analysis::WebDataItem::Document, "HTML parsing failed (OOM)")
+          .Build();
+  EXPECT_EQ(Summary(fixture.Run(failing)), (Summary_t{{"x", false}}));
   EXPECT_EQ(fixture.tracer->Lines(),
             (std::vector<web_testing::TracedLine>{
-                {500,
-                 "Caught exception HTML parsing failed (max errors reached) while reading item "
-                 "11"}}));
+                {500, "Caught exception HTML parsing failed (OOM) while reading item 11"}}));
+  EXPECT_EQ(Summary(fixture.Run(Page(strays))), (Summary_t{{"x", true}}));
+  EXPECT_EQ(fixture.tracer->Lines().size(), 1u);
 }
 
 TEST(MatchTemplatesTest, ConcurrentPagesShareOneMatcher) {

@@ -132,11 +132,11 @@ TEST(NodeTemplateTest, TextsWithoutWrittenNodesAreRefused) {
   }
   // The three implied elements are accepted once one of them is written.
   EXPECT_TRUE(NodeTemplate::FromHtml("<html></html>").MatchHtml("<body></body>"));
-  // Parse failures pass unchanged.
+  // Parse errors of any number fail no parse: stray end tags before any element are dropped,
+  // and leave no written node.
   std::string strays;
   for (int i = 0; i < 1001; ++i) strays += "</p>";
-  EXPECT_EQ(ErrorOf([&] { NodeTemplate::FromHtml(strays); }),
-            "HTML parsing failed (max errors reached)");
+  EXPECT_EQ(ErrorOf([&] { NodeTemplate::FromHtml(strays); }), "Empty template");
 }
 
 TEST(NodeTemplateTest, NodesOtherThanElementsAndTextsAreIncorrect) {

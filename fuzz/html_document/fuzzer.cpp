@@ -1,15 +1,18 @@
 // Parses any bytes as a page and runs every kind of search and accessor over the tree. gumbo's
-// own assertions stay live: a page that reaches one must end in the document's refusal.
+// own assertions stay live: a page that reaches one is parsed again without what stopped it.
+// Only the document's time and memory budget may fail a page; its tree never nests past the
+// depth cap, whatever the nesting pre-scan missed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "gumbo_query/document.h"
-#include "gumbo_query/nesting_scan.h"
 #include "gumbo_query/parser.h"
 #include "gumbo_query/selector.h"
 
@@ -47,20 +50,21 @@ void ReadNode(const CNode& node, std::string_view source) {
   node.IsInsertedByParser();
 }
 
-// The document, html and body nodes and a text leaf are not in the pre-scan's estimate.
-constexpr uint64_t kEstimateSlack = 8;
-
-// Deepest nesting of the tree (`all` is in document order, so parents come first); the
-// pre-scan must keep it near its cap.
-uint64_t TreeDepth(const CSelection& all) {
-  std::unordered_map<const void*, uint64_t> depths;
+// Deepest element or template of the document's tree (the html element is 1).
+uint64_t TreeDepth(const CDocument& document) {
   uint64_t deepest = 0;
-  for (uint64_t i = 0; i < all.NodeCount(); ++i) {
-    CNode node = all.NodeAt(i);
-    auto parent = depths.find(node.Parent().RawNode());
-    uint64_t depth = (parent == depths.end() ? 0 : parent->second) + 1;
-    depths[node.RawNode()] = depth;
-    if (depth > deepest) deepest = depth;
+  std::vector<std::pair<const GumboNode*, uint64_t>> open{{document.Root().RawNode(), 1}};
+  while (!open.empty()) {
+    auto [node, depth] = open.back();
+    open.pop_back();
+    deepest = std::max(deepest, depth);
+    const GumboVector& children = node->v.element.children;
+    for (unsigned int i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
+        open.emplace_back(child, depth + 1);
+      }
+    }
   }
   return deepest;
 }
@@ -90,20 +94,22 @@ void CheckAgainstEachNode(const CDocument& document, const CSelection& all) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const char* page = reinterpret_cast<const char*>(data);
   CDocument document;
   try {
-    document.Parse(reinterpret_cast<const char*>(data), size);
-  } catch (const std::runtime_error&) {
+    document.Parse(page, size);
+  } catch (const std::runtime_error& error) {
+    // The time or memory budget.
+    const std::string_view what = error.what();
+    if (what != "HTML parsing failed (OOM)" && what != "HTML parsing failed (max errors reached)") {
+      std::abort();
+    }
     return 0;
   }
+  if (TreeDepth(document) > CDocument::kMaxNestingDepth) std::abort();
   SelectorPtr any(new CSelector());
   CSelection all = document.Find(*any);
-  uint64_t depth = TreeDepth(all);
-  if (depth > 2 * CDocument::kMaxNestingDepth + 64) std::abort();
-  // A page whose real nesting outruns the estimate could bring back gumbo's quadratic parse.
-  if (GumboQuery::EstimateNesting(document.Source()).max_depth + kEstimateSlack < depth) {
-    std::abort();
-  }
+  if (document.Source().size() != size) std::abort();
   for (uint64_t i = 0; i < all.NodeCount(); ++i) ReadNode(all.NodeAt(i), document.Source());
 
   SelectorPtr div(new CSelector(GUMBO_TAG_DIV));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -76,58 +78,111 @@ TEST(DocumentTest, AMovedShortDocumentOutlivesTheOriginal) {
   }
 }
 
-TEST(DocumentTest, MoreThanAThousandParseErrorsFail) {
-  // Every stray end tag is one parse error.
-  const std::string head = "<!DOCTYPE html><html><head></head><body>";
-  CDocument document;
-  document.Parse(head + Repeat("</x>", 1000) + "</body></html>");
-  EXPECT_EQ(document.Root().Tag(), "html");
-  EXPECT_EQ(ErrorOf([&] { document.Parse(head + Repeat("</x>", 1001) + "</body></html>"); }),
-            "HTML parsing failed (max errors reached)");
-  EXPECT_EQ(ErrorOf([&] { document.Parse(head + Repeat("</x>", 50000)); }),
-            "HTML parsing failed (max errors reached)");
+// Deepest element or template of the document's tree (the html element is 1).
+uint64_t TreeDepth(const CDocument& document) {
+  uint64_t deepest = 0;
+  std::vector<std::pair<const GumboNode*, uint64_t>> open{{document.Root().RawNode(), 1}};
+  while (!open.empty()) {
+    auto [node, depth] = open.back();
+    open.pop_back();
+    deepest = std::max(deepest, depth);
+    const GumboVector& children = node->v.element.children;
+    for (unsigned int i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
+        open.emplace_back(child, depth + 1);
+      }
+    }
+  }
+  return deepest;
 }
 
-// A page that parses, or one that is refused before gumbo parses it.
-struct ParseRow {
-  std::string name;
-  std::string html;
-  bool parses;
-};
-
-void ExpectParsedOrRefused(const std::vector<ParseRow>& rows) {
-  for (const ParseRow& row : rows) {
-    SCOPED_TRACE(row.name);
+// Parse errors of any number: the whole page is parsed, its last input included.
+TEST(DocumentTest, NoNumberOfParseErrorsFailsAPage) {
+  const std::string head = "<!DOCTYPE html><html><head></head><body>";
+  const std::string tail = "<input name=last></body></html>";
+  for (const std::string& errors :
+       {Repeat("</x>", 1001), Repeat("</div>", 50000), Repeat(std::string("a\0", 2), 1001),
+        Repeat("<p =x>", 5000), Repeat("&#0;", 2000)}) {
     CDocument document;
-    if (row.parses) {
-      EXPECT_NO_THROW(document.Parse(row.html));
-    } else {
-      EXPECT_EQ(ErrorOf([&] { document.Parse(row.html); }),
-                "HTML parsing failed (max errors reached)");
-    }
+    document.Parse(head + errors + tail);
+    std::string name;
+    EXPECT_TRUE(First(document, "input").GetAttribute("name", name));
+    EXPECT_EQ(name, "last");
   }
 }
 
-TEST(DocumentTest, NestingBeyondTheCapIsRefusedBeforeParsing) {
-  ExpectParsedOrRefused({
-      {"1000 nested divs", Repeat("<div>", 1000) + Repeat("</div>", 1000), true},
-      {"1100 nested divs", Repeat("<div>", 1100) + Repeat("</div>", 1100), false},
-      {"100000 nested divs", Repeat("<div>", 100000), false},
-      {"blocked end tags", Repeat("<span><div></span>", 50000), false},
-      {"deep and long", Repeat("<div>", 1000) + Repeat("<i></i>", 300000), false},
-      {"long and flat", Repeat("<div><i></i></div>", 100000), true},
+// Pages that nest or spread past the caps parse; their tree is flattened at the depth cap,
+// and what follows the padding is in it.
+TEST(DocumentTest, DeepAndWidePagesAreFlattenedNotRefused) {
+  struct Row {
+    std::string name;
+    std::string html;
+  } rows[] = {
+      {"1000 nested divs", Repeat("<div>", 1000) + Repeat("</div>", 1000)},
+      {"100000 nested divs", Repeat("<div>", 100000)},
+      {"blocked end tags", Repeat("<span><div></span>", 50000)},
+      {"deep and long", Repeat("<div>", 1000) + Repeat("<i></i>", 300000)},
+      {"long and flat", Repeat("<div><i></i></div>", 100000)},
       {"textarea below foreignObject",
-       "<svg><foreignObject>" + Repeat("<div><textarea></div></textarea>", 5000), false},
+       "<svg><foreignObject>" + Repeat("<div><textarea></div></textarea>", 5000)},
       {"textarea end tag with a longer name",
-       Repeat("<div><textarea></textareax></div></textarea>", 30000), false},
-      {"script double-escaped", Repeat("<div><script><!--<script></script></div></script>", 100000),
-       false},
-      {"cdata in svg", "<svg>" + Repeat("<g><![CDATA[></g>]]>", 5000), false},
-      {"a tag of 1000 attributes", "<p" + Repeat(" a", 1000) + ">", true},
-      {"a tag of 1001 attributes", "<p" + Repeat(" a", 1001) + ">", false},
-      {"2000 sequential forms", Repeat("<form><p>item<input></form>", 2000), true},
-      {"2000 forms each left open by a div", Repeat("<form><div></form>", 2000), false},
-  });
+       Repeat("<div><textarea></textareax></div></textarea>", 30000)},
+      {"script double-escaped",
+       Repeat("<div><script><!--<script></script></div></script>", 100000)},
+      {"cdata in svg", "<svg>" + Repeat("<g><![CDATA[></g>]]>", 5000)},
+      // An adoption, then svg, a stray end tag and a raw-text element name: once taken for raw
+      // text up to the end of the page.
+      {"adoption, svg and a raw-text name",
+       "<a><div><g><a><svg></t><style>" + Repeat("<div>", 20000)},
+      {"table cells in svg after that adoption",
+       "<a><div><g><a><svg></t>" + Repeat("<td><div>", 20000)},
+      // The pre-scan reads the rest as a CDATA section where gumbo goes on building: the
+      // tree is measured, and what nests too deep blanked.
+      {"cdata after an svg title, repeated",
+       Repeat("<<t><svg><titLe></g><![CDATA[><i><g><b><><main><b><b><b><<b>t><svg><titLe></g>"
+              "<![CDATA[><i><g><b><b><b><b><b><b><b><b>",
+              1000)},
+      {"a tag of 1001 attributes", "<p" + Repeat(" a", 1001) + ">"},
+      {"2000 forms each left open by a div", Repeat("<form><div></form>", 2000)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CDocument document;
+    ASSERT_EQ(ErrorOf([&] { document.Parse(row.html + "<p>after"); }), "");
+    EXPECT_LE(TreeDepth(document), CDocument::kMaxNestingDepth);
+    const std::string text = document.Root().Text();
+    EXPECT_EQ(text.substr(text.size() - 5), "after");
+  }
+}
+
+// A tag keeps its first attributes up to the cap; the rest are blanked, and what follows the
+// tag is parsed as before.
+TEST(DocumentTest, AWideTagKeepsItsFirstAttributes) {
+  std::string page = "<p";
+  for (int i = 0; i < 5000; ++i) page += " a" + std::to_string(i) + "=" + std::to_string(i);
+  page += ">text<input name=last>";
+  CDocument document;
+  document.Parse(page);
+  const CNode p = First(document, "p");
+  ASSERT_EQ(p.AttributeCount(), CDocument::kMaxAttributes);
+  const uint64_t last = CDocument::kMaxAttributes - 1;
+  EXPECT_EQ(p.AttributeName(last), "a" + std::to_string(last));
+  EXPECT_EQ(p.AttributeValue(last), std::to_string(last));
+  EXPECT_EQ(p.Text(), "text");
+  EXPECT_TRUE(First(document, "input").IsValid());
+}
+
+// Formatting elements reopened in every paragraph would have gumbo clone them again and again
+// (this 100 KB page took 575 MB): the scan blanks what would reopen them past the work budget,
+// and the page parses within its memory budget.
+TEST(DocumentTest, FormattingReopenedInEveryParagraphParses) {
+  std::string page = "<body><p>";
+  for (int i = 0; i < 100; ++i) page += "<b id=" + std::to_string(i) + ">";
+  page += Repeat("<p>x", 25000) + "<input name=last>";
+  CDocument document;
+  EXPECT_EQ(ErrorOf([&] { document.Parse(page); }), "");
+  EXPECT_TRUE(First(document, "input").IsValid());
 }
 
 TEST(DocumentTest, ParseFormsAgreeAndTheTextIsKept) {
@@ -185,37 +240,38 @@ struct CountingAllocator {
   long fail_at = 0;
 };
 
-// Pages that stop the installed gumbo on one of its assertions (the first four reach
-// close_current_cell, node_qualified_tag_is and handle_in_table) end in the refusal, with every
-// block gumbo took given back; the neighbouring pages parse.
-TEST(DocumentTest, PagesThatStopGumboAreRefusedAndLeakNothing) {
+// Pages that stop the installed gumbo on one of its assertions (they reach close_current_cell,
+// node_qualified_tag_is and handle_in_table) parse. Most do so once their svg or math elements
+// of table or select names are blanked (none exists in svg or math); the one that still stops
+// gumbo is parsed again without its svg and math markup. Every block a stopped parse took is
+// given back.
+TEST(DocumentTest, PagesThatStopGumboParse) {
   const std::pair<const char*, bool> rows[] = {
-      {"<table><svg><td><title><select></table>", false},
-      {"<table><th><svg><select><foreignObject><table></table><td>", false},
-      {"<math><tbody><annotation-xml encoding=text/html><table><table><![CDATA[x]]>x", false},
-      {"<table><td><svg><select><title><table><table>", false},
+      {"<table><svg><td><title><select></table>", true},
+      {"<table><th><svg><select><foreignObject><table></table><td>", true},
+      {"<math><tbody><annotation-xml encoding=text/html><table><table><![CDATA[x]]>x", true},
+      {"<table><td><svg><select><title><table><table>", true},
       {"<table><svg><title/g><![CDATA[x]]>a", false},
-      {"<table><svg><select><title><select><table>", false},
-      {"<table><td><svg><select><desc><select><td>", false},
-      {"<table><math><select><mi><select><caption>", false},
+      {"<table><svg><select><title><select><table>", true},
+      {"<table><td><svg><select><desc><select><td>", true},
+      {"<table><math><select><mi><select><caption>", true},
       {"<table><td><svg><style><![CDATA[x]]></style></svg>a", true},
       {"<table><caption><svg><![CDATA[x]]>a", true},
       {"<table><td><svg><foreignObject><select><table>", true},
       {"<svg><g><![CDATA[x]]></g><title>t</title></svg>", true},
   };
   CountingAllocator counter;
-  for (const auto& [html, parses] : rows) {
+  for (const auto& [html, keeps_foreign] : rows) {
     SCOPED_TRACE(html);
     {
       CDocument document(counter.Options());
-      EXPECT_EQ(ErrorOf([&] { document.Parse(html); }),
-                parses ? "" : "HTML parsing failed (max errors reached)");
-      if (!parses) {
-        EXPECT_EQ(counter.live, 0);
-        EXPECT_EQ(ErrorOf([&] { document.Root(); }), "document not initialized");
-        document.Parse("<p>after</p>");  // the document and the thread carry on
-        EXPECT_EQ(First(document, "p").Text(), "after");
-      }
+      const std::string page = std::string("<input name=before>") + html;
+      document.Parse(page);
+      EXPECT_EQ(document.Source().size(), page.size());
+      EXPECT_TRUE(First(document, "input").IsValid());
+      const bool foreign = First(document, "svg").IsValid() || First(document, "math").IsValid();
+      EXPECT_EQ(foreign, keeps_foreign);
+      EXPECT_GT(counter.live, 0);
     }
     EXPECT_EQ(counter.live, 0);
   }

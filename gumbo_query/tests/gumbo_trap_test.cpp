@@ -47,15 +47,35 @@ TEST(GumboTrapTest, TheArenaBudgetEndsTheParse) {
   std::string page;
   for (int i = 0; i < 3000; ++i) page += "<p class=c>text</p>";
   EXPECT_EQ(ParseWith(page, kAmple), ParseFailure::kNone);
-  EXPECT_EQ(ParseWith(page, {100000, std::chrono::hours(1)}), ParseFailure::kOutOfMemory);
+  EXPECT_EQ(ParseWith(page, {100000, std::chrono::hours(1)}), ParseFailure::kMemoryBudget);
   EXPECT_EQ(ParseWith(page, {size_t{1} << 30, std::chrono::seconds(0)}), ParseFailure::kTimeBudget);
   // The clock is read once every 1,024 allocations: a short page never sees it.
   EXPECT_EQ(ParseWith("<p>x</p>", {size_t{1} << 30, std::chrono::seconds(0)}), ParseFailure::kNone);
 
   GumboArena::Budget small = GumboArena::BudgetFor(1000);
   GumboArena::Budget large = GumboArena::BudgetFor(size_t{4} << 20);
-  EXPECT_EQ(small.bytes, 64000u + (16u << 20));
+  EXPECT_EQ(small.bytes, 128000u + (16u << 20));
   EXPECT_EQ(large.time, std::chrono::seconds(5));
+}
+
+// A page of one-letter paragraphs is about the densest gumbo fills: some 70 bytes a byte, more
+// than 64 (a budget of 64 a byte refused such a page of 3 MB), well within the budget's 128.
+TEST(GumboTrapTest, TheMemoryBudgetCoversDenseMarkup) {
+  std::string page = "<body>";
+  while (page.size() < (size_t{1} << 20)) page += "<p>x";
+  GumboArena arena;
+  arena.SetBase(kGumboDefaultOptions);
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;
+  options = arena.Wrap(options);
+  arena.Arm(kAmple);
+  GumboOutput* output = nullptr;
+  ASSERT_EQ(TrappedParse(options, page.data(), page.size(), &output), ParseFailure::kNone);
+  const double per_byte = static_cast<double>(arena.LiveBytes()) / static_cast<double>(page.size());
+  EXPECT_GT(per_byte, 64.0);
+  const GumboArena::Budget budget = GumboArena::BudgetFor(page.size());
+  EXPECT_LT(arena.LiveBytes(), budget.bytes - (size_t{16} << 20) - page.size() * 32);
+  arena.FreeAll();
 }
 
 TEST(GumboTrapDeathTest, OutsideAParseTheProcessStillAborts) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <gumbo.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gumbo_query/tree_walk.h"
@@ -17,29 +20,52 @@ std::string Repeat(const std::string& unit, int times) {
   return out;
 }
 
-// Deepest element nesting of the tree gumbo builds for `html`.
+// `html` with what the scan finds blanked.
+std::string Blanked(std::string html, const ScanLimits& limits, ScanMode mode = ScanMode::kNormal) {
+  for (const ByteRange& range : PlanBlanking(html, limits, mode).ranges) {
+    html.replace(range.offset, range.length, range.length, ' ');
+  }
+  return html;
+}
+
+// Deepest element nesting of the tree gumbo builds for `html` (the html element is 1).
 uint64_t GumboDepth(const std::string& html) {
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
   uint64_t deepest = 0;
-  const GumboNode* root = output->root;
-  for (const GumboNode* node = root; node != nullptr; node = tree_walk::Next(node, root)) {
-    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.children.length > 0) continue;
-    uint64_t depth = 0;
-    for (const GumboNode* up = node; up != nullptr; up = up->parent) ++depth;
-    if (depth > deepest) deepest = depth;
+  std::vector<std::pair<const GumboNode*, uint64_t>> open{{output->root, 1}};
+  while (!open.empty()) {
+    auto [node, depth] = open.back();
+    open.pop_back();
+    deepest = std::max(deepest, depth);
+    const GumboVector& children = node->v.element.children;
+    for (unsigned int i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (child->type == GUMBO_NODE_ELEMENT) open.emplace_back(child, depth + 1);
+    }
   }
   gumbo_destroy_output(&kGumboDefaultOptions, output);
   return deepest;
 }
 
+constexpr ScanLimits kSmall{24, 4, 1000};
+
 // Constructions that make gumbo nest deeply while end tags seem to close what they opened;
-// the estimate must never fall below the depth gumbo really builds.
-TEST(NestingScanTest, NeverBelowTheDepthGumboBuilds) {
+// blanked with a small cap, none may come out deeper than the cap.
+TEST(NestingScanTest, NothingNestsPastTheCap) {
   struct Row {
     std::string name;
     std::string html;
   };
   std::vector<Row> rows = {
+      {"adoption, svg, stray end tag and raw-text name",
+       "<a><div><g><a><svg></t><style>" + Repeat("<div>", 3000)},
+      {"table cell in svg after an adoption",
+       "<a><div><g><a><svg></t>" + Repeat("<td><div>", 1500)},
+      {"formatting reopened past a marker left by a table",
+       Repeat("<table><object><b></table>x", 700)},
+      {"adoption with many elements between", Repeat("<b><i><u><s><em><div></b>x", 300)},
+      {"anchors across blocks", Repeat("<a><div><a><p>", 700)},
+      {"nobr across blocks", Repeat("<nobr><div><nobr><p>", 700)},
       {"plain", Repeat("<div>", 1500)},
       {"end tag blocked by a special element", Repeat("<span><div></span>", 800)},
       {"many end tags blocked", Repeat(Repeat("<span>", 20) + "<div>" + Repeat("</span>", 20), 60)},
@@ -167,16 +193,17 @@ TEST(NestingScanTest, NeverBelowTheDepthGumboBuilds) {
                       Repeat(std::string(point) + "<d><" + tag + "><o><p><b>/", 60)});
     }
   }
+  int nesting = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    uint64_t real = GumboDepth(row.html);
-    // The document, html and body nodes and a text leaf are not in the estimate.
-    EXPECT_GE(EstimateNesting(row.html).max_depth + 8, real);
+    if (GumboDepth(row.html) > kSmall.max_depth) ++nesting;
+    EXPECT_LE(GumboDepth(Blanked(row.html, kSmall)), kSmall.max_depth);
   }
+  EXPECT_GT(nesting, 600);
 }
 
-// Sloppy but ordinary markup must stay shallow, or real pages would be refused.
-TEST(NestingScanTest, OrdinaryMarkupStaysShallow) {
+// Sloppy but ordinary markup is left alone: real pages keep their tree.
+TEST(NestingScanTest, OrdinaryMarkupIsLeftAlone) {
   struct Row {
     const char* name;
     std::string html;
@@ -188,6 +215,7 @@ TEST(NestingScanTest, OrdinaryMarkupStaysShallow) {
       {"definition lists", "<dl>" + Repeat("<dt>a<dd>b", 5000)},
       {"inline elements left open", Repeat("<div><span><a href=x>x</div>", 5000)},
       {"bold left open in paragraphs", Repeat("<p><b>x</p>", 5000)},
+      {"misnested bold and paragraphs", Repeat("<b>x<p>y</b>z</p>", 5000)},
       {"fonts left open in cells", "<table>" + Repeat("<tr><td><font size=2>x</td>", 5000)},
       {"script building markup",
        "<script>" + Repeat("for(i=0;i<n;i++)s+='<div><b>';", 5000) + "</script>"},
@@ -196,53 +224,89 @@ TEST(NestingScanTest, OrdinaryMarkupStaysShallow) {
       {"void elements", Repeat("<br><img src=x><input>", 5000)},
       {"headings", Repeat("<h2>a<h3>b", 5000)},
       {"links without end tags", "<div>" + Repeat("<a href=x>link ", 5000)},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_LT(EstimateNesting(row.html).max_depth, 16u);
-  }
-}
-
-// A page of one form per item: gumbo closes each form at its end tag and drops a form start
-// tag while another form is open.
-TEST(NestingScanTest, SequentialFormsStayShallow) {
-  struct Row {
-    const char* name;
-    std::string html;
-  } rows[] = {
-      {"plain", Repeat("<form action=/buy><input name=q></form>", 2000)},
-      {"a p left open in each", Repeat("<form><p>item<input></form>", 2000)},
-      {"in table cells",
+      {"links around blocks", Repeat("<a href=x><div>card</div></a>", 5000)},
+      {"stray end tags", Repeat("<div>x</div></div></span></p>", 5000)},
+      {"one form per item", Repeat("<form action=/buy><input name=q></form>", 2000)},
+      {"a p left open in each form", Repeat("<form><p>item<input></form>", 2000)},
+      {"forms in table cells",
        "<table>" + Repeat("<tr><td><form><input></form></td></tr>", 2000) + "</table>"},
       {"nested form dropped", Repeat("<form><div><form><input></div></form>", 2000)},
-      {"among table rows", "<table>" + Repeat("<form><tr><td>x</td></tr></form>", 2000)},
-      {"list items", "<ul>" + Repeat("<li><form><input></form>", 2000) + "</ul>"},
+      {"forms among table rows", "<table>" + Repeat("<form><tr><td>x</td></tr></form>", 2000)},
+      {"forms in list items", "<ul>" + Repeat("<li><form><input></form>", 2000) + "</ul>"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    uint64_t estimate = EstimateNesting(row.html).max_depth;
-    EXPECT_LT(estimate, 16u);
-    EXPECT_GE(estimate + 8, GumboDepth(row.html));
+    BlankingPlan plan = PlanBlanking(row.html, ScanLimits());
+    EXPECT_TRUE(plan.ranges.empty());
+    EXPECT_LT(plan.model_depth, 16u);
+    EXPECT_LT(GumboDepth(row.html), 16u);
   }
 }
 
-TEST(NestingScanTest, StopsAtTheLimits) {
-  NestingLimits limits;
-  limits.max_depth = 4096;
-  EXPECT_EQ(EstimateNesting(Repeat("<div>", 100000), limits).max_depth, 4097u);
+// Deep padding before the content: the padding is flattened, and the forms, links, inputs,
+// options and images below it stay, within the cap.
+TEST(NestingScanTest, ContentBelowDeepPaddingKeepsItsElements) {
+  const std::string content =
+      "<form action=/login><a href=/help>help</a><div><label>user <input name=u></label>"
+      "<select name=s><option>one<option>two</select><img src=/i.png>"
+      "<button>go</button></div></form>";
+  const std::string paddings[] = {
+      Repeat("<div>", 1100),   Repeat("<span>", 1100),         Repeat("<b class=x>", 1100),
+      Repeat("<ul><li>", 600), Repeat("<table><tr><td>", 400), Repeat("<svg><foreignObject>", 600),
+      Repeat("<label>", 1100),
+  };
+  const std::map<std::string, int> wanted = {{"form", 1},   {"a", 1},   {"input", 1}, {"select", 1},
+                                             {"option", 2}, {"img", 1}, {"button", 1}};
+  for (const std::string& padding : paddings) {
+    SCOPED_TRACE(padding.substr(0, 20));
+    const std::string page = Blanked("<body>" + padding + content, ScanLimits());
+    EXPECT_LE(GumboDepth(page), 512u);
+    GumboOutput* output = gumbo_parse(page.c_str());
+    std::map<std::string, int> found;
+    for (const GumboNode* node = output->root; node != nullptr;
+         node = tree_walk::Next(node, output->root)) {
+      // A link is cloned where it is reopened: count the ones from the source.
+      if (node->type != GUMBO_NODE_ELEMENT || (node->parse_flags & GUMBO_INSERTION_BY_PARSER))
+        continue;
+      const std::string tag = gumbo_normalized_tagname(node->v.element.tag);
+      if (wanted.count(tag) > 0) ++found[tag];
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    EXPECT_EQ(found, wanted);
+  }
+}
 
-  std::string costly = Repeat("<div>", 1000) + Repeat("<i></i>", 10000);
-  limits = NestingLimits();
-  limits.max_work = 1000000;
-  EXPECT_GT(EstimateNesting(costly, limits).work, 1000000u);
-  EXPECT_LE(EstimateNesting(costly, limits).work, 1000000u + 3 * 1001u);
+// Attributes as gumbo's tokenizer splits them; a quoted value holds blanks and equals signs.
+// Past the cap they are blanked, and the tag with its first attributes stays.
+TEST(NestingScanTest, AttributesPastTheCapAreBlanked) {
+  const ScanLimits limits;
+  const std::string head = "<p " + Repeat("a ", 100) + Repeat("b='x y=z' ", 155);
+  const std::string tail = Repeat("c=\"1\" ", 500);
+  const std::string page = head + "k=v " + tail + "/><i x=1>";
+  ASSERT_EQ(limits.max_attributes, 256u);
+  BlankingPlan plan = PlanBlanking(page, limits);
+  ASSERT_EQ(plan.ranges.size(), 1u);
+  EXPECT_EQ(plan.ranges[0].offset, head.size() + 4);
+  EXPECT_EQ(plan.ranges[0].length, tail.size() - 1);
+  EXPECT_TRUE(PlanBlanking(head + "k=v>", limits).ranges.empty());
+  const std::string blanked = Blanked(page, limits);
+  EXPECT_EQ(blanked.substr(0, head.size() + 4), head + "k=v ");
+  EXPECT_EQ(blanked.substr(head.size() + tail.size() + 4), "/><i x=1>");
+}
 
-  // Attributes as gumbo's tokenizer splits them; a quoted value holds blanks and equals signs.
-  std::string many = "<p " + Repeat("a ", 600) + Repeat("b='x y=z' ", 600) + "/>";
-  EXPECT_EQ(EstimateNesting(many).max_attributes, 1200u);
-  limits = NestingLimits();
-  limits.max_attributes = 1000;
-  EXPECT_EQ(EstimateNesting(Repeat(many, 100), limits).max_attributes, 1200u);
+TEST(NestingScanTest, ModesBlankForeignMarkupOrEveryContainer) {
+  const std::string page =
+      "<html><head><title>t</title></head><body><div><svg><g></g></svg><math><mi>x</mi></math>"
+      "<table><tr><td><input name=a><img src=b></td></tr></table></div></body></html>";
+  EXPECT_EQ(
+      Blanked(page, ScanLimits(), ScanMode::kNoForeign),
+      "<html><head><title>t</title></head><body><div>     <g></g></svg>      <mi>x</mi>"
+      "</math><table><tr><td><input name=a><img src=b></td></tr></table></div></body></html>");
+  // "<div><svg><g>", "<math><mi>" and "<table><tr><td>" go; the title, input and image stay.
+  EXPECT_EQ(Blanked(page, ScanLimits(), ScanMode::kLeavesOnly),
+            "<html><head><title>t</title></head><body>" + std::string(13, ' ') + "</g></svg>" +
+                std::string(10, ' ') + "x</mi></math>" + std::string(15, ' ') +
+                "<input name=a><img src=b></td></tr></table></div></body></html>");
 }
 
 }  // namespace

@@ -203,14 +203,18 @@ TEST(NodeTest, TextOwnTextAndRanges) {
 }
 
 TEST(NodeTest, TextOfADeepTreeNeedsNoRecursion) {
+  // Of 1,000 nested elements the document keeps those down to its depth cap, less the levels
+  // it keeps free for forms and links; html and body stand above them.
+  const uint64_t kept = CDocument::kMaxNestingDepth - CDocument::kLimits.reserve - 2;
   std::string html;
   for (int i = 0; i < 1000; ++i) html += "<span>";
   html += "deep";
   for (int i = 0; i < 1000; ++i) html += "</span>";
   CDocument document;
   document.Parse(html);
-  EXPECT_EQ(document.Root().Text(), "deep");
-  EXPECT_EQ(document.Find(*testing_support::TagSelector("span")).NodeCount(), 1000u);
+  // The spans past the cap are blanked: their bytes are the blanks in front of the text.
+  EXPECT_EQ(document.Root().Text(), std::string((1000 - kept) * 6, ' ') + "deep");
+  EXPECT_EQ(document.Find(*testing_support::TagSelector("span")).NodeCount(), kept);
 }
 
 TEST(NodeTest, ParseFlags) {

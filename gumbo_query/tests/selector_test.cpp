@@ -218,6 +218,9 @@ TEST(SelectionTest, SearchesJoinResultsOnceInOrder) {
 }
 
 TEST(SelectionTest, DeepTreesAreWalkedWithoutRecursion) {
+  // Of 1,000 nested elements the document keeps those down to its depth cap, less the levels
+  // it keeps free for forms and links; html and body stand above them.
+  const uint64_t kept = CDocument::kMaxNestingDepth - CDocument::kLimits.reserve - 2;
   std::string html;
   for (int i = 0; i < 1000; ++i) html += "<section>";
   html += "<p>x</p>";
@@ -225,9 +228,11 @@ TEST(SelectionTest, DeepTreesAreWalkedWithoutRecursion) {
   CDocument document;
   document.Parse(html);
   auto has_p = Make(new CUnarySelector(CUnarySelector::kHasDescendant, TagSelector("p").get()));
-  EXPECT_EQ(document.Find(*has_p).NodeCount(), 1002u);  // html, body and the sections
+  EXPECT_EQ(document.Find(*has_p).NodeCount(), kept + 2);  // html, body and the sections
+  // The p past the cap is blanked ("x" stays in the last section) and its end tag makes an
+  // empty one.
   auto contains = Make(new CTextSelector("x", CTextSelector::kContains));
-  EXPECT_EQ(document.Root().Find(*contains).NodeCount(), 1004u);
+  EXPECT_EQ(document.Root().Find(*contains).NodeCount(), kept + 3);
 }
 
 // A search walks the tree once; its answers must be those of Match on each node, in document

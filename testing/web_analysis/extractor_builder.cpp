@@ -1,5 +1,7 @@
 #include "testing/web_analysis/extractor_builder.h"
 
+#include <stdexcept>
+
 namespace web_testing {
 
 ExtractorBuilder& ExtractorBuilder::Url(std::string url) {
@@ -32,11 +34,20 @@ ExtractorBuilder& ExtractorBuilder::EmptyItem(web_analysis::WebDataItem key) {
   return *this;
 }
 
+ExtractorBuilder& ExtractorBuilder::FailingItem(web_analysis::WebDataItem key, std::string error) {
+  m_failures.emplace_back(key, std::move(error));
+  return *this;
+}
+
 std::shared_ptr<web_analysis::WebDataExtractor> ExtractorBuilder::Build() {
   auto extractor = std::make_shared<web_analysis::WebDataExtractor>(m_url, m_body, m_contentType,
                                                                     m_chain, m_tracer);
   for (auto& item : m_items) extractor->SetValue(item.first, std::move(item.second));
   m_items.clear();
+  for (const auto& [key, error] : m_failures) {
+    extractor->SetCalculationFunctor({key},
+                                     [message = error] { throw std::runtime_error(message); });
+  }
   return extractor;
 }
 

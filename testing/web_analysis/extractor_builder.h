@@ -1,7 +1,7 @@
 // ExtractorBuilder: makes a web data extractor for a test from a URL, a body, a content-type
 // header value, a certificate chain and a tracer (each optional), and stores chosen items with
 // SetValue right after construction, so that a test can put a prepared document, node list or
-// digest in place of the computed one. One thread.
+// digest in place of the computed one, or a failure in place of the computation. One thread.
 #ifndef TESTING_WEB_ANALYSIS_EXTRACTOR_BUILDER_H_
 #define TESTING_WEB_ANALYSIS_EXTRACTOR_BUILDER_H_
 
@@ -36,6 +36,9 @@ class ExtractorBuilder {
   }
   // Marks the item computed without a value.
   ExtractorBuilder& EmptyItem(web_analysis::WebDataItem key);
+  // Makes the item's computation throw std::runtime_error `error` (as a document whose parse
+  // ran past its budget does).
+  ExtractorBuilder& FailingItem(web_analysis::WebDataItem key, std::string error);
 
   // Builds a new extractor each call; the pre-stored items are moved into the first one.
   std::shared_ptr<web_analysis::WebDataExtractor> Build();
@@ -47,6 +50,7 @@ class ExtractorBuilder {
   std::shared_ptr<phishing::ssl::ICertificateChain> m_chain;
   std::shared_ptr<ml::ITracer2> m_tracer;
   std::vector<std::pair<web_analysis::WebDataItem, boost::any>> m_items;
+  std::vector<std::pair<web_analysis::WebDataItem, std::string>> m_failures;
 };
 
 // An extractor over the four page inputs, without tracer.

@@ -74,12 +74,14 @@ TEST(CountHtmlTagsTest, OtherPagesAndNilTags) {
 }
 
 TEST(CountHtmlTagsTest, ErrorsOfTheItemsReadPassThrough) {
-  std::string broken = "<html><body>";
-  for (int i = 0; i < 1100; ++i) broken += "</x>";
-  auto page = web_testing::MakeExtractor("http://example.com/", broken, "");
+  auto page = web_testing::ExtractorBuilder()
+                  .Url("http://example.com/")
+                  .Body("<html><body><input></body></html>")
+                  .FailingItem(WebDataItem::Document, "HTML parsing failed (OOM)")
+                  .Build();
   const TagFilter filter = ParseTagFilter("tags(input)");
   EXPECT_EQ(web_testing::ErrorOf([&] { page->CountHtmlTags(filter); }),
-            "HTML parsing failed (max errors reached)");
+            "HTML parsing failed (OOM)");
   EXPECT_EQ(web_testing::ErrorOf([&] { page->CountHtmlTags(filter); }), "Missing value for key: 4");
   auto noType = web_testing::ExtractorBuilder().EmptyItem(WebDataItem::ContentType).Build();
   EXPECT_EQ(web_testing::ErrorOf([&] { noType->CountHtmlTags(filter); }),

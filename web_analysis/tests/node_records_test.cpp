@@ -211,19 +211,23 @@ TEST(NormalizedHtmlHashTest, WhatChangesTheDigest) {
   }
 }
 
-TEST(NormalizedHtmlHashTest, ParseFailuresPassThrough) {
-  EXPECT_EQ(ErrorOf([] { CalcNormalizedHtmlHash(Repeat("</x>", 1001)); }),
-            "HTML parsing failed (max errors reached)");
+// Parse errors of any number fail no hash: the stray end tags add nothing to the tree.
+TEST(NormalizedHtmlHashTest, ParseErrorsFailNoHash) {
+  EXPECT_EQ(CalcNormalizedHtmlHash(Repeat("</x>", 1001)), CalcNormalizedHtmlHash(""));
 }
 
-// Neither the node list, the keys nor the records recurse: 1,000 levels (the document's cap)
-// fit in 64 KiB.
+// Neither the node list, the keys nor the records recurse: a page nesting as deep as the
+// document keeps fits in 64 KiB. Deeper nesting is flattened at that depth.
 TEST(NormalizedHtmlHashTest, DeepPageOnASmallStack) {
-  const std::string page = Repeat("<div>", 1000) + "x" + Repeat("</div>", 1000);
+  const int kept = static_cast<int>(GumboQuery::CDocument::kMaxNestingDepth -
+                                    GumboQuery::CDocument::kLimits.reserve - 2);
+  const std::string page = Repeat("<div>", kept) + "x" + Repeat("</div>", kept);
   std::string digest;
   testing_support::RunOnStack(64 * 1024, [&] { digest = NormalizedHashHex(page); });
   EXPECT_EQ(digest.size(), 64u);
-  EXPECT_NE(digest, NormalizedHashHex(Repeat("<div>", 999) + "x" + Repeat("</div>", 999)));
+  EXPECT_NE(digest,
+            NormalizedHashHex(Repeat("<div>", kept - 1) + "x" + Repeat("</div>", kept - 1)));
+  EXPECT_EQ(digest, NormalizedHashHex(Repeat("<div>", 1000) + "x" + Repeat("</div>", kept)));
 }
 
 }  // namespace

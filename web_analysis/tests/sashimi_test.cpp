@@ -88,13 +88,15 @@ TEST(SashimiTest, UnparsedDocumentFails) {
   EXPECT_EQ(ErrorOf([&] { MakeSashimi(document); }), "document not initialized");
 }
 
-// The walk keeps no stack: 1,000 levels (the document's cap) fit in 32 KiB.
+// A page nesting 1,000 levels is flattened as deep as the document keeps; the walk over it
+// fits in 32 KiB.
 TEST(SashimiTest, DeepPageOnASmallStack) {
+  const int kept = static_cast<int>(CDocument::kMaxNestingDepth - CDocument::kLimits.reserve - 2);
   CDocument document;
   document.Parse(Repeat("<div>", 1000) + "x" + Repeat("</div>", 1000));
   std::pair<std::string, std::string> texts;
   testing_support::RunOnStack(32 * 1024, [&] { texts = MakeSashimi(document); });
-  EXPECT_EQ(texts.first, "doc|html|head|/head|body" + Repeat("|div", 1000) + Repeat("|/div", 1000) +
+  EXPECT_EQ(texts.first, "doc|html|head|/head|body" + Repeat("|div", kept) + Repeat("|/div", kept) +
                              "|/body|/html|/doc");
   EXPECT_EQ(texts.second, texts.first);
 }

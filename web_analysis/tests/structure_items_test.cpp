@@ -142,8 +142,9 @@ TEST(StructureItemsTest, NormalizedHashStopsAtTheDocumentSizeLimit) {
 }
 
 // Without a NUL byte the hash and item Document parse the same bytes, and the page is parsed
-// once; with one the hash parses its own text up to the NUL. A page the parser refuses fails
-// the hash with the parser's error, and the document's own first reader still meets it.
+// once; with one the hash parses its own text up to the NUL. A parse that fails (past its
+// budget) fails the hash with the parser's error, and the document's own first reader still
+// meets it; a document that failed before leaves the hash to its own parse.
 TEST(StructureItemsTest, NormalizedHashSharesTheDocumentOfTheSameBytes) {
   auto page = MakeExtractor("http://example.com/", kPage, "text/html");
   EXPECT_EQ(GetWebDataItem<Digest>(*page, WebDataItem::HtmlNormalizedHash),
@@ -157,19 +158,32 @@ TEST(StructureItemsTest, NormalizedHashSharesTheDocumentOfTheSameBytes) {
             CalcNormalizedHtmlHash(kPage));
   EXPECT_FALSE(cut->HasValue(WebDataItem::Document));
 
+  // Nesting past the cap fails neither: the page is flattened.
   std::string deep = "<html><body>";
   for (uint64_t i = 0; i <= CDocument::kMaxNestingDepth; ++i) deep += "<div>";
-  auto refused = MakeExtractor("http://example.com/", deep, "text/html");
-  const std::string error = ErrorOf([&] { CalcNormalizedHtmlHash(deep); });
-  ASSERT_FALSE(error.empty());
+  auto flattened = MakeExtractor("http://example.com/", deep, "text/html");
+  EXPECT_EQ(GetWebDataItem<Digest>(*flattened, WebDataItem::HtmlNormalizedHash),
+            CalcNormalizedHtmlHash(deep));
+  EXPECT_TRUE(flattened->HasValue(WebDataItem::Document));
+
+  const std::string error = "HTML parsing failed (OOM)";
+  auto failing = [&] {
+    return web_testing::ExtractorBuilder()
+        .Url("http://example.com/")
+        .Body(kPage)
+        .ContentTypeValue("text/html")
+        .FailingItem(WebDataItem::Document, error)
+        .Build();
+  };
+  auto refused = failing();
   EXPECT_EQ(ErrorOf([&] { refused->GetValue(WebDataItem::HtmlNormalizedHash); }), error);
   EXPECT_EQ(ErrorOf([&] { refused->GetValue(WebDataItem::Nodes); }), error);
   EXPECT_EQ(ErrorOf([&] { refused->GetValue(WebDataItem::Document); }), "");
   EXPECT_FALSE(refused->HasValue(WebDataItem::Document));
-  // A document that failed first leaves the hash to its own parse, which fails alike.
-  auto documentFirst = MakeExtractor("http://example.com/", deep, "text/html");
+  auto documentFirst = failing();
   EXPECT_EQ(ErrorOf([&] { documentFirst->GetValue(WebDataItem::Document); }), error);
-  EXPECT_EQ(ErrorOf([&] { documentFirst->GetValue(WebDataItem::HtmlNormalizedHash); }), error);
+  EXPECT_EQ(GetWebDataItem<Digest>(*documentFirst, WebDataItem::HtmlNormalizedHash),
+            CalcNormalizedHtmlHash(kPage));
 }
 
 }  // namespace

@@ -110,12 +110,18 @@ TEST(WebDataExtractorTest, HtmlItemsFailOnOtherContent) {
   EXPECT_FALSE(script->HasValue(WebDataItem::HtmlText));  // a script header skips the body
 }
 
-TEST(WebDataExtractorTest, TooManyParseErrorsLeaveTheDocumentMissing) {
+// Parse errors of any number leave the document; a parse that fails (past its budget) leaves
+// it missing, and is not run again.
+TEST(WebDataExtractorTest, AFailedParseLeavesTheDocumentMissing) {
   std::string body = "<html><body>";
   for (int i = 0; i < 1100; ++i) body += "</x>";
-  auto page = MakeExtractor("http://example.com/", body, "");
-  EXPECT_EQ(ErrorOf([&] { page->GetValue(WebDataItem::Document); }),
-            "HTML parsing failed (max errors reached)");
+  EXPECT_TRUE(MakeExtractor("http://example.com/", body, "")->GetValue(WebDataItem::Document));
+  auto page = web_testing::ExtractorBuilder()
+                  .Url("http://example.com/")
+                  .Body(body)
+                  .FailingItem(WebDataItem::Document, "HTML parsing failed (OOM)")
+                  .Build();
+  EXPECT_EQ(ErrorOf([&] { page->GetValue(WebDataItem::Document); }), "HTML parsing failed (OOM)");
   EXPECT_EQ(ErrorOf([&] { GetWebDataItem<GumboQuery::CDocument>(*page, WebDataItem::Document); }),
             "Missing value for key: 4");
 }

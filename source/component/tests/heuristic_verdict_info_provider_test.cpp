@@ -258,11 +258,15 @@ TEST_F(HeuristicVerdictInfoProviderTest, HtmlItemsWithoutValueGiveZeros) {
 }
 
 TEST_F(HeuristicVerdictInfoProviderTest, AnUnparsablePageStillGivesItsRecord) {
-  // More than 1000 parse errors: the document, and every item made from it, has no value.
-  std::string body = "<html><body><p>verify your account</p>";
-  for (int i = 0; i < 1001; ++i) body += "</span>";
-  body += "</body></html>";
-  Extractor page = web_testing::MakeExtractor("https://h.example/", body, "text/html");
+  // A parse past its budget: the document, and every item made from it, has no value.
+  const std::string body = "<html><body><p>verify your account</p></body></html>";
+  Extractor page =
+      web_testing::ExtractorBuilder()
+          .Url("https://h.example/")
+          .Body(body)
+          .ContentTypeValue("text/html")
+          .FailingItem(web_analysis::WebDataItem::Document, "HTML parsing failed (OOM)")
+          .Build();
   Provider provider = MakeWithWebData(page);
   uf_heuristic::OptionalHtmlInfo html;
   ASSERT_EQ(provider->GetHtmlInfo(&html), tova::sOk);

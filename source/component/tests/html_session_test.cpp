@@ -553,19 +553,27 @@ TEST_F(HtmlSessionTest, NullArgumentsAndInterfaces) {
   EXPECT_EQ(tova::ModuleObjectCounter::Value(), objects);
 }
 
+// The answer `verdict`, given after the page's parse failed (past its budget).
+Script AnswerOverAFailedParse(phishing::Verdict verdict) {
+  return [verdict](const Page& page, uint32_t mode) {
+    page->SetCalculationFunctor({WebDataItem::Document},
+                                [] { throw std::runtime_error("HTML parsing failed (OOM)"); });
+    return Answer(verdict)(page, mode);
+  };
+}
+
 TEST_F(HtmlSessionTest, TraceFailuresLeaveTheVerdictAlone) {
-  // More than 1000 parse errors: every document item fails. The Sashimi lines trace that, the
-  // statistics give the document's digests as zeros, and the questions still answer.
-  std::string page = "<html><body>";
-  for (int i = 0; i < 1001; ++i) page += "</div>";
-  Open(Answer(phishing::CLEAN));
+  // Every document item fails. The Sashimi lines trace that, the statistics give the
+  // document's digests as zeros, and the questions still answer.
+  const std::string page = "<html><body><p>x</p></body></html>";
+  Open(AnswerOverAFailedParse(phishing::CLEAN));
   Add(page);
   tracer.Clear();
   EXPECT_FALSE(Verdict().phishingDetected);
-  EXPECT_TRUE(tracer.Contains("HTML parsing failed (max errors reached)"));
+  EXPECT_TRUE(tracer.Contains("HTML parsing failed (OOM)"));
 
   // With web data the statistics line is still written; the provider is handed out.
-  Open(Answer(phishing::PHISHING));
+  Open(AnswerOverAFailedParse(phishing::PHISHING));
   Add(page);
   tracer.Clear();
   bool detected = false;

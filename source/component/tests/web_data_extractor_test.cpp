@@ -97,9 +97,12 @@ TEST_F(WebDataExtractorObjectTest, HtmlPagesAnswerTheirItems) {
 }
 
 TEST_F(WebDataExtractorObjectTest, FailuresAreConvertedOnceThenAnswerFalse) {
-  std::string body = "<html><body>";
-  for (int i = 0; i < 1100; ++i) body += "</x>";
-  auto* broken = Make(web_testing::MakeExtractor("https://h/", body, "text/html"));
+  auto* broken = Make(web_testing::ExtractorBuilder()
+                          .Url("https://h/")
+                          .Body("<html><body><p>x</p></body></html>")
+                          .ContentTypeValue("text/html")
+                          .FailingItem(WebDataItem::Document, "HTML parsing failed (OOM)")
+                          .Build());
   tova::string8_t text;
   EXPECT_EQ(broken->GetSashimiFull(&text), tova::eExceptionHasNoResultCode);
   EXPECT_EQ(tracer_.Lines().size(), 1u);

@@ -247,15 +247,20 @@ TEST(ScanGoldenTest, WhatEachVerdictCarries) {
   };
   const std::string zeros(64, '0');
 
-  // The substring counts on a page gumbo refuses; its document items are absent.
+  // Over a thousand stray end tags refuse no page: it has its document items and the rules
+  // over them, as the plain login page has.
   std::string out = scan("login_stray_end_tags");
   Json::Value json = ParseJson(LineAfter(out, "statistics, verdict form (Heuristic.target):"));
   EXPECT_EQ(json["verdict"].asString(), "PHISHING") << out;
   EXPECT_FALSE(json["substrings"].empty()) << out;
-  EXPECT_EQ(json["html_normalized_hash"].asString(), zeros) << out;
-  EXPECT_EQ(json["sashimi_full_hash"].asString(), zeros) << out;
-  EXPECT_EQ(json["sashimi_full_len"].asUInt64(), 0u) << out;
-  EXPECT_FALSE(json.isMember("page_language")) << out;
+  EXPECT_EQ(rules(json),
+            rules(ParseJson(LineAfter(scan("login_untrusted"),
+                                      "statistics, verdict form (Heuristic.target):"))))
+      << out;
+  EXPECT_NE(json["html_normalized_hash"].asString(), zeros) << out;
+  EXPECT_NE(json["sashimi_full_hash"].asString(), zeros) << out;
+  EXPECT_GT(json["sashimi_full_len"].asUInt64(), 0u) << out;
+  EXPECT_EQ(json["page_language"].asString(), "en") << out;
   EXPECT_NE(json["html_hash"].asString(), zeros) << out;
 
   // The template fits with its varying texts changed: a V1 rule over the template's name.

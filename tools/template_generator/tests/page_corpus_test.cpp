@@ -147,11 +147,6 @@ TEST(PageCorpusTest, BothLoadersAcceptOrSkipEachPair) {
        DataType::String,
        {},
        {url}},
-      {"page the parser refuses",
-       {{"a", url, std::string(5000, '<') + "div>"}},
-       DataType::String,
-       {"Exception: [HTML parsing failed (max errors reached)][{dir}/a.ur][https://a.example]"},
-       {}},
       {"other encodings read the file as it is",
        {{"a", url, kPage}},
        static_cast<DataType::Value>(7),
@@ -193,6 +188,26 @@ TEST(PageCorpusTest, BothLoadersAcceptOrSkipEachPair) {
       EXPECT_EQ(groups.begin()->second, urls_info) << c.name;
     }
   }
+}
+
+// Parse errors of any number fail no page: one of 5,000 is taken like any other.
+TEST(PageCorpusTest, APageOfManyParseErrorsIsTaken) {
+  const std::string url = "https://a.example";
+  const std::string page = std::string(5000, '<') + "div>";
+  const TestCorpus corpus({{"a", url, page}});
+  auto tracer = std::make_shared<RecordingTracer>();
+  UrlsInfo urls_info;
+  Htmls htmls;
+  LoadHtmls(corpus.Directory(), DataType::String, urls_info, htmls, tracer);
+  EXPECT_TRUE(LinesAt(*tracer, 500).empty());
+  ASSERT_EQ(urls_info.size(), 1u);
+  EXPECT_EQ(urls_info[0].first, url);
+  EXPECT_EQ(htmls[0]->text, page);
+  HtmlGroups groups;
+  UrlPaths urlPaths;
+  LoadHtmlGroups(corpus.Directory(), DataType::String, groups, urlPaths, tracer);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups.begin()->first, NodeKeysOf(page));
 }
 
 // Ids follow the caller's list, parallel to urls_info, in byte-wise order of the URL files.

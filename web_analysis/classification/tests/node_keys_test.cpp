@@ -131,24 +131,25 @@ TEST(RelativeNodeKeysTest, MarkEveryChangeOfLevel) {
   EXPECT_EQ(RelativeNodeKey(shallow[0], 5), "-:NODE_ELEMENT:p");
 }
 
+// Parse errors and nesting past the cap fail no page; a document without a tree fails alike.
 TEST(NodeKeysTest, ParseFailuresPassThrough) {
   std::vector<CNode> list;
   const std::string many_errors = Repeat("</x>", 1001);
-  EXPECT_EQ(ErrorOf([&] { ParseHtmlNodes(many_errors, true, list); }),
-            "HTML parsing failed (max errors reached)");
+  EXPECT_EQ(ErrorOf([&] { ParseHtmlNodes(many_errors, true, list); }), "");
+  EXPECT_EQ(list.size(), 3u);  // html, head and body
+  list.clear();
   const std::string too_deep = Repeat("<div>", CDocument::kMaxNestingDepth + 100);
-  EXPECT_EQ(ErrorOf([&] { ParseHtmlNodes(too_deep, false, list); }),
-            "HTML parsing failed (max errors reached)");
-  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(ErrorOf([&] { ParseHtmlNodes(too_deep, false, list); }), "");
+  EXPECT_EQ(list.size(), CDocument::kMaxNestingDepth - CDocument::kLimits.reserve - 2);
   EXPECT_EQ(ErrorOf([] { GetNodeKeysText(CDocument(), true); }), "document not initialized");
 }
 
-// The walk keeps its own stack: a page nesting 1,000 levels (the document's cap) fits in a
-// 64 KiB thread stack.
+// The walk keeps its own stack: a page nesting as deep as the document keeps fits in a 64 KiB
+// thread stack.
 TEST(NodeKeysTest, DeepPageWalksWithoutRecursion) {
-  const int depth = 1000;
+  const int depth = static_cast<int>(CDocument::kMaxNestingDepth - CDocument::kLimits.reserve - 2);
   CDocument document;
-  document.Parse(Repeat("<div>", depth) + "x" + Repeat("</div>", depth));
+  document.Parse(Repeat("<div>", 1000) + "x" + Repeat("</div>", 1000));
   std::vector<CNode> list;
   std::string keys;
   testing_support::RunOnStack(64 * 1024, [&] {

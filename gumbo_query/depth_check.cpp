@@ -1,0 +1,79 @@
+#include "gumbo_query/depth_check.h"
+
+#include <algorithm>
+
+#include "gumbo_query/tree_walk.h"
+
+namespace GumboQuery {
+namespace {
+
+bool HoldsElements(const GumboNode* node) {
+  const GumboVector& children = node->v.element.children;
+  for (unsigned int i = 0; i < children.length; ++i) {
+    GumboNodeType type = tree_walk::ChildAt(&children, i)->type;
+    if (type == GUMBO_NODE_ELEMENT || type == GUMBO_NODE_TEMPLATE) return true;
+  }
+  return false;
+}
+
+// The source text whose blanking drops `node`; empty for an element the parser made by itself.
+std::string_view SourceOf(const GumboNode* node, std::string_view source) {
+  const GumboElement& element = node->v.element;
+  const GumboStringPiece& piece = (node->parse_flags & GUMBO_INSERTION_CONVERTED_FROM_END_TAG)
+                                      ? element.original_end_tag
+                                      : element.original_tag;
+  if (piece.data == nullptr || piece.length == 0) return {};
+  if (piece.data < source.data() || piece.length > source.size() ||
+      piece.data - source.data() > static_cast<std::ptrdiff_t>(source.size() - piece.length)) {
+    return {};
+  }
+  return std::string_view(piece.data, piece.length);
+}
+
+}  // namespace
+
+// Walks the tree once, keeping for each open node the depth it will have once the elements
+// blanked above it are gone.
+DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const ScanLimits& limits) {
+  struct Frame {
+    const GumboNode* node;
+    unsigned int next;
+    uint64_t kept_depth;  // of the node, or of its nearest ancestor that stays
+  };
+  DepthCheck check;
+  std::vector<Frame> open{{tree.document, 0, 0}};
+  while (!open.empty()) {
+    Frame& frame = open.back();
+    const GumboVector* children = tree_walk::ChildrenOf(frame.node);
+    if (frame.next >= children->length) {
+      open.pop_back();
+      continue;
+    }
+    const GumboNode* child = tree_walk::ChildAt(children, frame.next++);
+    if (child->type != GUMBO_NODE_ELEMENT && child->type != GUMBO_NODE_TEMPLATE) continue;
+    const uint64_t parent_depth = frame.kept_depth;
+    check.depth = std::max<uint64_t>(check.depth, open.size());
+    const GumboElement& element = child->v.element;
+    const ElementKind kind =
+        KindOf(element.tag, element.tag_namespace != GUMBO_NAMESPACE_HTML, !HoldsElements(child));
+    uint64_t kept_depth = parent_depth + 1;
+    if (kept_depth > DeepestAllowed(limits, kind)) {
+      std::string_view text = SourceOf(child, source);
+      if (!text.empty()) {
+        check.ranges.push_back(
+            ByteRange{static_cast<size_t>(text.data() - source.data()), text.size()});
+        kept_depth = parent_depth;
+      }
+    }
+    open.push_back(Frame{child, 0, kept_depth});
+  }
+  std::sort(check.ranges.begin(), check.ranges.end(),
+            [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+  check.ranges.erase(
+      std::unique(check.ranges.begin(), check.ranges.end(),
+                  [](const ByteRange& a, const ByteRange& b) { return a.offset == b.offset; }),
+      check.ranges.end());
+  return check;
+}
+
+}  // namespace GumboQuery
