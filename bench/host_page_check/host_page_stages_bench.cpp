@@ -233,8 +233,9 @@ void MeasurePage(const Engine& engine, const std::string& body, Totals& totals) 
     }
     size_t k = stages.size();
     samples[k++].push_back(TimeRuns(runs, [&] { RegexLookups(engine, resources, text); }));
-    samples[k++].push_back(
-        TimeRuns(runs, [&] { benchmark::DoNotOptimize(GumboQuery::EstimateNesting(text)); }));
+    samples[k++].push_back(TimeRuns(runs, [&] {
+      benchmark::DoNotOptimize(GumboQuery::PlanBlanking(text, GumboQuery::CDocument::kLimits));
+    }));
     std::vector<GumboQuery::CDocument> documents(static_cast<size_t>(runs));
     for (GumboQuery::CDocument& document : documents) {
       try {
