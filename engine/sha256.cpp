@@ -202,9 +202,111 @@ void Sha256::Wipe() {
 }
 
 Sha256::DigestBytes Sha256::Digest(const void* bytes, size_t length) {
-  Sha256 context;
-  context.Update(bytes, length);
-  return context.Final();
+  DigestBytes digest;
+  // A message that fits two blocks with its padding (most digests of the module: node records,
+  // keys, digest texts) is padded in place, with no context to fill.
+  constexpr size_t kShortMessage = 2 * kBlockSize - 9;
+  if (length > kShortMessage) {
+    Sha256 context;
+    context.Update(bytes, length);
+    context.Final(digest.data());
+    return digest;
+  }
+  uint8_t blocks[2 * kBlockSize];
+  const size_t size = length <= kBlockSize - 9 ? kBlockSize : 2 * kBlockSize;
+  if (length > 0) std::memcpy(blocks, bytes, length);
+  blocks[length] = 0x80;
+  std::memset(blocks + length + 1, 0, size - 8 - length - 1);
+  const uint64_t bits = uint64_t{length} << 3;
+  StoreBigEndian32(static_cast<uint32_t>(bits >> 32), blocks + size - 8);
+  StoreBigEndian32(static_cast<uint32_t>(bits), blocks + size - 4);
+  uint32_t state[8];
+  std::memcpy(state, kInitialHash, sizeof(state));
+  Transform(state, blocks, size / kBlockSize);
+  for (int i = 0; i < 8; ++i) StoreBigEndian32(state[i], digest.data() + 4 * i);
+  return digest;
+}
+
+namespace {
+
+// One message of DigestMany in its lane: its whole blocks are read from the message, the last
+// one or two, with the padding, from `tail`.
+struct LaneMessage {
+  uint32_t state[8];
+  const uint8_t* data;
+  size_t wholeBlocks;
+  size_t blocks;
+  size_t next;
+  size_t index;
+  uint8_t tail[2 * Sha256::kBlockSize];
+
+  void Start(std::string_view message, size_t messageIndex) {
+    std::memcpy(state, kInitialHash, sizeof(state));
+    data = reinterpret_cast<const uint8_t*>(message.data());
+    wholeBlocks = message.size() / Sha256::kBlockSize;
+    const size_t rest = message.size() % Sha256::kBlockSize;
+    const size_t tailSize = rest + 9 <= Sha256::kBlockSize ? Sha256::kBlockSize : sizeof(tail);
+    // Sizes known here let the compiler clear with a few vector stores.
+    if (tailSize == Sha256::kBlockSize) {
+      std::memset(tail, 0, Sha256::kBlockSize);
+    } else {
+      std::memset(tail, 0, sizeof(tail));
+    }
+    if (rest > 0) std::memcpy(tail, data + wholeBlocks * Sha256::kBlockSize, rest);
+    tail[rest] = 0x80;
+    const uint64_t bits = uint64_t{message.size()} << 3;
+    StoreBigEndian32(static_cast<uint32_t>(bits >> 32), tail + tailSize - 8);
+    StoreBigEndian32(static_cast<uint32_t>(bits), tail + tailSize - 4);
+    blocks = wholeBlocks + tailSize / Sha256::kBlockSize;
+    next = 0;
+    index = messageIndex;
+  }
+
+  const uint8_t* Block() const {
+    return next < wholeBlocks ? data + next * Sha256::kBlockSize
+                              : tail + (next - wholeBlocks) * Sha256::kBlockSize;
+  }
+};
+
+}  // namespace
+
+void Sha256::DigestMany(const std::string_view* messages, size_t count, DigestBytes* out) {
+  static const bool lanes = sha256_detail::ShaExtensionsAvailable();
+  if (!lanes) {
+    for (size_t i = 0; i < count; ++i) out[i] = Digest(messages[i].data(), messages[i].size());
+    return;
+  }
+  LaneMessage lane[sha256_detail::kMaxLanes];
+  uint32_t* states[sha256_detail::kMaxLanes];
+  const uint8_t* blocks[sha256_detail::kMaxLanes];
+  size_t active = 0;
+  size_t waiting = 0;  // the next message to start
+  while (active < sha256_detail::kMaxLanes && waiting < count) {
+    lane[active].Start(messages[waiting], waiting);
+    states[active] = lane[active].state;
+    ++active;
+    ++waiting;
+  }
+  // lane[0, active) are the busy lanes; states[l] stays lane[l].state.
+  while (active > 0) {
+    for (size_t l = 0; l < active; ++l) blocks[l] = lane[l].Block();
+    sha256_detail::TransformLanesShaExtensions(states, blocks, active);
+    for (size_t l = 0; l < active;) {
+      if (++lane[l].next < lane[l].blocks) {
+        ++l;
+        continue;
+      }
+      DigestBytes& digest = out[lane[l].index];
+      for (int i = 0; i < 8; ++i) StoreBigEndian32(lane[l].state[i], digest.data() + 4 * i);
+      if (waiting < count) {
+        lane[l].Start(messages[waiting], waiting);  // the lane takes the next message
+        ++waiting;
+        ++l;
+      } else if (l < --active) {
+        lane[l] = lane[active];  // the last busy lane moves down, not stepped yet this round
+      }
+    }
+  }
 }
 
 std::string Sha256EmptyHex() {

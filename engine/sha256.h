@@ -48,6 +48,9 @@ class Sha256 {
   static DigestBytes Digest(const std::vector<uint8_t>& bytes) {
     return Digest(bytes.data(), bytes.size());
   }
+  // The digests of `count` messages, out[i] that of messages[i]: the answers of Digest, several
+  // messages compressed side by side where the CPU has the SHA extensions.
+  static void DigestMany(const std::string_view* messages, size_t count, DigestBytes* out);
 
  private:
   void AddBitCount(size_t length);

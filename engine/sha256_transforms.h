@@ -20,6 +20,15 @@ bool ShaExtensionsAvailable();
 // Call only when ShaExtensionsAvailable() is true.
 void TransformShaExtensions(uint32_t state[8], const uint8_t* blocks, size_t count);
 
+// The most states TransformLanesShaExtensions compresses side by side.
+inline constexpr size_t kMaxLanes = 4;
+
+// One block for each of `lanes` (1 to kMaxLanes) independent states: states[i] takes
+// blocks[i]. The same results as TransformShaExtensions of each, in about the time of one.
+// Call only when ShaExtensionsAvailable() is true.
+void TransformLanesShaExtensions(uint32_t* const states[], const uint8_t* const blocks[],
+                                 size_t lanes);
+
 }  // namespace sha256_detail
 
 #endif  // ENGINE_SHA256_TRANSFORMS_H_

@@ -1,7 +1,12 @@
 #include "utils/hex.h"
 
 #include <array>
+#include <cstring>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utils/message_builder.h"
 
@@ -24,15 +29,50 @@ constexpr std::array<uint8_t, 256> MakeDigitTable() {
 
 constexpr std::array<uint8_t, 256> kDigitTable = MakeDigitTable();
 
+// The two digits of every byte value, side by side.
+constexpr std::array<char, 512> MakePairTable() {
+  std::array<char, 512> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    table[2 * byte] = kDigits[byte >> 4];
+    table[2 * byte + 1] = kDigits[byte & 0x0F];
+  }
+  return table;
+}
+
+constexpr std::array<char, 512> kPairTable = MakePairTable();
+
 }  // namespace
 
-std::string ToHex(const void* data, size_t length) {
+void ToHexInto(const void* data, size_t length, char* out) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  std::string hex(2 * length, '\0');
-  for (size_t i = 0; i < length; ++i) {
-    hex[2 * i] = kDigits[bytes[i] >> 4];
-    hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+  size_t i = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time: the nibbles side by side, each made a digit ('0' + n, and 39 more
+  // from 'a' on).
+  const __m128i low = _mm_set1_epi8(0x0F);
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i letters = _mm_set1_epi8('a' - '0' - 10);
+  auto digits = [&](__m128i nibbles) {
+    const __m128i above = _mm_and_si128(_mm_cmpgt_epi8(nibbles, nine), letters);
+    return _mm_add_epi8(_mm_add_epi8(nibbles, zero), above);
+  };
+  for (; i + 16 <= length; i += 16) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(in, 4), low);
+    const __m128i lowNibbles = _mm_and_si128(in, low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                     digits(_mm_unpacklo_epi8(high, lowNibbles)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16),
+                     digits(_mm_unpackhi_epi8(high, lowNibbles)));
   }
+#endif
+  for (; i < length; ++i) std::memcpy(out + 2 * i, &kPairTable[2 * bytes[i]], 2);
+}
+
+std::string ToHex(const void* data, size_t length) {
+  std::string hex(2 * length, '\0');
+  ToHexInto(data, length, hex.data());
   return hex;
 }
 

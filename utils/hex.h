@@ -12,6 +12,8 @@
 namespace utils {
 
 std::string ToHex(const void* data, size_t length);
+// Writes the 2 * length digits to `out`, without a terminating NUL.
+void ToHexInto(const void* data, size_t length, char* out);
 std::string ToHex(std::string_view bytes);
 std::string ToHex(const std::vector<uint8_t>& bytes);
 

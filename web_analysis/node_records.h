@@ -13,10 +13,20 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/sha256.h"
 #include "gumbo_query/node.h"
 #include "web_analysis/classification/attribute_map.h"
 
 namespace web_analysis {
+
+// A lower-case hexadecimal SHA-256 digest in a fixed buffer.
+using HexDigest = std::array<char, 64>;
+inline std::string_view View(const HexDigest& digest) {
+  return std::string_view(digest.data(), digest.size());
+}
+HexDigest Sha256HexDigest(const void* bytes, size_t length);
+// The digest of the message given to `context`, which is finished by it.
+HexDigest Sha256HexDigest(Sha256& context);
 
 // The lower-case hexadecimal SHA-256 of a byte range.
 std::string Sha256Hex(const void* bytes, size_t length);

@@ -15,8 +15,10 @@
 namespace web_analysis {
 
 // Digests the node keys and node records of a node list made by
-// classification::CollectNodes with parser-inserted nodes included.
-std::array<uint8_t, 32> HashNodeList(const std::vector<GumboQuery::CNode>& nodes);
+// classification::CollectNodes with parser-inserted nodes included. `keysText`, when given, is
+// the list's node keys joined (classification::JoinNodeKeys), so that they are not joined again.
+std::array<uint8_t, 32> HashNodeList(const std::vector<GumboQuery::CNode>& nodes,
+                                     const std::string* keysText = nullptr);
 
 // Parses `text` up to its first NUL byte into a document of its own and digests its node keys
 // and node records. The document's parse failures pass through.

@@ -38,8 +38,12 @@ void WebDataExtractor::CalcHtmlNormalizedHash() {
   // both parse the same bytes the same way, and the page is parsed once.
   const std::vector<GumboQuery::CNode>* nodes =
       std::memchr(text.data(), '\0', length) == nullptr ? NodesForHash() : nullptr;
-  const Digest digest =
-      nodes != nullptr ? HashNodeList(*nodes) : CalcNormalizedHtmlHash(text.substr(0, length));
+  // The node keys text, when a reader asked for it, is the keys of these very nodes.
+  const std::string* keys = nodes != nullptr && HasValue(WebDataItem::NodeKeysText)
+                                ? GetWebDataItemPtr<std::string>(*this, WebDataItem::NodeKeysText)
+                                : nullptr;
+  const Digest digest = nodes != nullptr ? HashNodeList(*nodes, keys)
+                                         : CalcNormalizedHtmlHash(text.substr(0, length));
   SetValue(WebDataItem::HtmlNormalizedHash, boost::any(digest));
 }
 
@@ -64,10 +68,11 @@ void WebDataExtractor::CalcHtmlNormalizedHashHex() {
   SetValue(WebDataItem::HtmlNormalizedHashHex, boost::any(HexOf(digest)));
 }
 
+// The keys of item Nodes, which lists the same nodes from the same document.
 void WebDataExtractor::CalcNodeKeysText() {
-  const auto& document =
-      GetWebDataItem<GumboQuery::CDocument>(*this, WebDataItem::Document, ContentType::HTML);
-  SetValue(WebDataItem::NodeKeysText, boost::any(classification::GetNodeKeysText(document, true)));
+  GetWebDataItem<GumboQuery::CDocument>(*this, WebDataItem::Document, ContentType::HTML);
+  const auto& nodes = GetWebDataItem<std::vector<GumboQuery::CNode>>(*this, WebDataItem::Nodes);
+  SetValue(WebDataItem::NodeKeysText, boost::any(classification::JoinNodeKeys(nodes)));
 }
 
 void WebDataExtractor::CalcNodes() {

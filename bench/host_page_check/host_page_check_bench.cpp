@@ -1,26 +1,35 @@
-// The whole page check as a host sees it, through the built libmardel.so and the fake host:
-// create a traffic session, append the page in 64 KiB chunks, GetVerdict,
-// GetHeuristicVerdictInfo, release. Baseline: a bare gumbo parse of the same bytes
-// (gumbo_parse_with_options and gumbo_destroy_output). Pages of 10 KiB, 1 MiB and 10 MiB made
-// by repeating the sample article page's content; set 0 is sample set A, set 1 the generated set
-// of 100,000 items and 1,000 rules. peak_MiB is the most heap in use above the start of the
-// timed loop (every malloc of the process, the module's included).
-//   HostCheck/<set>/<KiB>, BareGumbo/<set>/<KiB>
+// The whole page check as a host runs it, through the built libmardel.so and the fake host
+// (host_page_fixture.h: traffic session with a "text/html" header, 64 KiB appends, GetVerdict,
+// GetHeuristicVerdictInfo, release), against a bare gumbo parse of the same bytes
+// (gumbo_parse_with_options, gumbo_destroy_output), under sample set A and the realistic set of
+// 100,000 items and 1,000 rules (bench_sets.h).
+//
+// Printed first, for each set, over the real-page corpus (corpus_pages.h: every HTML page of
+// 2 KB or more under /usr/share/doc): the verdict counts, and the distribution of the per-page
+// ratio check / bare parse (thread CPU time, the two taking turns, medians of five): median,
+// 90th percentile, worst, and the median over the pages under 10 KB. Then the peak heap of one
+// check of a 10 MiB page (the sample article repeated) against the peak of its bare parse
+// (every malloc of the process, above what was live before). Then the same 10 MiB page as
+// Google Benchmark cases, with their ratio.
+//   HostCheck/<set>/10240, BareGumbo/10240 (set 0: sample set A, 1: realistic)
 // And the check of each adversarial page shape (bench/page_shapes.h) under sample set A, timed
 // against the check of a flat page of the same size in the same loop: "ratio" is the shape's
 // time over the flat page's (the aim is at most 3), "parsed" is 1 when the document parses the
 // shape page (0: refused, its document items empty).
 //   HostShape/<shape>/<KB>
 #include <benchmark/benchmark.h>
-#include <gumbo.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/heap_counter.h"
+#include "bench/host_page_check/bench_sets.h"
+#include "bench/host_page_check/corpus_pages.h"
 #include "bench/host_page_check/host_page_fixture.h"
 #include "bench/page_shapes.h"
 #include "bench/ratio_report.h"
@@ -28,23 +37,75 @@
 
 namespace {
 
-constexpr double kMiB = 1024.0 * 1024.0;
+using host_bench::HostPageCheck;
 
-const host_bench::HostPageCheck& Check(int64_t set) {
-  static std::map<int64_t, std::unique_ptr<host_bench::HostPageCheck>> checks;
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr size_t kLargePage = 10 * 1024 * 1024;
+const char* const kSetNames[] = {"sample set A", "realistic 100k"};
+
+const HostPageCheck& Check(int64_t set) {
+  static std::map<int64_t, std::unique_ptr<HostPageCheck>> checks;
   auto& check = checks[set];
   if (!check) {
-    check = std::make_unique<host_bench::HostPageCheck>(set == 0 ? host_bench::SampleSetA()
-                                                                 : host_bench::GeneratedSet());
+    check = std::make_unique<HostPageCheck>(set == 0 ? host_bench::SampleSetA()
+                                                     : host_bench::RealisticSet());
   }
   return *check;
 }
 
-const std::string& Page(int64_t kib) {
-  static std::map<int64_t, std::string> pages;
-  std::string& page = pages[kib];
-  if (page.empty()) page = host_bench::RepeatedPage(static_cast<size_t>(kib) * 1024);
+const std::string& LargePage() {
+  static const std::string page = host_bench::RepeatedPage(kLargePage);
   return page;
+}
+
+void PrintCorpusRatios(int64_t set) {
+  const HostPageCheck& check = Check(set);
+  std::map<std::string, size_t> verdicts;
+  std::vector<double> ratios;
+  std::vector<size_t> sizes;
+  size_t bytes = 0;
+  for (const host_bench::CorpusPage& page : host_bench::CorpusPages()) {
+    std::string verdict;
+    check.CheckPage(page.text, &verdict);  // also the warm-up
+    ++verdicts[verdict];
+    auto bare = [&] { host_bench::BareParse(page.text); };
+    const int runs = host_bench::RunsPerSample(bare);
+    const host_bench::PairedMedians medians = host_bench::InterleavedMedians(
+        [&] { benchmark::DoNotOptimize(check.CheckPage(page.text)); }, bare, runs);
+    ratios.push_back(medians.subject / medians.baseline);
+    sizes.push_back(page.text.size());
+    bytes += page.text.size();
+  }
+  const host_bench::RatioSummary summary = host_bench::Summarise(ratios, sizes);
+  std::printf("%s: %zu pages (%.1f MB) of 2 KB or more under /usr/share/doc; verdicts:",
+              kSetNames[set], summary.pages, static_cast<double>(bytes) / 1e6);
+  for (const auto& [verdict, count] : verdicts) std::printf(" %s %zu", verdict.c_str(), count);
+  std::printf(
+      "\n  check / bare parse per page: median %.3f, p90 %.3f, worst %.3f; pages under 10 KB "
+      "(%zu): median %.3f\n",
+      summary.median, summary.p90, summary.worst, summary.smallPages, summary.smallMedian);
+  std::fflush(stdout);
+}
+
+// The peak heap of one call of `run` above what is live before it.
+template <class Run>
+double PeakMiB(Run run) {
+  const size_t start = mardel_bench::ResetHeapPeak();
+  run();
+  return static_cast<double>(mardel_bench::PeakHeapBytes() - start) / kMiB;
+}
+
+void PrintLargePagePeaks() {
+  const std::string& page = LargePage();
+  host_bench::BareParse(page);  // warm
+  const double bare = PeakMiB([&] { host_bench::BareParse(page); });
+  for (int64_t set : {0, 1}) {
+    Check(set).CheckPage(page);  // warm
+    const double check = PeakMiB([&] { Check(set).CheckPage(page); });
+    std::printf("%s: 10 MiB page peak heap: check %.1f MiB, bare parse %.1f MiB, ratio %.3f\n",
+                kSetNames[set], check, bare, check / bare);
+  }
+  std::fflush(stdout);
 }
 
 void ReportPage(benchmark::State& state, const std::string& page, size_t peakStart) {
@@ -54,29 +115,26 @@ void ReportPage(benchmark::State& state, const std::string& page, size_t peakSta
 }
 
 void BM_HostCheck(benchmark::State& state) {
-  const host_bench::HostPageCheck& check = Check(state.range(0));
-  const std::string& page = Page(state.range(1));
-  state.SetLabel(check.Verdict(page));  // also the warm-up
+  const HostPageCheck& check = Check(state.range(0));
+  const std::string& page = LargePage();
+  std::string verdict;
+  check.CheckPage(page, &verdict);  // also the warm-up
+  state.SetLabel(verdict);
   const size_t start = mardel_bench::ResetHeapPeak();
   for (auto _ : state) benchmark::DoNotOptimize(check.CheckPage(page));
   ReportPage(state, page, start);
 }
 
 void BM_BareGumbo(benchmark::State& state) {
-  const std::string& page = Page(state.range(1));
-  auto parse = [&] {
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-    benchmark::DoNotOptimize(output->root);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-  };
-  parse();  // warm
+  const std::string& page = LargePage();
+  host_bench::BareParse(page);  // warm
   const size_t start = mardel_bench::ResetHeapPeak();
-  for (auto _ : state) parse();
+  for (auto _ : state) host_bench::BareParse(page);
   ReportPage(state, page, start);
 }
 
-BENCHMARK(BM_HostCheck)->ArgsProduct({{0, 1}, {10, 1024, 10240}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareGumbo)->ArgsProduct({{0, 1}, {10, 1024, 10240}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostCheck)->ArgsProduct({{0, 1}, {10240}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareGumbo)->Arg(10240)->Unit(benchmark::kMillisecond);
 
 bool DocumentParses(const std::string& page) {
   GumboQuery::CDocument document;
@@ -129,5 +187,8 @@ const bool shapes_registered = (RegisterShapes(), true);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return mardel_bench::RunWithRatios(argc, argv, {{"BM_HostCheck", "BM_BareGumbo"}});
+  for (int64_t set : {0, 1}) PrintCorpusRatios(set);
+  PrintLargePagePeaks();
+  return mardel_bench::RunWithRatios(
+      argc, argv, {{"BM_HostCheck/0", "BM_BareGumbo"}, {"BM_HostCheck/1", "BM_BareGumbo"}});
 }

@@ -1,8 +1,9 @@
 // The whole page check of host_page_check_bench on 1, 2, 4 and 8 threads, each with its own
-// sessions over one service and so one engine: the generated set of 100,000 items and 1,000
-// rules, pages of 10 KiB and 1 MiB. Wall time; pages/s is the pages of all threads per second.
-// After the table, each thread count's pages per second divided by one thread's. No heap
-// counter here: its shared counter would be a contended write on every allocation.
+// sessions over one service and so one engine: the realistic set of 100,000 items and 1,000
+// rules (bench_sets.h), pages of 10 KiB and 1 MiB (the sample article repeated). Wall time; pages/s
+// is the pages of all threads per second. After the table, each thread count's pages per second
+// divided by one thread's. No heap counter here: its shared counter would be a contended write on
+// every allocation.
 //   HostCheckThreads/<KiB>/real_time/threads:<n>
 #include <benchmark/benchmark.h>
 
@@ -12,13 +13,14 @@
 #include <string>
 #include <utility>
 
+#include "bench/host_page_check/bench_sets.h"
 #include "bench/host_page_check/host_page_fixture.h"
 #include "bench/ratio_report.h"
 
 namespace {
 
 const host_bench::HostPageCheck& Check() {
-  static const host_bench::HostPageCheck check(host_bench::GeneratedSet());
+  static const host_bench::HostPageCheck check(host_bench::RealisticSet());
   return check;
 }
 

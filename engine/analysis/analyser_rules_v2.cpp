@@ -21,8 +21,9 @@ RuleCheckResult AnalyserRulesV2::CheckRule(const RuleInfoV2& rule, const MatchRe
   if (!rule.tree) throw std::runtime_error("Rule AST is empty");
 
   RuleCheckResult result;
-  const auto& root = dynamic_cast<const logical_ast::BoolNode&>(*rule.tree);
-  const bool triggered = context.EvaluateRule(root, std::move(page), &matches);
+  const logical_ast::BoolNode* root = rule.tree->AsBool();
+  if (root == nullptr) throw std::bad_cast();
+  const bool triggered = context.EvaluateRule(*root, std::move(page), &matches);
   if (!triggered && !detailed) return result;
 
   // Only what this rule added: the page list also holds the records of earlier rules.

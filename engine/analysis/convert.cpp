@@ -37,12 +37,13 @@ class RegexGetter {
                                   const ISessionResources* resources) const {
     utils::regex::pcre2::IRegexContext* context =
         resources != nullptr ? resources->GetRegexContext() : nullptr;
-    if (const auto* text = dynamic_cast<const logical_ast::IStringValue*>(m_operand.get())) {
+    const logical_ast::Node* operand = m_operand.get();
+    if (const logical_ast::IStringValue* text = operand ? operand->AsText() : nullptr) {
       std::optional<std::string> value = text->GetValue(std::move(page), resources);
       if (!value) return std::nullopt;
       return m_pattern.Captures(*value, context);
     }
-    if (const auto* list = dynamic_cast<const logical_ast::IVectorStringValue*>(m_operand.get())) {
+    if (const logical_ast::IVectorStringValue* list = operand ? operand->AsTexts() : nullptr) {
       std::optional<Texts> values = list->GetValue(std::move(page), resources);
       if (!values) return std::nullopt;
       Texts captures;

@@ -24,16 +24,26 @@ class WebDataExtractor;
 namespace logical_ast {
 
 class Computer;
+class BoolNode;
+class IStringValue;
+class IVectorStringValue;
 
 using PagePtr = std::shared_ptr<web_analysis::WebDataExtractor>;
 
+// The kind of a node is asked through As*, one virtual call each, on every evaluation: the
+// operands of an operator are typed as Node.
 class Node {
  public:
   virtual ~Node() = default;
+  // This node as a boolean node, a text node or a list node; null when it is not one.
+  virtual const BoolNode* AsBool() const { return nullptr; }
+  virtual const IStringValue* AsText() const { return nullptr; }
+  virtual const IVectorStringValue* AsTexts() const { return nullptr; }
 };
 
 class BoolNode : public Node {
  public:
+  const BoolNode* AsBool() const final { return this; }
   virtual bool Evaluate(Computer* context, PagePtr page,
                         const phishing::analysis::MatchResults* matches) const = 0;
 };
@@ -41,12 +51,14 @@ class BoolNode : public Node {
 // Empty optional: the page has no such value (not an error).
 class IStringValue : public Node {
  public:
+  const IStringValue* AsText() const final { return this; }
   virtual std::optional<std::string> GetValue(
       PagePtr page, const phishing::ISessionResources* resources) const = 0;
 };
 
 class IVectorStringValue : public Node {
  public:
+  const IVectorStringValue* AsTexts() const final { return this; }
   virtual std::optional<std::vector<std::string>> GetValue(
       PagePtr page, const phishing::ISessionResources* resources) const = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/logical_ast/operators.h"
 
 #include <stdexcept>
+#include <typeinfo>
 
 namespace logical_ast {
 
@@ -8,7 +9,9 @@ using phishing::analysis::MatchResults;
 
 bool IOperator::EvaluateOperand(const Node& operand, Computer* context, const PagePtr& page,
                                 const MatchResults* matches) {
-  return dynamic_cast<const BoolNode&>(operand).Evaluate(context, page, matches);
+  const BoolNode* node = operand.AsBool();
+  if (node == nullptr) throw std::bad_cast();
+  return node->Evaluate(context, page, matches);
 }
 
 void IOperatorUnary::Validate() const {

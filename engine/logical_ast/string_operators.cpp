@@ -22,8 +22,8 @@ struct Operand {
 
   explicit Operand(const Node* node) {
     if (node == nullptr) return;
-    text = dynamic_cast<const IStringValue*>(node);
-    if (text == nullptr) list = dynamic_cast<const IVectorStringValue*>(node);
+    text = node->AsText();
+    if (text == nullptr) list = node->AsTexts();
   }
   bool IsValue() const { return text != nullptr || list != nullptr; }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -138,6 +139,48 @@ TEST(Sha256Test, BothCompressionPathsAgreeOnRandomBlocks) {
       sha256_detail::TransformPortable(portable, data, count);
       sha256_detail::TransformShaExtensions(extensions, data, count);
       ASSERT_EQ(0, std::memcmp(portable, extensions, sizeof(portable))) << count << " blocks";
+    }
+  }
+}
+
+// Lanes finish at different blocks and take the next message: counts below and above the
+// lanes, lengths around the one- and two-block padding and longer ones, out of order.
+TEST(Sha256Test, ManyDigestsAnswerAsOneAtATime) {
+  std::mt19937 random(13);
+  for (size_t count : {0, 1, 3, 4, 5, 9, 40}) {
+    std::vector<std::string> messages;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t length = i % 3 == 0 ? random() % 300 : 50 + random() % 20;
+      messages.push_back(RandomBytes(random, length));
+    }
+    std::vector<std::string_view> views(messages.begin(), messages.end());
+    std::vector<Sha256::DigestBytes> digests(count);
+    Sha256::DigestMany(views.data(), count, digests.data());
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(digests[i], Sha256::Digest(messages[i])) << count << " messages, " << i;
+    }
+  }
+}
+
+TEST(Sha256Test, LanesAgreeWithOneStateAtATime) {
+  if (!sha256_detail::ShaExtensionsAvailable()) GTEST_SKIP() << "CPU has no SHA extensions";
+  std::mt19937 random(17);
+  for (size_t lanes = 1; lanes <= sha256_detail::kMaxLanes; ++lanes) {
+    const std::string blocks = RandomBytes(random, 64 * lanes);
+    uint32_t states[sha256_detail::kMaxLanes][8];
+    uint32_t expected[sha256_detail::kMaxLanes][8];
+    uint32_t* pointers[sha256_detail::kMaxLanes];
+    const uint8_t* inputs[sha256_detail::kMaxLanes];
+    for (size_t l = 0; l < lanes; ++l) {
+      for (uint32_t& word : states[l]) word = random();
+      std::memcpy(expected[l], states[l], sizeof(states[l]));
+      inputs[l] = reinterpret_cast<const uint8_t*>(blocks.data()) + 64 * l;
+      sha256_detail::TransformShaExtensions(expected[l], inputs[l], 1);
+      pointers[l] = states[l];
+    }
+    sha256_detail::TransformLanesShaExtensions(pointers, inputs, lanes);
+    for (size_t l = 0; l < lanes; ++l) {
+      EXPECT_EQ(0, std::memcmp(states[l], expected[l], sizeof(states[l]))) << lanes << " lanes";
     }
   }
 }

@@ -26,6 +26,15 @@ TEST(HexTest, EncodesLowerCaseOverEveryForm) {
   EXPECT_EQ(utils::ToHex(std::string("\x00\xab\xff", 3)), "00abff");
   EXPECT_EQ(utils::ToHex(Bytes{}), "");
   EXPECT_EQ(utils::ToHex(nullptr, 0), "");
+  // 16 bytes and more go through the vector path, the rest byte by byte.
+  std::string digits;
+  for (int i = 0; i < 5; ++i) digits += "\x01\x23\x45\x67\x89\xab\xcd\xef";
+  std::string expected;
+  for (int i = 0; i < 5; ++i) expected += "0123456789abcdef";
+  EXPECT_EQ(utils::ToHex(digits), expected);
+  char out[6];
+  utils::ToHexInto("\xfe\x0a\x90", 3, out);
+  EXPECT_EQ(std::string(out, sizeof out), "fe0a90");
 }
 
 TEST(HexTest, DecodesEitherCaseAndRoundTripsEveryByte) {

@@ -14,14 +14,41 @@ namespace {
 
 int32_t Level(const CNode& node) { return static_cast<int32_t>(node.UserValue()); }
 
+// ":", the kind name, ":" and, for an element, the tag, for every kind and every tag gumbo
+// knows: built once, then only read.
+struct KeyEnds {
+  std::string kinds[CNode::NODE_TEMPLATE + 1];
+  std::string elements[GUMBO_TAG_LAST + 1];
+};
+
+const KeyEnds& KeyEndTable() {
+  static const KeyEnds table = [] {
+    KeyEnds ends;
+    for (uint32_t type = 0; type <= CNode::NODE_TEMPLATE; ++type) {
+      ends.kinds[type] = std::string(":") + GumboQuery::NodeTypeName(type) + ":";
+    }
+    for (int tag = 0; tag <= GUMBO_TAG_LAST; ++tag) {
+      ends.elements[tag] =
+          ends.kinds[CNode::NODE_ELEMENT] + gumbo_normalized_tagname(static_cast<GumboTag>(tag));
+    }
+    return ends;
+  }();
+  return table;
+}
+
 // ":", the kind name, ":" and, for an element, the tag: the part after the level.
 void AppendKindAndTag(const CNode& node, std::string& key) {
-  CNode::NodeType type = node.Type();
-  key += ':';
-  key += GumboQuery::NodeTypeName(type);
-  key += ':';
-  if (type == CNode::NODE_ELEMENT) key += node.Tag();
+  const CNode::NodeType type = node.Type();
+  const KeyEnds& ends = KeyEndTable();
+  key +=
+      type == CNode::NODE_ELEMENT ? ends.elements[node.RawNode()->v.element.tag] : ends.kinds[type];
 }
+
+// Room for a typical key ("12:NODE_ELEMENT:div|") so that joining rarely grows the text.
+constexpr size_t kTypicalKeySize = 24;
+constexpr size_t kPrefetchAhead = 16;
+
+}  // namespace
 
 void AppendNodeKey(const CNode& node, std::string& out) {
   char digits[16];
@@ -29,11 +56,6 @@ void AppendNodeKey(const CNode& node, std::string& out) {
   out.append(digits, end);
   AppendKindAndTag(node, out);
 }
-
-// Room for a typical key ("12:NODE_ELEMENT:div|") so that joining rarely grows the text.
-constexpr size_t kTypicalKeySize = 24;
-
-}  // namespace
 
 std::string MakeNodeKey(const CNode& node) {
   std::string key;
@@ -45,9 +67,11 @@ std::string MakeNodeKey(const CNode& node) {
 std::string JoinNodeKeys(const std::vector<CNode>& list) {
   std::string joined;
   joined.reserve(list.size() * kTypicalKeySize);
-  for (const CNode& node : list) {
-    if (!joined.empty()) joined += '|';
-    AppendNodeKey(node, joined);
+  for (size_t i = 0; i < list.size(); ++i) {
+    // The nodes lie far apart in memory: each is asked for a few keys ahead.
+    if (i + kPrefetchAhead < list.size()) __builtin_prefetch(list[i + kPrefetchAhead].RawNode());
+    if (i != 0) joined += '|';
+    AppendNodeKey(list[i], joined);
   }
   return joined;
 }

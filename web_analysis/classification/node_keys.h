@@ -17,6 +17,8 @@ namespace classification {
 
 // The key of one node, its caller value printed as a signed level.
 std::string MakeNodeKey(const GumboQuery::CNode& node);
+// The same key, appended to `out`.
+void AppendNodeKey(const GumboQuery::CNode& node, std::string& out);
 
 // The keys of `list` joined with "|"; "" for an empty list.
 std::string JoinNodeKeys(const std::vector<GumboQuery::CNode>& list);

@@ -22,32 +22,41 @@ const std::bitset<CNode::NODE_TEMPLATE + 1>& ListedNodeTypes() {
 
 void CollectNodes(CNode root, bool includeInserted, std::vector<CNode>& list) {
   const auto& listed = ListedNodeTypes();
-  auto append = [&](const CNode& node) {
-    if (includeInserted || !node.IsInsertedByParser()) list.push_back(node);
+  auto append = [&](GumboNode* node, int32_t level) {
+    if (includeInserted || (node->parse_flags & GUMBO_INSERTION_BY_PARSER) == 0) {
+      list.emplace_back(node);
+      list.back().SetUserValue(static_cast<uint32_t>(level));
+    }
   };
-  // One frame per element on the path from the root: the element, its next child to visit and
-  // the level of its children. Siblings are visited in order, so the list comes out in
-  // pre-order and the frames never outnumber the depth.
+  // One frame per element on the path from the root: the element's children, the next one to
+  // visit and their level. Siblings are visited in order, so the list comes out in pre-order
+  // and the frames never outnumber the depth. Only elements have children here.
   struct Frame {
-    CNode node;
-    uint64_t next;
+    const GumboVector* children;
+    unsigned int next;
     int32_t level;
   };
+  auto childrenOf = [](const GumboNode* node) {
+    return node->type == GUMBO_NODE_ELEMENT && node->v.element.children.length > 0
+               ? &node->v.element.children
+               : nullptr;
+  };
   std::vector<Frame> path;
-  append(root);
-  if (root.ChildCount() > 0) path.push_back({root, 0, 1});
+  root.ChildCount();  // throws for an invalid handle; every node below is the tree's own
+  append(root.RawNode(), static_cast<int32_t>(root.UserValue()));
+  if (const GumboVector* children = childrenOf(root.RawNode())) path.push_back({children, 0, 1});
   while (!path.empty()) {
     Frame& frame = path.back();
-    if (frame.next == frame.node.ChildCount()) {
+    if (frame.next == frame.children->length) {
       path.pop_back();
       continue;
     }
-    CNode child = frame.node.ChildAt(frame.next++);
-    if (!listed.test(child.Type())) continue;
+    GumboNode* child = static_cast<GumboNode*>(frame.children->data[frame.next++]);
+    if (child->type > GUMBO_NODE_TEMPLATE) CNode(child).Type();  // "Unknown type: N"
+    if (!listed.test(child->type)) continue;
     const int32_t level = frame.level;  // `frame` may move when the path grows
-    child.SetUserValue(static_cast<uint32_t>(level));
-    append(child);
-    if (child.ChildCount() > 0) path.push_back({child, 0, level + 1});
+    append(child, level);
+    if (const GumboVector* children = childrenOf(child)) path.push_back({children, 0, level + 1});
   }
 }
 

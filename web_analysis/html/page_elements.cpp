@@ -10,10 +10,52 @@ namespace web_analysis {
 namespace html {
 namespace {
 
-// The non-empty texts of `attribute` of every node that `selector` selects.
-std::vector<std::string> AttributeTexts(const GumboQuery::CDocument& document, const char* selector,
+// The root's child element with `tag` (gumbo makes one head and at most one body element, both
+// children of the root), or null.
+const GumboNode* RootChild(const GumboQuery::CDocument& document, GumboTag tag) {
+  const GumboQuery::CNode root = document.Root();
+  for (uint64_t i = 0; i < root.ChildCount(); ++i) {
+    const GumboNode* child = root.ChildAt(i).RawNode();
+    if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == tag) return child;
+  }
+  return nullptr;
+}
+
+// The elements with `tag` among `top` and its descendants, in document order, the walk going
+// down through elements only, as the selector searches do.
+std::vector<const GumboNode*> ElementsWithTag(const GumboNode* top, GumboTag tag) {
+  std::vector<const GumboNode*> found;
+  const GumboNode* node = top;
+  while (node != nullptr) {
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag) found.push_back(node);
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.children.length > 0) {
+      node = static_cast<const GumboNode*>(node->v.element.children.data[0]);
+      continue;
+    }
+    // On to the next sibling of the node or of its nearest ancestor below `top` that has one.
+    const GumboNode* next = nullptr;
+    for (; node != top && next == nullptr; node = node->parent) {
+      const GumboVector& siblings = node->parent->v.element.children;
+      if (node->index_within_parent + 1 < siblings.length) {
+        next = static_cast<const GumboNode*>(siblings.data[node->index_within_parent + 1]);
+      }
+    }
+    node = next;
+  }
+  return found;
+}
+
+// What `selector` selects in the document, where every match lies in the head element:
+// searched from there, as gumbo makes one head element, a child of the root.
+GumboQuery::CSelection FindInHead(const GumboQuery::CDocument& document, const char* selector) {
+  const GumboNode* head = RootChild(document, GUMBO_TAG_HEAD);
+  if (head == nullptr) return GumboQuery::CSelection();
+  return GumboQuery::CNode(const_cast<GumboNode*>(head)).Find(selector);
+}
+
+// The non-empty texts of `attribute` of every node of `selection`.
+std::vector<std::string> AttributeTexts(const GumboQuery::CSelection& selection,
                                         const char* attribute) {
-  const GumboQuery::CSelection selection = document.Find(selector);
   std::vector<std::string> texts;
   std::string value;
   for (uint64_t i = 0; i < selection.NodeCount(); ++i) {
@@ -43,7 +85,7 @@ bool HasImageExtension(const std::string& href) {
 }  // namespace
 
 std::vector<std::string> GetHeaderTitles(const GumboQuery::CDocument& document) {
-  const GumboQuery::CSelection selection = document.Find("html head title");
+  const GumboQuery::CSelection selection = FindInHead(document, "html head title");
   std::vector<std::string> titles;
   titles.reserve(selection.NodeCount());
   for (uint64_t i = 0; i < selection.NodeCount(); ++i) titles.push_back(selection.NodeAt(i).Text());
@@ -62,11 +104,13 @@ std::vector<std::string> GetHeaderTitles(const GumboQuery::CDocument& document) 
   return titles;
 }
 
+// What "html body input" selects: the input elements below the body element.
 std::vector<InputInfo> GetInputs(const GumboQuery::CDocument& document) {
-  const GumboQuery::CSelection selection = document.Find("html body input");
+  const GumboNode* body = RootChild(document, GUMBO_TAG_BODY);
   std::vector<InputInfo> inputs;
-  for (uint64_t i = 0; i < selection.NodeCount(); ++i) {
-    const GumboQuery::CNode node = selection.NodeAt(i);
+  if (body == nullptr) return inputs;
+  for (const GumboNode* found : ElementsWithTag(body, GUMBO_TAG_INPUT)) {
+    const GumboQuery::CNode node(const_cast<GumboNode*>(found));
     InputInfo input;
     std::string text;
     if (node.GetAttribute("value", text)) input.value = text;
@@ -77,11 +121,11 @@ std::vector<InputInfo> GetInputs(const GumboQuery::CDocument& document) {
 }
 
 std::vector<std::string> GetHeadLinks(const GumboQuery::CDocument& document) {
-  return AttributeTexts(document, "html head link", "href");
+  return AttributeTexts(FindInHead(document, "html head link"), "href");
 }
 
 std::vector<std::string> GetFaviconCandidates(const GumboQuery::CDocument& document) {
-  const GumboQuery::CSelection selection = document.Find("html head link");
+  const GumboQuery::CSelection selection = FindInHead(document, "html head link");
   std::vector<std::string> candidates;
   std::string rel;
   std::string href;
@@ -95,16 +139,13 @@ std::vector<std::string> GetFaviconCandidates(const GumboQuery::CDocument& docum
 }
 
 std::vector<std::string> GetImageSources(const GumboQuery::CDocument& document) {
-  return AttributeTexts(document, "img", "src");
+  return AttributeTexts(document.Find("img"), "src");
 }
 
+// The first html element in document order is the root.
 std::optional<std::string> GetPageLanguage(const GumboQuery::CDocument& document) {
-  const GumboQuery::CSelection selection = document.Find("html");
   std::string lang;
-  if (selection.NodeCount() == 0 || !selection.NodeAt(0).GetAttribute("lang", lang) ||
-      lang.empty()) {
-    return std::nullopt;
-  }
+  if (!document.Root().GetAttribute("lang", lang) || lang.empty()) return std::nullopt;
   return lang;
 }
 

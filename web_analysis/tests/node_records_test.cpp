@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/sha256.h"
 #include "gumbo_query/document.h"
 #include "utils/hex.h"
+#include "utils/lines.h"
+#include "web_analysis/classification/attribute_map.h"
+#include "web_analysis/classification/node_keys.h"
 #include "web_analysis/classification/node_list.h"
 #include "web_analysis/classification/tests/test_support.h"
 #include "web_analysis/normalized_html_hash.h"
@@ -81,6 +85,94 @@ TEST(NodeRecordsTest, OnlyElementsTextsAndCdataHaveRecords) {
   std::vector<std::string> records;
   EXPECT_EQ(ErrorOf([&] { AddNodeRecord(5, comment, records); }), "Incorrect node: 5");
   EXPECT_TRUE(records.empty());
+}
+
+// The normalised hash as its record texts define it, one std::string for every text and digest
+// and one attribute map per element: the straightforward form that the record writer
+// replaced, kept here to hold it to the same digests.
+namespace reference {
+
+std::string N(const std::string& text) { return utils::NormalizeLinesCopy(text); }
+
+std::string Head(const CNode& node) {
+  return std::to_string(static_cast<int32_t>(node.UserValue())) + ":" +
+         GumboQuery::NodeTypeName(node.Type()) + ":" + node.Tag() + ":";
+}
+
+std::string AttributeRecord(const AttributeInfo& attribute) {
+  return H((attribute.noValue ? "0" : "1") + H(attribute.name) + H(N(attribute.value)));
+}
+
+std::string Attributes(const AttributeMap& attributes) {
+  if (attributes.empty()) return H("");
+  std::string records;
+  for (const auto& entry : attributes) records += AttributeRecord(entry.second);
+  return H(records);
+}
+
+std::string Record(const CNode& node) {
+  if (node.Type() == CNode::NODE_ELEMENT) {
+    const bool root = node.Tag() == "html";
+    return H(Head(node) +
+             Attributes(root ? AttributeMap() : classification::CollectAttributes(node)));
+  }
+  return H(Head(node) + H(N(N(node.Text()))));
+}
+
+std::array<uint8_t, 32> Strings(const std::vector<std::string>& list) {
+  std::string digests;
+  for (const std::string& entry : list) digests += H(entry);
+  return Sha256::Digest(digests);
+}
+
+std::string Keys(const std::vector<CNode>& nodes) {
+  std::string keys;
+  for (const CNode& node : nodes) {
+    if (!keys.empty()) keys += '|';
+    keys += std::to_string(static_cast<int32_t>(node.UserValue())) + ":" +
+            GumboQuery::NodeTypeName(node.Type()) + ":" +
+            (node.Type() == CNode::NODE_ELEMENT ? node.Tag() : std::string());
+  }
+  return keys;
+}
+
+std::array<uint8_t, 32> NodeList(const std::vector<CNode>& nodes) {
+  std::vector<std::string> records;
+  for (const CNode& node : nodes) records.push_back(Record(node));
+  return Strings({H(Keys(nodes)), Hex(Strings(records))});
+}
+
+}  // namespace reference
+
+// Every eighth page joins thirteen random ones, each after the end tags of the elements that would
+// take in the rest as their text or drop its tags, so that its nodes fill several batches of
+// the record writer.
+TEST(NormalizedHtmlHashTest, SameDigestsAsTheRecordTexts) {
+  const std::string kCloseAll =
+      "</script></style></textarea></title></select></svg></template></table>";
+  std::mt19937 random(7);
+  int longPages = 0;
+  for (int n = 0; n < 400; ++n) {
+    std::string page = testing_support::RandomPage(random);
+    for (int more = n % 8 == 7 ? 12 : 0; more > 0; --more) {
+      page += kCloseAll + testing_support::RandomPage(random);
+    }
+    std::vector<CNode> nodes;
+    auto document = classification::ParseHtmlNodes(page, true, nodes);
+    if (nodes.size() > 128) ++longPages;
+    const std::array<uint8_t, 32> expected = reference::NodeList(nodes);
+    EXPECT_EQ(Hex(HashNodeList(nodes)), Hex(expected)) << page;
+    const std::string keys = classification::JoinNodeKeys(nodes);
+    EXPECT_EQ(keys, reference::Keys(nodes)) << page;
+    EXPECT_EQ(Hex(HashNodeList(nodes, &keys)), Hex(expected)) << page;
+    EXPECT_EQ(Hex(CalcNormalizedHtmlHash(page)), Hex(expected)) << page;
+    std::vector<std::string> records;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      AddNodeRecord(i, nodes[i], records);
+      ASSERT_EQ(records.back(), reference::Record(nodes[i])) << page << " node " << i;
+    }
+  }
+  EXPECT_GT(longPages, 10);
 }
 
 TEST(NormalizedHtmlHashTest, EmptyPage) {

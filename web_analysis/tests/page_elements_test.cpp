@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "gumbo_query/document.h"
+#include "gumbo_query/selection.h"
+#include "web_analysis/classification/tests/test_support.h"
 
 namespace web_analysis {
 namespace html {
@@ -96,6 +99,61 @@ TEST(PageElementsTest, LanguageIsTheRootsNonEmptyLang) {
   EXPECT_FALSE(GetPageLanguage(Parse("<html lang=\"\">")));
   EXPECT_FALSE(GetPageLanguage(Parse("<html xml:lang=\"en\">")));
   EXPECT_FALSE(GetPageLanguage(Parse("<p lang=\"de\">")));
+}
+
+// The head items search the head element alone, the inputs walk the body and the language
+// reads the root: the same answers as the searches of the whole document they replaced.
+TEST(PageElementsTest, HeadSearchesAnswerAsWholeDocumentSearches) {
+  auto texts = [](const GumboQuery::CSelection& selection, const char* attribute) {
+    List found;
+    for (uint64_t i = 0; i < selection.NodeCount(); ++i) {
+      std::string value;
+      if (attribute == nullptr) {
+        found.push_back(selection.NodeAt(i).Text());
+      } else if (selection.NodeAt(i).GetAttribute(attribute, value)) {
+        found.push_back(value);
+      }
+    }
+    return found;
+  };
+  std::mt19937 random(11);
+  for (int n = 0; n < 400; ++n) {
+    std::string page = testing_support::RandomPage(random);
+    if (n % 2 == 0) page = "<head><title>t</title><link rel=icon href=a.png lang=x>" + page;
+    const auto document = Parse(page);
+    List titles = texts(document.Find("html head title"), nullptr);
+    const GumboQuery::CSelection anywhere = document.Find("title");
+    for (uint64_t i = 0; titles.empty() && i < anywhere.NodeCount(); ++i) {
+      if (anywhere.NodeAt(i).RawNode()->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+        titles.push_back(anywhere.NodeAt(i).Text());
+      }
+    }
+    EXPECT_EQ(GetHeaderTitles(document), titles) << page;
+    List links;
+    for (const std::string& href : texts(document.Find("html head link"), "href")) {
+      if (!href.empty()) links.push_back(href);
+    }
+    EXPECT_EQ(GetHeadLinks(document), links) << page;
+    const GumboQuery::CSelection inputs = document.Find("html body input");
+    const std::vector<InputInfo> found = GetInputs(document);
+    size_t listed = 0;
+    for (uint64_t i = 0; i < inputs.NodeCount(); ++i) {
+      std::string value;
+      std::string placeholder;
+      const bool hasValue = inputs.NodeAt(i).GetAttribute("value", value);
+      const bool hasPlaceholder = inputs.NodeAt(i).GetAttribute("placeholder", placeholder);
+      if (!hasValue && !hasPlaceholder) continue;
+      ASSERT_LT(listed, found.size()) << page;
+      EXPECT_EQ(found[listed].value, hasValue ? std::optional<std::string>(value) : std::nullopt);
+      EXPECT_EQ(found[listed].placeholder,
+                hasPlaceholder ? std::optional<std::string>(placeholder) : std::nullopt);
+      ++listed;
+    }
+    EXPECT_EQ(listed, found.size()) << page;
+    std::string lang;
+    document.Find("html").NodeAt(0).GetAttribute("lang", lang);
+    EXPECT_EQ(GetPageLanguage(document).value_or(""), lang) << page;
+  }
 }
 
 TEST(PageElementsTest, ADocumentWithoutTreeFails) {

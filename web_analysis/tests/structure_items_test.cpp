@@ -66,6 +66,19 @@ TEST(StructureItemsTest, ItemsOfAnHtmlPage) {
             Hex(Sha256::Digest(lite)));
 }
 
+// The hash takes the node keys from item NodeKeysText when a reader asked for it first, as
+// the templates matcher does, and joins them itself otherwise: the same digest either way.
+TEST(StructureItemsTest, TheHashIsTheSameWhicheverItemComesFirst) {
+  auto keysFirst = MakeExtractor("http://example.com/", kPage, "text/html");
+  ASSERT_NE(GetWebDataItemPtr<std::string>(*keysFirst, WebDataItem::NodeKeysText), nullptr);
+  auto hashFirst = MakeExtractor("http://example.com/", kPage, "text/html");
+  EXPECT_EQ(GetWebDataItem<Digest>(*keysFirst, WebDataItem::HtmlNormalizedHash),
+            CalcNormalizedHtmlHash(kPage));
+  EXPECT_EQ(GetWebDataItem<Digest>(*hashFirst, WebDataItem::HtmlNormalizedHash),
+            CalcNormalizedHtmlHash(kPage));
+  EXPECT_FALSE(hashFirst->HasValue(WebDataItem::NodeKeysText));
+}
+
 TEST(StructureItemsTest, OneRunStoresAllFourSashimiDigests) {
   auto page = MakeExtractor("http://example.com/", kPage, "text/html");
   const std::string* liteHex =
