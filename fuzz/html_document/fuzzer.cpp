@@ -15,6 +15,7 @@
 #include "gumbo_query/document.h"
 #include "gumbo_query/parser.h"
 #include "gumbo_query/selector.h"
+#include "gumbo_query/tests/test_support.h"
 
 namespace {
 
@@ -48,25 +49,6 @@ void ReadNode(const CNode& node, std::string_view source) {
   if (node.StartPos() <= source.size()) CNode::SourceText(source, node);
   node.IsFromSource();
   node.IsInsertedByParser();
-}
-
-// Deepest element or template of the document's tree (the html element is 1).
-uint64_t TreeDepth(const CDocument& document) {
-  uint64_t deepest = 0;
-  std::vector<std::pair<const GumboNode*, uint64_t>> open{{document.Root().RawNode(), 1}};
-  while (!open.empty()) {
-    auto [node, depth] = open.back();
-    open.pop_back();
-    deepest = std::max(deepest, depth);
-    const GumboVector& children = node->v.element.children;
-    for (unsigned int i = 0; i < children.length; ++i) {
-      const auto* child = static_cast<const GumboNode*>(children.data[i]);
-      if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
-        open.emplace_back(child, depth + 1);
-      }
-    }
-  }
-  return deepest;
 }
 
 // One-pass searches must give what Match gives node by node (which costs nodes x depth, so
@@ -106,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  if (TreeDepth(document) > CDocument::kMaxNestingDepth) std::abort();
+  if (GumboQuery::testing_support::TreeDepth(document.Root().RawNode()) >
+      CDocument::kMaxNestingDepth)
+    std::abort();
   SelectorPtr any(new CSelector());
   CSelection all = document.Find(*any);
   if (document.Source().size() != size) std::abort();

@@ -21,6 +21,7 @@ using testing_support::Describe;
 using testing_support::ErrorOf;
 using testing_support::First;
 using testing_support::Repeat;
+using testing_support::TreeDepth;
 
 TEST(DocumentTest, NoTreeMeansNotInitialized) {
   CDocument fresh;
@@ -78,25 +79,6 @@ TEST(DocumentTest, AMovedShortDocumentOutlivesTheOriginal) {
   }
 }
 
-// Deepest element or template of the document's tree (the html element is 1).
-uint64_t TreeDepth(const CDocument& document) {
-  uint64_t deepest = 0;
-  std::vector<std::pair<const GumboNode*, uint64_t>> open{{document.Root().RawNode(), 1}};
-  while (!open.empty()) {
-    auto [node, depth] = open.back();
-    open.pop_back();
-    deepest = std::max(deepest, depth);
-    const GumboVector& children = node->v.element.children;
-    for (unsigned int i = 0; i < children.length; ++i) {
-      const auto* child = static_cast<const GumboNode*>(children.data[i]);
-      if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
-        open.emplace_back(child, depth + 1);
-      }
-    }
-  }
-  return deepest;
-}
-
 // Parse errors of any number: the whole page is parsed, its last input included.
 TEST(DocumentTest, NoNumberOfParseErrorsFailsAPage) {
   const std::string head = "<!DOCTYPE html><html><head></head><body>";
@@ -150,7 +132,7 @@ TEST(DocumentTest, DeepAndWidePagesAreFlattenedNotRefused) {
     SCOPED_TRACE(row.name);
     CDocument document;
     ASSERT_EQ(ErrorOf([&] { document.Parse(row.html + "<p>after"); }), "");
-    EXPECT_LE(TreeDepth(document), CDocument::kMaxNestingDepth);
+    EXPECT_LE(TreeDepth(document.Root().RawNode()), CDocument::kMaxNestingDepth);
     const std::string text = document.Root().Text();
     EXPECT_EQ(text.substr(text.size() - 5), "after");
   }

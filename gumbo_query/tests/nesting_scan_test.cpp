@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gumbo_query/tests/test_support.h"
 #include "gumbo_query/tree_walk.h"
 
 namespace GumboQuery {
@@ -31,18 +32,7 @@ std::string Blanked(std::string html, const ScanLimits& limits, ScanMode mode = 
 // Deepest element nesting of the tree gumbo builds for `html` (the html element is 1).
 uint64_t GumboDepth(const std::string& html) {
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-  uint64_t deepest = 0;
-  std::vector<std::pair<const GumboNode*, uint64_t>> open{{output->root, 1}};
-  while (!open.empty()) {
-    auto [node, depth] = open.back();
-    open.pop_back();
-    deepest = std::max(deepest, depth);
-    const GumboVector& children = node->v.element.children;
-    for (unsigned int i = 0; i < children.length; ++i) {
-      const auto* child = static_cast<const GumboNode*>(children.data[i]);
-      if (child->type == GUMBO_NODE_ELEMENT) open.emplace_back(child, depth + 1);
-    }
-  }
+  const uint64_t deepest = testing_support::TreeDepth(output->root, false);
   gumbo_destroy_output(&kGumboDefaultOptions, output);
   return deepest;
 }

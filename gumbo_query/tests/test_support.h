@@ -4,9 +4,12 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gumbo_query/document.h"
@@ -31,6 +34,27 @@ inline std::string ErrorOf(const std::function<void()>& call) {
     return e.what();
   }
   return "";
+}
+
+// Deepest element of the tree below `root` (`root` is 1), templates counted as elements or not.
+// The walk is iterative.
+inline uint64_t TreeDepth(const GumboNode* root, bool countTemplates = true) {
+  uint64_t deepest = 0;
+  std::vector<std::pair<const GumboNode*, uint64_t>> open{{root, 1}};
+  while (!open.empty()) {
+    auto [node, depth] = open.back();
+    open.pop_back();
+    deepest = std::max(deepest, depth);
+    const GumboVector& children = node->v.element.children;
+    for (unsigned int i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (child->type == GUMBO_NODE_ELEMENT ||
+          (countTemplates && child->type == GUMBO_NODE_TEMPLATE)) {
+        open.emplace_back(child, depth + 1);
+      }
+    }
+  }
+  return deepest;
 }
 
 inline SelectorPtr TagSelector(const char* name) {
