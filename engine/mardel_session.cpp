@@ -54,6 +54,7 @@ std::string Format(const char* pattern, const std::string& url) {
 
 struct RuleAntiphishEngine::Run {
   analysis::MatchResults matches;
+  analysis::MatchSlots::Found found;  // matches by slot of the V1 rules' names
   std::vector<RuleCheckResult> results;
   std::vector<RuleCheckResult> resultsV2;
   std::unique_ptr<detail::RuleResultRmsRequest> ruleRequest;
@@ -64,6 +65,7 @@ RuleAntiphishEngine::RuleAntiphishEngine(
     std::shared_ptr<analysis::IAnalyserRules> rulesAnalyser,
     std::shared_ptr<analysis::IAnalyserRulesV2> rulesAnalyserV2,
     std::shared_ptr<const std::vector<RuleInfo>> rules,
+    std::shared_ptr<const analysis::MatchSlots> ruleSlots,
     std::shared_ptr<const std::vector<RuleInfoV2>> rulesV2, std::shared_ptr<IRoulette> roulette,
     std::shared_ptr<rms::IRecordManagementService> service, std::shared_ptr<p2p::IP2PSender> sender,
     std::shared_ptr<ISessionResources> resources, std::shared_ptr<ml::ITracer2> tracer)
@@ -72,6 +74,7 @@ RuleAntiphishEngine::RuleAntiphishEngine(
       m_rulesAnalyser(std::move(rulesAnalyser)),
       m_rulesAnalyserV2(std::move(rulesAnalyserV2)),
       m_rules(std::move(rules)),
+      m_ruleSlots(std::move(ruleSlots)),
       m_rulesV2(std::move(rulesV2)),
       m_roulette(std::move(roulette)),
       m_service(std::move(service)),
@@ -141,9 +144,13 @@ void RuleAntiphishEngine::RunGuarded(const std::shared_ptr<web_analysis::WebData
   }
   run.ruleRequest =
       std::make_unique<detail::RuleResultRmsRequest>(m_service->CreateRequest(), GetTracer());
-  for (const RuleInfo& rule : *m_rules) {
-    run.results.push_back(
-        GuardRule(rule.name, [&] { return m_rulesAnalyser->CheckRule(rule, run.matches); }));
+  run.found = m_ruleSlots->Resolve(run.matches);
+  for (size_t i = 0; i < m_rules->size(); ++i) {
+    const RuleInfo& rule = (*m_rules)[i];
+    run.results.push_back(GuardRule(rule.name, [&] {
+      return m_rulesAnalyser->CheckRuleBySlots(rule, run.matches, m_ruleSlots->RuleSlots(i),
+                                               run.found);
+    }));
     run.ruleRequest->Register(rule, run.results.back());
   }
   CheckRulesV2(page, mode, run);

@@ -15,6 +15,7 @@
 #include "engine/analyser_matches.h"
 #include "engine/analysis/analyser_rules.h"
 #include "engine/analysis/analyser_rules_v2.h"
+#include "engine/analysis/match_slots.h"
 #include "engine/analysis/rule_info.h"
 #include "engine/check_mode.h"
 #include "engine/check_result.h"
@@ -44,6 +45,7 @@ class RuleAntiphishEngine : public IMardelSession, private ml::Traceability {
                       std::shared_ptr<analysis::IAnalyserRules> rulesAnalyser,
                       std::shared_ptr<analysis::IAnalyserRulesV2> rulesAnalyserV2,
                       std::shared_ptr<const std::vector<RuleInfo>> rules,
+                      std::shared_ptr<const analysis::MatchSlots> ruleSlots,
                       std::shared_ptr<const std::vector<RuleInfoV2>> rulesV2,
                       std::shared_ptr<IRoulette> roulette,
                       std::shared_ptr<rms::IRecordManagementService> service,
@@ -72,6 +74,7 @@ class RuleAntiphishEngine : public IMardelSession, private ml::Traceability {
   std::shared_ptr<analysis::IAnalyserRules> m_rulesAnalyser;
   std::shared_ptr<analysis::IAnalyserRulesV2> m_rulesAnalyserV2;
   std::shared_ptr<const std::vector<RuleInfo>> m_rules;
+  std::shared_ptr<const analysis::MatchSlots> m_ruleSlots;  // numbers the names of m_rules
   std::shared_ptr<const std::vector<RuleInfoV2>> m_rulesV2;
   std::shared_ptr<IRoulette> m_roulette;
   std::shared_ptr<rms::IRecordManagementService> m_service;

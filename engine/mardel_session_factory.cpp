@@ -17,6 +17,7 @@ MardelSessionFactory::MardelSessionFactory(
       m_info(std::move(info)),
       m_analyser(analyser),
       m_rules(rules),
+      m_ruleSlots(std::make_shared<const analysis::MatchSlots>(*rules)),
       m_rulesV2(rulesV2),
       m_roulette(std::move(roulette)),
       m_service(std::move(service)) {}
@@ -28,9 +29,9 @@ std::unique_ptr<IMardelSession> MardelSessionFactory::CreateSession(
       std::shared_ptr<ISessionResources>(resources), std::shared_ptr<ml::ITracer2>(GetTracer()));
   auto rules =
       std::make_shared<analysis::AnalyserRules>(std::shared_ptr<ml::ITracer2>(GetTracer()));
-  return std::make_unique<RuleAntiphishEngine>(m_analyser, std::move(rules), std::move(rulesV2),
-                                               m_rules, m_rulesV2, m_roulette, m_service, sender,
-                                               std::move(resources), GetTracer());
+  return std::make_unique<RuleAntiphishEngine>(
+      m_analyser, std::move(rules), std::move(rulesV2), m_rules, m_ruleSlots, m_rulesV2, m_roulette,
+      m_service, sender, std::move(resources), GetTracer());
 }
 
 bool MardelSessionFactory::MatchBuiltin(

@@ -50,6 +50,7 @@ class MardelSessionFactory : public IMardelSessionFactory, private ml::Traceabil
   DatabaseInfo m_info;
   std::shared_ptr<analysis::IAnalyserMatches> m_analyser;
   std::shared_ptr<const std::vector<RuleInfo>> m_rules;
+  std::shared_ptr<const analysis::MatchSlots> m_ruleSlots;  // numbers the names of m_rules
   std::shared_ptr<const std::vector<RuleInfoV2>> m_rulesV2;
   std::shared_ptr<IRoulette> m_roulette;
   std::shared_ptr<rms::IRecordManagementService> m_service;

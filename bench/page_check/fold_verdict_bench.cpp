@@ -169,7 +169,8 @@ void BM_Check(benchmark::State& state) {
   const Results& results = TheResults(fired);
   phishing::RuleAntiphishEngine engine(
       std::make_shared<FakeMatches>(), std::make_shared<FakeRules>(results.v1),
-      std::make_shared<FakeRulesV2>(results.v2), TheRules().v1s, TheRules().v2s,
+      std::make_shared<FakeRulesV2>(results.v2), TheRules().v1s,
+      std::make_shared<const phishing::analysis::MatchSlots>(*TheRules().v1s), TheRules().v2s,
       phishing::MakeAlwaysWinRoulette(), phishing::rms::MakeRecordManagementServiceStub(),
       phishing::p2p::MakeP2PSenderStub(), std::make_shared<phishing::SessionResources>(), nullptr);
   const auto page = Page();

@@ -18,12 +18,9 @@ uint8_t FirstItemFlag(const MatchResult& result) {
   return 0;
 }
 
-}  // namespace
-
-AnalyserRules::AnalyserRules(std::shared_ptr<ml::ITracer2>&& tracer)
-    : ml::Traceability(std::move(tracer)) {}
-
-RuleCheckResult AnalyserRules::CheckRule(const RuleInfo& rule, const MatchResults& matches) {
+// `find(k)` is the page's result of the rule's k-th listed name, null when it has none.
+template <typename Find>
+RuleCheckResult CheckListed(const RuleInfo& rule, const Find& find) {
   if (rule.name.empty()) throw std::runtime_error("Rule name is empty");
   if (rule.matches.empty()) throw std::runtime_error("Matches list is empty");
 
@@ -31,17 +28,16 @@ RuleCheckResult AnalyserRules::CheckRule(const RuleInfo& rule, const MatchResult
   bool allPositive = true;
   std::vector<std::shared_ptr<IFeatureInfo>> features;
   // Stops once the rule is known not to trigger and the item flag is known.
-  for (const std::string& name : rule.matches) {
-    const auto found = matches.find(name);
-    if (found == matches.end()) {
+  for (size_t k = 0; k < rule.matches.size(); ++k) {
+    const MatchResult* match = find(k);
+    if (match == nullptr) {
       allPositive = false;
     } else {
-      const MatchResult& match = found->second;
-      if (result.itemFlag == 0) result.itemFlag = FirstItemFlag(match);
-      allPositive = allPositive && match.positive;
+      if (result.itemFlag == 0) result.itemFlag = FirstItemFlag(*match);
+      allPositive = allPositive && match->positive;
       if (allPositive) {
-        std::list<IDataProvider::Item> items = match.items;
-        features.push_back(MakeFeatureInfo(Match::ToString(match.id), std::move(items), false));
+        std::list<IDataProvider::Item> items = match->items;
+        features.push_back(MakeFeatureInfo(Match::ToString(match->id), std::move(items), false));
       }
     }
     if (!allPositive && result.itemFlag != 0) break;
@@ -51,6 +47,25 @@ RuleCheckResult AnalyserRules::CheckRule(const RuleInfo& rule, const MatchResult
     result.features = std::move(features);
   }
   return result;
+}
+
+}  // namespace
+
+AnalyserRules::AnalyserRules(std::shared_ptr<ml::ITracer2>&& tracer)
+    : ml::Traceability(std::move(tracer)) {}
+
+RuleCheckResult AnalyserRules::CheckRule(const RuleInfo& rule, const MatchResults& matches) {
+  return CheckListed(rule, [&](size_t k) -> const MatchResult* {
+    const auto found = matches.find(rule.matches[k]);
+    return found == matches.end() ? nullptr : &found->second;
+  });
+}
+
+RuleCheckResult AnalyserRules::CheckRuleBySlots(const RuleInfo& rule,
+                                                const MatchResults& /*matches*/,
+                                                const std::vector<uint32_t>& slots,
+                                                const MatchSlots::Found& found) {
+  return CheckListed(rule, [&](size_t k) { return found[slots[k]]; });
 }
 
 }  // namespace analysis

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/analysis/match_result.h"
+#include "engine/analysis/match_slots.h"
 #include "engine/analysis/rule_check_result.h"
 #include "engine/analysis/rule_info.h"
 #include "engine/ml_tracer.h"
@@ -18,6 +19,13 @@ class IAnalyserRules {
  public:
   virtual ~IAnalyserRules() = default;
   virtual RuleCheckResult CheckRule(const RuleInfo& rule, const MatchResults& matches) = 0;
+  // The same check with the page's results already found by slot (MatchSlots): `slots` are the
+  // rule's, `found` the page's. By default the check by name.
+  virtual RuleCheckResult CheckRuleBySlots(const RuleInfo& rule, const MatchResults& matches,
+                                           const std::vector<uint32_t>& /*slots*/,
+                                           const MatchSlots::Found& /*found*/) {
+    return CheckRule(rule, matches);
+  }
 };
 
 class AnalyserRules : public IAnalyserRules, private ml::Traceability {
@@ -30,6 +38,9 @@ class AnalyserRules : public IAnalyserRules, private ml::Traceability {
   // Throws std::runtime_error "Rule name is empty", "Matches list is empty", and the error of
   // Match::ToString for a result without a match name.
   RuleCheckResult CheckRule(const RuleInfo& rule, const MatchResults& matches) override;
+  RuleCheckResult CheckRuleBySlots(const RuleInfo& rule, const MatchResults& matches,
+                                   const std::vector<uint32_t>& slots,
+                                   const MatchSlots::Found& found) override;
 };
 
 }  // namespace analysis

@@ -1,12 +1,13 @@
 // phishing::ISessionResources: what one engine session lends to the matchers, the data
 // providers and the rule nodes for its lookups: the regular-expression match resources and the
-// memo of the scans of the page being checked.
+// memos of the scans and of the URL split of the page being checked.
 // phishing::SessionResources is the session's own: made once per engine session (and once per
 // builtin-match call), used by one thread at a time, handed out as a pointer to const.
 #ifndef ENGINE_DATA_PROVIDERS_SESSION_RESOURCES_H_
 #define ENGINE_DATA_PROVIDERS_SESSION_RESOURCES_H_
 
 #include "engine/data_providers/lookup_memo.h"
+#include "engine/data_providers/url_parts_memo.h"
 #include "utils/regex/regex_context.h"
 
 namespace phishing {
@@ -18,6 +19,8 @@ class ISessionResources {
   virtual utils::regex::pcre2::IRegexContext* GetRegexContext() const = 0;
   // The session's memo of scans (see LookupMemo), or null when lookups are not to be kept.
   virtual LookupMemo* GetLookupMemo() const { return nullptr; }
+  // The session's memo of the last URL split (see UrlPartsMemo), or null.
+  virtual UrlPartsMemo* GetUrlPartsMemo() const { return nullptr; }
 };
 
 class SessionResources : public ISessionResources {
@@ -30,12 +33,14 @@ class SessionResources : public ISessionResources {
 
   utils::regex::pcre2::IRegexContext* GetRegexContext() const override { return &m_regexContext; }
   LookupMemo* GetLookupMemo() const override { return &m_lookupMemo; }
+  UrlPartsMemo* GetUrlPartsMemo() const override { return &m_urlPartsMemo; }
 
  private:
-  // Searches write into the match data and the memo through a const session: both are scratch
+  // Searches write into the match data and the memos through a const session: all are scratch
   // space.
   mutable utils::regex::pcre2::RegexContext m_regexContext;
   mutable LookupMemo m_lookupMemo;
+  mutable UrlPartsMemo m_urlPartsMemo;
 };
 
 }  // namespace phishing

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/analysis/split_url.h"
+#include "engine/data_providers/session_resources.h"
 #include "web_analysis/content_type.h"
 #include "web_analysis/html/input_info.h"
 #include "web_analysis/web_data_extractor.h"
@@ -36,14 +37,19 @@ std::optional<T> CopyHtmlItem(const PagePtr& page, WebDataItem key) {
   return *item;
 }
 
-// The part of the page URL that `field` selects; "URL:" in front of the URL is dropped.
-std::string UrlPart(const PagePtr& page, TextRange UrlParts::*field) {
+// The part of the page URL that `field` selects; "URL:" in front of the URL is dropped. The
+// split is kept in the session's memo, when there is one, for the next part asked.
+std::string UrlPart(const PagePtr& page, TextRange UrlParts::*field,
+                    const phishing::ISessionResources* resources) {
   const std::string* url = web_analysis::GetWebDataItemPtr<std::string>(*page, WebDataItem::Url);
   if (url == nullptr) throw std::runtime_error("Missing value for key: 0");
   const std::string_view text = phishing::analysis::StripUrlPrefix(*url);
   if (text.empty()) return std::string();
-  const UrlParts parts = phishing::analysis::SplitUrl(text);
-  return std::string((parts.*field).view());
+  phishing::UrlPartsMemo* memo = resources != nullptr ? resources->GetUrlPartsMemo() : nullptr;
+  if (memo == nullptr) return std::string((phishing::analysis::SplitUrl(text).*field).view());
+  const UrlParts* kept = memo->Find(text);
+  if (kept == nullptr) kept = &memo->Store(text, phishing::analysis::SplitUrl(text));
+  return std::string((kept->*field).view());
 }
 
 enum class InputPart { kAny, kValue, kPlaceholder };
@@ -66,16 +72,16 @@ Text GetUrl(PagePtr page, const phishing::ISessionResources*) {
   return web_analysis::GetWebDataItem<std::string>(*page, WebDataItem::Url);
 }
 
-Text GetUrlHost(PagePtr page, const phishing::ISessionResources*) {
-  return UrlPart(page, &UrlParts::host);
+Text GetUrlHost(PagePtr page, const phishing::ISessionResources* resources) {
+  return UrlPart(page, &UrlParts::host, resources);
 }
 
-Text GetUrlPath(PagePtr page, const phishing::ISessionResources*) {
-  return UrlPart(page, &UrlParts::path);
+Text GetUrlPath(PagePtr page, const phishing::ISessionResources* resources) {
+  return UrlPart(page, &UrlParts::path, resources);
 }
 
-Text GetUrlQuery(PagePtr page, const phishing::ISessionResources*) {
-  return UrlPart(page, &UrlParts::query);
+Text GetUrlQuery(PagePtr page, const phishing::ISessionResources* resources) {
+  return UrlPart(page, &UrlParts::query, resources);
 }
 
 Text GetHtml(PagePtr page, const phishing::ISessionResources*) {
@@ -126,7 +132,7 @@ PLRVectorStringValue2::Getter FindListEntity(const std::string& name) {
   return found->second;
 }
 
-std::string GetPageHost(PagePtr page) { return UrlPart(page, &UrlParts::host); }
+std::string GetPageHost(PagePtr page) { return UrlPart(page, &UrlParts::host, nullptr); }
 
 Texts GetPageFaviconHosts(PagePtr page) { return GetFaviconHosts(std::move(page), nullptr); }
 

@@ -1,7 +1,8 @@
 // The page entities that value nodes of V2 rules name ("URL", "URL.HOST", "HTML.HEAD.TITLES",
 // ...) as getters over the page's web data extractor, and the two getters of the favicon
 // builtin. HTML-only entities give an empty optional on other pages; the URL entities always
-// give a value (an absent part is empty). Stateless; a call uses the page on its own thread.
+// give a value (an absent part is empty). The URL parts keep their split in the memo of the
+// resources given, when there are any. A call uses the page and the resources on their thread.
 #ifndef ENGINE_LOGICAL_AST_PAGE_ENTITIES_H_
 #define ENGINE_LOGICAL_AST_PAGE_ENTITIES_H_
 

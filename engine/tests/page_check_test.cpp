@@ -187,8 +187,9 @@ struct Engine {
   std::shared_ptr<SessionResources> resources = std::make_shared<SessionResources>();
 
   CheckResult Check(uint32_t mode = Normal, ContentType type = ContentType::HTML) {
-    RuleAntiphishEngine engine(matches, rules, rulesV2, v1, v2, roulette, service, sender,
-                               resources, tracer);
+    RuleAntiphishEngine engine(matches, rules, rulesV2, v1,
+                               std::make_shared<const analysis::MatchSlots>(*v1), v2, roulette,
+                               service, sender, resources, tracer);
     auto page =
         web_testing::ExtractorBuilder().Url(kUrl).Item(WebDataItem::ContentType, type).Build();
     return engine.Check(page, mode);

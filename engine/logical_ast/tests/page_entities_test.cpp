@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/data_providers/session_resources.h"
+#include "testing/web_analysis/error_of.h"
 #include "testing/web_analysis/extractor_builder.h"
 #include "web_analysis/content_type.h"
 #include "web_analysis/html/input_info.h"
@@ -55,6 +57,43 @@ TEST(PageEntitiesTest, UrlEntities) {
     EXPECT_EQ(GetPageHost(page), std::string(c.parts).substr(0, std::string(c.parts).find('|')));
   }
   EXPECT_THROW(GetUrlHost(HtmlPage("https://"), nullptr), std::logic_error);
+}
+
+// The split a session keeps answers only for its own URL text: pages taking turns, each part
+// read several times, give what a fresh split gives, errors included.
+TEST(PageEntitiesTest, UrlPartsReadThroughTheSessionMemoAgreeWithAFreshSplit) {
+  const char* const urls[] = {
+      "https://a.example/x?1",
+      "https://b.example/y?2",  // the same length as the one before
+      "URL:https://a.example/x?1",
+      "https://a.example/x?1#f",
+      "https://",  // malformed: every read fails alike
+      "",
+      "https://a.example:8080/x?1",
+      "mailto:a@b",
+  };
+  const struct {
+    const char* name;
+    Text (*get)(PagePtr, const phishing::ISessionResources*);
+  } parts[] = {{"host", GetUrlHost}, {"path", GetUrlPath}, {"query", GetUrlQuery}};
+  const phishing::SessionResources session;
+  for (int round = 0; round < 3; ++round) {
+    for (const char* url : urls) {
+      for (int read = 0; read < 2; ++read) {
+        for (const auto& part : parts) {
+          std::string fresh;
+          const std::string freshError = web_testing::ErrorOf([&] {
+            fresh = *part.get(HtmlPage(url), nullptr);  // a new page: no text outlives its read
+          });
+          std::string kept;
+          const std::string keptError =
+              web_testing::ErrorOf([&] { kept = *part.get(HtmlPage(url), &session); });
+          EXPECT_EQ(kept, fresh) << url << " " << part.name;
+          EXPECT_EQ(keptError, freshError) << url << " " << part.name;
+        }
+      }
+    }
+  }
 }
 
 TEST(PageEntitiesTest, APageWithoutUrlFails) {

@@ -1,0 +1,109 @@
+#include "engine/analysis/match_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/analysis/analyser_rules.h"
+#include "testing/web_analysis/error_of.h"
+
+namespace phishing {
+namespace analysis {
+namespace {
+
+using web_testing::ErrorOf;
+
+// Builtin names, template names and names whose bytes sort apart from their letters (upper
+// case, bytes above 0x7f, a prefix of another name, the empty name).
+const std::vector<std::string> kNames = {"matchUntrustedDomain",
+                                         "matchHtmlByHash",
+                                         "matchTrustedDomain",
+                                         "matchHasSubstringsNormalized",
+                                         "matchTrustedUrl",
+                                         "matchSkipTrustedDomain",
+                                         "bank template",
+                                         "Bank template",
+                                         "bank",
+                                         "\xc3\xa9t\xc3\xa9",
+                                         "zz",
+                                         "",
+                                         "odd"};
+
+// A rule's check, by slot when slots are given, by name otherwise: its state, item flag, error
+// and records.
+std::string Outcome(AnalyserRules& analyser, const RuleInfo& rule, const MatchResults& matches,
+                    const std::vector<uint32_t>* slots, const MatchSlots::Found* found) {
+  RuleCheckResult result;
+  const std::string error = ErrorOf([&] {
+    result = slots == nullptr ? analyser.CheckRule(rule, matches)
+                              : analyser.CheckRuleBySlots(rule, matches, *slots, *found);
+  });
+  std::string outcome =
+      std::to_string(result.state) + "/" + std::to_string(result.itemFlag) + "/" + error;
+  for (const auto& feature : result.features) {
+    outcome += " " + feature->GetName() + ":";
+    for (const auto& item : feature->GetItems()) outcome += item.value + ",";
+  }
+  return outcome;
+}
+
+// Random rules over the names and random pages holding some of them: by slot and by name agree.
+TEST(MatchSlotsTest, ChecksBySlotAgreeWithChecksByName) {
+  std::mt19937 random(69);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  for (int set = 0; set < 20; ++set) {
+    std::vector<RuleInfo> rules(1 + pick(40));
+    for (RuleInfo& rule : rules) {
+      rule.name = pick(20) == 0 ? "" : "rule";
+      for (size_t count = pick(5); count > 0; --count) rule.matches.push_back(kNames[pick(13)]);
+    }
+    const MatchSlots slots(rules);
+    AnalyserRules analyser{nullptr};
+    for (int page = 0; page < 20; ++page) {
+      MatchResults matches;
+      for (const std::string& name : kNames) {
+        if (pick(3) == 0) continue;
+        MatchResult& result = matches[name];
+        result.id = name == "odd" ? Match::matchNotSet : Match::matchHtmlByHash;
+        result.positive = pick(4) != 0;
+        for (size_t count = pick(3); count > 0; --count) {
+          IDataProvider::Item item;
+          item.value = name + std::to_string(count);
+          item.silent = pick(3) == 0;
+          result.items.push_back(item);
+        }
+      }
+      const MatchSlots::Found found = slots.Resolve(matches);
+      for (size_t i = 0; i < rules.size(); ++i) {
+        EXPECT_EQ(Outcome(analyser, rules[i], matches, &slots.RuleSlots(i), &found),
+                  Outcome(analyser, rules[i], matches, nullptr, nullptr))
+            << "set " << set << " page " << page << " rule " << i;
+      }
+    }
+  }
+}
+
+TEST(MatchSlotsTest, ResolvesEachNameToItsOwnResult) {
+  std::vector<RuleInfo> rules(2);
+  rules[0].matches = {"zz", "bank"};
+  rules[1].matches = {"bank", "Bank template"};
+  const MatchSlots slots(rules);
+  MatchResults matches;
+  matches["bank"].positive = true;
+  matches["bank template"];  // not listed by any rule
+  matches["zz"];
+  const MatchSlots::Found found = slots.Resolve(matches);
+  const MatchResult* const expected[][2] = {{&matches["zz"], &matches["bank"]},
+                                            {&matches["bank"], nullptr}};
+  for (size_t i = 0; i < rules.size(); ++i) {
+    ASSERT_EQ(slots.RuleSlots(i).size(), 2u);
+    for (size_t k = 0; k < 2; ++k) EXPECT_EQ(found[slots.RuleSlots(i)[k]], expected[i][k]);
+  }
+  EXPECT_EQ(MatchSlots({}).Resolve(matches).size(), 0u);
+}
+
+}  // namespace
+}  // namespace analysis
+}  // namespace phishing
