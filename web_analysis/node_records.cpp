@@ -121,8 +121,6 @@ class NodeRecordWriter {
   // Nodes a batch holds at most.
   static constexpr size_t kBatch = 64;
 
-  NodeRecordWriter() : m_emptyDigest(Sha256HexDigest("", 0)) {}
-
   // The digests of nodes[0, count) (count at most kBatch), the first at `position` of its
   // list, into out[0, count); "Incorrect node: <position>" for a kind other than element, text
   // and CDATA.
@@ -215,7 +213,7 @@ class NodeRecordWriter {
       std::string& bytes = m_attributeRecords.Bytes();
       bytes += attribute.hasValue ? '1' : '0';
       bytes += View(NameDigest(attribute.name));
-      bytes += View(attribute.hasValue ? values[attribute.value] : m_emptyDigest);
+      bytes += View(attribute.hasValue ? values[attribute.value] : EmptyDigest());
     }
     m_texts.resize(m_nodes.size());
     for (size_t i = 0; i < m_nodes.size(); ++i) {
@@ -245,7 +243,7 @@ class NodeRecordWriter {
       AppendRecordHead(nodes[i], node.element ? TagName(nodes[i]) : "", m_records.Bytes());
       m_records.Bytes() += View(!node.element         ? m_texts[i]
                                 : node.attributes > 0 ? lists[node.inner]
-                                                      : m_emptyDigest);
+                                                      : EmptyDigest());
     }
     const std::vector<HexDigest>& records = m_records.Digest();
     m_entries.Clear();
@@ -265,7 +263,12 @@ class NodeRecordWriter {
     return found->second;
   }
 
-  const HexDigest m_emptyDigest;
+  // Computed once for the process: AddNodeRecord makes a writer for every node it is given.
+  static const HexDigest& EmptyDigest() {
+    static const HexDigest digest = Sha256HexDigest("", 0);
+    return digest;
+  }
+
   std::vector<Node> m_nodes;
   std::vector<Attribute> m_attributes;
   std::vector<HexDigest> m_texts;
