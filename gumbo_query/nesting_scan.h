@@ -57,8 +57,9 @@ enum class ScanMode {
 
 struct BlankingPlan {
   std::vector<ByteRange> ranges;  // in page order
-  // The deepest element (or template) the model expects in gumbo's tree of the blanked text:
-  // never below the real depth. Past the cap only where gumbo reopens formatting elements for
+  // The deepest element (or template) the model expects in gumbo's tree of the blanked text.
+  // Meant to err deep, it can still fall short on contrived misnested markup, which is why the
+  // document measures the tree it gets. Past the cap where gumbo reopens formatting elements for
   // text, which no blanking can prevent.
   uint64_t model_depth = 2;
 };
