@@ -15,11 +15,7 @@
 namespace GumboQuery {
 namespace {
 
-std::string Repeat(const std::string& unit, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += unit;
-  return out;
-}
+using testing_support::Repeat;
 
 // `html` with what the scan finds blanked.
 std::string Blanked(std::string html, const ScanLimits& limits, ScanMode mode = ScanMode::kNormal) {
