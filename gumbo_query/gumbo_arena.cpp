@@ -1,8 +1,28 @@
 #include "gumbo_query/gumbo_arena.h"
 
+#include <algorithm>
+
 #include "gumbo_query/gumbo_trap.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#define ARENA_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define ARENA_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define ARENA_POISON(address, size) ((void)(address), (void)(size))
+#define ARENA_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace GumboQuery {
+namespace {
+
+uint64_t& ClassOf(void* block) { return static_cast<uint64_t*>(block)[-1]; }
+
+static_assert(alignof(GumboNode) <= GumboArena::kAlignment &&
+              alignof(GumboAttribute) <= GumboArena::kAlignment &&
+              alignof(GumboOutput) <= GumboArena::kAlignment);
+
+}  // namespace
 
 GumboArena::Budget GumboArena::BudgetFor(size_t page_size) {
   constexpr size_t kMiB = size_t{1} << 20;
@@ -44,47 +64,112 @@ void* GumboArena::Allocate(void* arena_pointer, size_t size) {
       std::chrono::steady_clock::now() > arena->deadline_) {
     AbandonParse(ParseFailure::kTimeBudget);
   }
-  if (size > arena->byte_budget_ || arena->live_bytes_ > arena->byte_budget_ - size ||
-      size > static_cast<size_t>(-1) - sizeof(Header)) {
+  void* block = size <= kSmallLimit ? arena->AllocateSmall(size) : arena->AllocateLarge(size);
+  ++arena->live_blocks_;
+  return block;
+}
+
+void* GumboArena::AllocateSmall(size_t size) {
+  // A free block holds the link of its list.
+  const size_t klass = (std::max(size, sizeof(FreeBlock)) + kAlignment - 1) / kAlignment;
+  const size_t capacity = klass * kAlignment;
+  FreeBlock* reused = free_[klass];
+  if (reused != nullptr) {
+    ARENA_UNPOISON(reused, sizeof(FreeBlock));
+    free_[klass] = reused->next;
+    ARENA_POISON(reused, capacity);
+    ARENA_UNPOISON(reused, size);
+    return reused;
+  }
+  if (static_cast<size_t>(end_ - cursor_) < capacity + 8) NewChunk();
+  void* block = cursor_ + 8;
+  cursor_ += capacity + 8;
+  ARENA_UNPOISON(static_cast<char*>(block) - 8, size + 8);
+  ClassOf(block) = klass;
+  return block;
+}
+
+void GumboArena::NewChunk() {
+  auto* chunk = static_cast<Chunk*>(TakeFromBase(kChunkSize));
+  chunk->next = chunks_;
+  chunks_ = chunk;
+  // Slots are multiples of the alignment, from right after the header.
+  static_assert(sizeof(Chunk) % kAlignment == 0 && sizeof(Large) % kAlignment == 0);
+  cursor_ = reinterpret_cast<char*>(chunk + 1);
+  end_ = reinterpret_cast<char*>(chunk) + kChunkSize;
+  ARENA_POISON(chunk + 1, kChunkSize - sizeof(Chunk));
+}
+
+void* GumboArena::AllocateLarge(size_t size) {
+  if (size > static_cast<size_t>(-1) - sizeof(Large)) AbandonParse(ParseFailure::kMemoryBudget);
+  auto* large = static_cast<Large*>(TakeFromBase(sizeof(Large) + size));
+  large->size = sizeof(Large) + size;
+  large->klass = kLargeClass;
+  large->prev = nullptr;
+  large->next = large_;
+  if (large_ != nullptr) large_->prev = large;
+  large_ = large;
+  return large + 1;
+}
+
+void* GumboArena::TakeFromBase(size_t size) {
+  if (size > byte_budget_ || held_bytes_ > byte_budget_ - size) {
     AbandonParse(ParseFailure::kMemoryBudget);
   }
-  auto* header =
-      static_cast<Header*>(arena->base_allocator_(arena->base_userdata_, sizeof(Header) + size));
+  void* block = base_allocator_(base_userdata_, size);
   // gumbo never checks for null: a failed allocation must end the parse here.
-  if (header == nullptr) AbandonParse(ParseFailure::kOutOfMemory);
-  header->size = size;
-  header->prev = nullptr;
-  header->next = arena->head_;
-  if (arena->head_ != nullptr) arena->head_->prev = header;
-  arena->head_ = header;
-  ++arena->live_blocks_;
-  arena->live_bytes_ += size;
-  return header + 1;
+  if (block == nullptr) AbandonParse(ParseFailure::kOutOfMemory);
+  held_bytes_ += size;
+  return block;
+}
+
+void GumboArena::GiveToBase(void* block, size_t size) {
+  ARENA_UNPOISON(block, size);
+  held_bytes_ -= size;
+  base_deallocator_(base_userdata_, block);
 }
 
 void GumboArena::Deallocate(void* arena_pointer, void* block) {
   if (block == nullptr) return;
   auto* arena = static_cast<GumboArena*>(arena_pointer);
-  Header* header = static_cast<Header*>(block) - 1;
-  if (header->prev != nullptr) {
-    header->prev->next = header->next;
-  } else {
-    arena->head_ = header->next;
-  }
-  if (header->next != nullptr) header->next->prev = header->prev;
   --arena->live_blocks_;
-  arena->live_bytes_ -= header->size;
-  arena->base_deallocator_(arena->base_userdata_, header);
+  const uint64_t klass = ClassOf(block);
+  if (klass == kLargeClass) {
+    arena->FreeLarge(static_cast<Large*>(block) - 1);
+    return;
+  }
+  auto* freed = static_cast<FreeBlock*>(block);
+  ARENA_UNPOISON(freed, sizeof(FreeBlock));
+  freed->next = arena->free_[klass];
+  arena->free_[klass] = freed;
+  ARENA_POISON(freed, klass * kAlignment);
+}
+
+void GumboArena::FreeLarge(Large* large) {
+  if (large->prev != nullptr) {
+    large->prev->next = large->next;
+  } else {
+    large_ = large->next;
+  }
+  if (large->next != nullptr) large->next->prev = large->prev;
+  GiveToBase(large, large->size);
 }
 
 void GumboArena::FreeAll() {
-  while (head_ != nullptr) {
-    Header* next = head_->next;
-    base_deallocator_(base_userdata_, head_);
-    head_ = next;
+  while (large_ != nullptr) {
+    Large* next = large_->next;
+    GiveToBase(large_, large_->size);
+    large_ = next;
   }
+  while (chunks_ != nullptr) {
+    Chunk* next = chunks_->next;
+    GiveToBase(chunks_, kChunkSize);
+    chunks_ = next;
+  }
+  for (FreeBlock*& list : free_) list = nullptr;
+  cursor_ = end_ = nullptr;
   live_blocks_ = 0;
-  live_bytes_ = 0;
+  held_bytes_ = 0;
 }
 
 void GumboArena::TakeOver(GumboArena& other) {
@@ -92,12 +177,19 @@ void GumboArena::TakeOver(GumboArena& other) {
   base_allocator_ = other.base_allocator_;
   base_deallocator_ = other.base_deallocator_;
   base_userdata_ = other.base_userdata_;
-  head_ = other.head_;
+  chunks_ = other.chunks_;
+  large_ = other.large_;
+  cursor_ = other.cursor_;
+  end_ = other.end_;
+  for (size_t i = 0; i < kClasses; ++i) free_[i] = other.free_[i];
   live_blocks_ = other.live_blocks_;
-  live_bytes_ = other.live_bytes_;
-  other.head_ = nullptr;
+  held_bytes_ = other.held_bytes_;
+  other.chunks_ = nullptr;
+  other.large_ = nullptr;
+  other.cursor_ = other.end_ = nullptr;
+  for (FreeBlock*& list : other.free_) list = nullptr;
   other.live_blocks_ = 0;
-  other.live_bytes_ = 0;
+  other.held_bytes_ = 0;
 }
 
 }  // namespace GumboQuery

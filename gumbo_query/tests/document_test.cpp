@@ -259,25 +259,32 @@ TEST(DocumentTest, PagesThatStopGumboParse) {
   }
 }
 
+// The arena takes chunks and large blocks from the options' allocator: the short page takes
+// one chunk and one large block, the long one (the short one's markup repeated) more than 20,
+// most of them in the middle of the parse.
 TEST(DocumentTest, EachFailedAllocationOfAParseEndsInOutOfMemory) {
-  const std::string page =
-      "<!DOCTYPE html><title>t</title><table><tr><td><b>x<p>y</b><i a=1 b=2>z"
-      "<svg><g/></svg><!--c--><select><option>o</select>";
-  CountingAllocator counter;
-  {
-    CDocument document(counter.Options());
-    document.Parse(page);
+  const std::string markup =
+      "<table><tr><td><b>x<p>y</b><i a=1 b=2>z<svg><g/></svg><!--c--><select><option>o</select>";
+  const std::string short_page = "<!DOCTYPE html><title>t</title>" + markup;
+  const std::string long_page = short_page + Repeat("</table>" + markup, 400);
+  long allocations = 0;
+  for (const std::string& page : {short_page, long_page}) {
+    CountingAllocator counter;
+    {
+      CDocument document(counter.Options());
+      document.Parse(page);
+    }
+    allocations = counter.calls;
+    for (long n = 1; n <= allocations; ++n) {
+      SCOPED_TRACE(n);
+      CountingAllocator failing;
+      failing.fail_at = n;
+      CDocument document(failing.Options());
+      EXPECT_EQ(ErrorOf([&] { document.Parse(page); }), "HTML parsing failed (OOM)");
+      EXPECT_EQ(failing.live, 0);
+    }
   }
-  const long allocations = counter.calls;
   ASSERT_GT(allocations, 20);
-  for (long n = 1; n <= allocations; ++n) {
-    SCOPED_TRACE(n);
-    CountingAllocator failing;
-    failing.fail_at = n;
-    CDocument document(failing.Options());
-    EXPECT_EQ(ErrorOf([&] { document.Parse(page); }), "HTML parsing failed (OOM)");
-    EXPECT_EQ(failing.live, 0);
-  }
 }
 
 TEST(DocumentTest, EveryBlockOfTheTreeIsFreed) {
