@@ -16,6 +16,8 @@
 namespace GumboQuery {
 namespace {
 
+// A block's class, in the tag just before it.
+constexpr size_t kTag = sizeof(uint64_t);
 uint64_t& ClassOf(void* block) { return static_cast<uint64_t*>(block)[-1]; }
 
 static_assert(alignof(GumboNode) <= GumboArena::kAlignment &&
@@ -81,10 +83,10 @@ void* GumboArena::AllocateSmall(size_t size) {
     ARENA_UNPOISON(reused, size);
     return reused;
   }
-  if (static_cast<size_t>(end_ - cursor_) < capacity + 8) NewChunk();
-  void* block = cursor_ + 8;
-  cursor_ += capacity + 8;
-  ARENA_UNPOISON(static_cast<char*>(block) - 8, size + 8);
+  if (static_cast<size_t>(end_ - cursor_) < kTag + capacity) NewChunk();
+  void* block = cursor_ + kTag;
+  cursor_ += kTag + capacity;
+  ARENA_UNPOISON(static_cast<char*>(block) - kTag, kTag + size);
   ClassOf(block) = klass;
   return block;
 }

@@ -267,14 +267,16 @@ TEST(DocumentTest, EachFailedAllocationOfAParseEndsInOutOfMemory) {
       "<table><tr><td><b>x<p>y</b><i a=1 b=2>z<svg><g/></svg><!--c--><select><option>o</select>";
   const std::string short_page = "<!DOCTYPE html><title>t</title>" + markup;
   const std::string long_page = short_page + Repeat("</table>" + markup, 400);
-  long allocations = 0;
   for (const std::string& page : {short_page, long_page}) {
     CountingAllocator counter;
     {
       CDocument document(counter.Options());
       document.Parse(page);
     }
-    allocations = counter.calls;
+    const long allocations = counter.calls;
+    if (page == long_page) {
+      ASSERT_GT(allocations, 20);
+    }
     for (long n = 1; n <= allocations; ++n) {
       SCOPED_TRACE(n);
       CountingAllocator failing;
@@ -284,7 +286,6 @@ TEST(DocumentTest, EachFailedAllocationOfAParseEndsInOutOfMemory) {
       EXPECT_EQ(failing.live, 0);
     }
   }
-  ASSERT_GT(allocations, 20);
 }
 
 TEST(DocumentTest, EveryBlockOfTheTreeIsFreed) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -99,7 +98,8 @@ TEST_F(ArenaTest, BlocksAreAlignedAndDisjoint) {
     if (i % 3 == 0) continue;
     const auto [block, size] = blocks[i];
     for (size_t j = 0; j < size; ++j) {
-      ASSERT_EQ(block[j], static_cast<unsigned char>(i & 0xff)) << "block " << i << " size " << size;
+      ASSERT_EQ(block[j], static_cast<unsigned char>(i & 0xff))
+          << "block " << i << " size " << size;
     }
   }
 }
