@@ -30,6 +30,11 @@ std::string_view SourceOf(const GumboNode* node, std::string_view source) {
   return std::string_view(piece.data, piece.length);
 }
 
+ElementKind KindOfElement(const GumboNode* node) {
+  const GumboElement& element = node->v.element;
+  return KindOf(element.tag, element.tag_namespace != GUMBO_NAMESPACE_HTML, !HoldsElements(node));
+}
+
 }  // namespace
 
 // Walks the tree once, keeping for each open node the depth it will have once the elements
@@ -40,6 +45,9 @@ DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const Sc
     unsigned int next;
     uint64_t kept_depth;  // of the node, or of its nearest ancestor that stays
   };
+  const uint64_t lowest_limit = std::min({DeepestAllowed(limits, ElementKind::kLeaf),
+                                          DeepestAllowed(limits, ElementKind::kContent),
+                                          DeepestAllowed(limits, ElementKind::kOther)});
   DepthCheck check;
   std::vector<Frame> open{{tree.document, 0, 0}};
   while (!open.empty()) {
@@ -53,11 +61,9 @@ DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const Sc
     if (child->type != GUMBO_NODE_ELEMENT && child->type != GUMBO_NODE_TEMPLATE) continue;
     const uint64_t parent_depth = frame.kept_depth;
     check.depth = std::max<uint64_t>(check.depth, open.size());
-    const GumboElement& element = child->v.element;
-    const ElementKind kind =
-        KindOf(element.tag, element.tag_namespace != GUMBO_NAMESPACE_HTML, !HoldsElements(child));
     uint64_t kept_depth = parent_depth + 1;
-    if (kept_depth > DeepestAllowed(limits, kind)) {
+    // The element's kind, which needs a look at its children, matters only past the lowest limit.
+    if (kept_depth > lowest_limit && kept_depth > DeepestAllowed(limits, KindOfElement(child))) {
       std::string_view text = SourceOf(child, source);
       if (!text.empty()) {
         check.ranges.push_back(

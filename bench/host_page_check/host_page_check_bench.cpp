@@ -7,7 +7,8 @@
 // Printed first, for each set, over the real-page corpus (corpus_pages.h: every HTML page of
 // 2 KB or more under /usr/share/doc): the verdict counts, and the distribution of the per-page
 // ratio check / bare parse (thread CPU time, the two taking turns, medians of five): median,
-// 90th percentile, worst, and the median over the pages under 10 KB. Then the peak heap of one
+// 90th percentile, worst, and the median over the pages under 10 KB (the heap counter paused, so
+// that no counting weighs on the allocations of either side). Then the peak heap of one
 // check of a 10 MiB page (the sample article repeated) against the peak of its bare parse
 // (every malloc of the process, above what was live before). Then the same 10 MiB page as
 // Google Benchmark cases, with their ratio.
@@ -187,7 +188,9 @@ const bool shapes_registered = (RegisterShapes(), true);
 }  // namespace
 
 int main(int argc, char** argv) {
+  mardel_bench::PauseHeapCounting(true);  // the ratios time the allocator as a host has it
   for (int64_t set : {0, 1}) PrintCorpusRatios(set);
+  mardel_bench::PauseHeapCounting(false);
   PrintLargePagePeaks();
   return mardel_bench::RunWithRatios(
       argc, argv, {{"BM_HostCheck/0", "BM_BareGumbo"}, {"BM_HostCheck/1", "BM_BareGumbo"}});
