@@ -315,6 +315,7 @@ std::optional<Branches> RequiredLiterals(std::string_view rulePattern) {
 }
 
 struct RegexPrefilter::Tables {
+  uint32_t patternCount = 0;
   std::vector<uint32_t> always;
   std::vector<uint32_t> branchPattern;
   std::vector<uint32_t> branchNeeds;
@@ -327,7 +328,8 @@ RegexPrefilter::RegexPrefilter(const std::vector<std::string_view>& patterns)
     : RegexPrefilter(MakeTables(patterns)) {}
 
 RegexPrefilter::RegexPrefilter(Tables tables)
-    : m_always(std::move(tables.always)),
+    : m_patternCount(tables.patternCount),
+      m_always(std::move(tables.always)),
       m_branchPattern(std::move(tables.branchPattern)),
       m_branchNeeds(std::move(tables.branchNeeds)),
       m_literals(tables.literals, SubstringAutomaton::Case::kAsciiFold),
@@ -336,6 +338,7 @@ RegexPrefilter::RegexPrefilter(Tables tables)
 
 RegexPrefilter::Tables RegexPrefilter::MakeTables(const std::vector<std::string_view>& patterns) {
   Tables tables;
+  tables.patternCount = static_cast<uint32_t>(patterns.size());
   std::map<std::string, std::vector<uint32_t>> users;  // literal -> branches, ascending
   for (uint32_t position = 0; position < patterns.size(); ++position) {
     std::optional<Branches> branches = RequiredLiterals(patterns[position]);
@@ -360,25 +363,30 @@ RegexPrefilter::Tables RegexPrefilter::MakeTables(const std::vector<std::string_
 }
 
 std::vector<uint32_t> RegexPrefilter::Candidates(std::string_view text) const {
-  std::vector<uint32_t> candidates = m_always;
   const std::vector<uint32_t> found = m_literals.FindAll(text);
-  if (found.empty()) return candidates;
-  // A branch is met when each of its (distinct) literals was found: it is listed that often.
-  std::vector<uint32_t> branches;
+  if (found.empty()) return m_always;
+  // A branch's literals are distinct and each is found once: the branch is met when as many
+  // of them were found as it needs. The candidates are marked in a set of positions, which
+  // gives them in order.
+  static_assert(kBranchLiterals <= UINT8_MAX, "a branch's count of found literals is a byte");
+  std::vector<uint8_t> foundOf(m_branchNeeds.size(), 0);
+  std::vector<uint64_t> chosen((m_patternCount + 63) / 64, 0);
+  const auto choose = [&chosen](uint32_t position) {
+    chosen[position / 64] |= uint64_t{1} << (position % 64);
+  };
+  for (const uint32_t position : m_always) choose(position);
   for (const uint32_t literal : found) {
-    branches.insert(branches.end(), m_users.begin() + m_firstUser[literal],
-                    m_users.begin() + m_firstUser[literal + 1]);
+    for (uint32_t user = m_firstUser[literal]; user < m_firstUser[literal + 1]; ++user) {
+      const uint32_t branch = m_users[user];
+      if (++foundOf[branch] == m_branchNeeds[branch]) choose(m_branchPattern[branch]);
+    }
   }
-  std::sort(branches.begin(), branches.end());
-  for (size_t at = 0; at < branches.size();) {
-    size_t end = at + 1;
-    while (end < branches.size() && branches[end] == branches[at]) ++end;
-    if (end - at == m_branchNeeds[branches[at]])
-      candidates.push_back(m_branchPattern[branches[at]]);
-    at = end;
+  std::vector<uint32_t> candidates;
+  for (size_t word = 0; word < chosen.size(); ++word) {
+    for (uint64_t bits = chosen[word]; bits != 0; bits &= bits - 1) {
+      candidates.push_back(static_cast<uint32_t>(word * 64 + __builtin_ctzll(bits)));
+    }
   }
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   return candidates;
 }
 

@@ -37,6 +37,7 @@ class RegexPrefilter {
   std::vector<uint32_t> Candidates(std::string_view text) const;
 
  private:
+  uint32_t m_patternCount = 0;
   std::vector<uint32_t> m_always;  // positions of the patterns without literals
   // Branch b belongs to the pattern at m_branchPattern[b] and has m_branchNeeds[b] literals.
   std::vector<uint32_t> m_branchPattern;

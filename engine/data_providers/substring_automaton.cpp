@@ -62,6 +62,7 @@ class SubstringAutomaton::Builder {
     }
     for (unsigned byte = 0; byte < 256; ++byte) m_a.m_classOf[byte] = classOfFolded[fold[byte]];
     m_a.m_classCount = usedCount + first;
+    m_a.m_rowWidth = m_a.m_classCount + 1;
     for (std::string_view pattern : m_patterns) {
       m_a.m_longest = std::max(m_a.m_longest, pattern.size());
     }
@@ -163,15 +164,15 @@ class SubstringAutomaton::Builder {
       }
       state = m_default[at];
     }
-    return m_a.m_dense[size_t{state} * m_a.m_classCount + byteClass];
+    return m_a.m_dense[size_t{state} * m_a.m_rowWidth + byteClass];
   }
 
   void MakeTables(size_t denseBytes) {
     const size_t states = m_edgeClass.size();
-    const uint32_t classes = m_a.m_classCount;
+    const uint32_t width = m_a.m_rowWidth;
     m_a.m_denseCount = static_cast<uint32_t>(
-        std::min(states, std::max<size_t>(1, denseBytes / (classes * sizeof(uint32_t)))));
-    m_a.m_dense.assign(size_t{m_a.m_denseCount} * classes, 0);
+        std::min(states, std::max<size_t>(1, denseBytes / (width * sizeof(uint32_t)))));
+    m_a.m_dense.assign(size_t{m_a.m_denseCount} * width, 0);
     const size_t sparse = states - m_a.m_denseCount;
     m_default.reserve(sparse);
     m_firstDiff.reserve(sparse + 1);
@@ -207,7 +208,7 @@ class SubstringAutomaton::Builder {
   }
 
   void MakeDenseRow(uint32_t state) {
-    uint32_t* row = m_a.m_dense.data() + size_t{state} * m_a.m_classCount;
+    uint32_t* row = m_a.m_dense.data() + size_t{state} * m_a.m_rowWidth;
     for (uint32_t byteClass = 0; byteClass < m_a.m_classCount; ++byteClass) {
       row[byteClass] =
           state == 0 ? Flagged(0) : Next(m_fail[state], static_cast<uint8_t>(byteClass));
@@ -265,9 +266,14 @@ class SubstringAutomaton::Builder {
 
   static size_t RecordWords(size_t transitions) { return 2 + (transitions + 5) / 4 + transitions; }
 
-  // Lays the sparse states out as records in depth-first order and renumbers every state.
+  // Lays the sparse states out as records in depth-first order and renumbers every state: a
+  // dense state becomes the offset of its row, a sparse one that of its record past the rows.
   void Pack() {
     const uint32_t dense = m_a.m_denseCount;
+    const uint32_t width = m_a.m_rowWidth;
+    const size_t rows = size_t{dense} * width;
+    if (rows >= kStateMask) throw std::length_error("Substring automaton: too many states");
+    m_a.m_denseLimit = static_cast<uint32_t>(rows);
     const size_t states = m_edgeClass.size();
     std::vector<uint32_t> number(states);
     std::vector<uint32_t> preorder;
@@ -278,13 +284,13 @@ class SubstringAutomaton::Builder {
       const uint32_t state = pending.back();
       pending.pop_back();
       if (state < dense) {
-        number[state] = state;
+        number[state] = state * width;
       } else {
         const uint32_t at = state - dense;
-        if (dense + words >= kStateMask) {
+        if (rows + words >= kStateMask) {
           throw std::length_error("Substring automaton: too many states");
         }
-        number[state] = static_cast<uint32_t>(dense + words);
+        number[state] = static_cast<uint32_t>(rows + words);
         words += RecordWords(m_firstDiff[at + 1] - m_firstDiff[at]);
         preorder.push_back(state);
       }
@@ -295,12 +301,17 @@ class SubstringAutomaton::Builder {
     auto renumber = [&number](uint32_t flagged) {
       return number[flagged & kStateMask] | (flagged & kOutput);
     };
-    for (uint32_t& next : m_a.m_dense) next = renumber(next);
-    m_a.m_denseOutput.assign(m_output.begin(), m_output.begin() + dense);
+    for (uint32_t state = 0; state < dense; ++state) {
+      uint32_t* row = m_a.m_dense.data() + size_t{state} * width;
+      for (uint32_t byteClass = 0; byteClass < m_a.m_classCount; ++byteClass) {
+        row[byteClass] = renumber(row[byteClass]);
+      }
+      row[m_a.m_classCount] = m_output[state];
+    }
     m_a.m_sparse.assign(words, 0);
     for (const uint32_t state : preorder) {
       const uint32_t at = state - dense;
-      uint32_t* record = m_a.m_sparse.data() + (number[state] - dense);
+      uint32_t* record = m_a.m_sparse.data() + (number[state] - rows);
       const uint32_t first = m_firstDiff[at];
       const uint32_t count = m_firstDiff[at + 1] - first;
       record[0] = number[m_default[at]];
@@ -359,8 +370,8 @@ SubstringAutomaton::SubstringAutomaton(const std::vector<std::string>& patterns,
     : SubstringAutomaton(Views(patterns), letterCase, denseBytes) {}
 
 uint32_t SubstringAutomaton::Next(uint32_t state, uint8_t byteClass) const {
-  while (state >= m_denseCount) {
-    const uint32_t* record = m_sparse.data() + (state - m_denseCount);
+  while (state >= m_denseLimit) {
+    const uint32_t* record = m_sparse.data() + (state - m_denseLimit);
     const auto* bytes = reinterpret_cast<const uint8_t*>(record + 2);
     const uint32_t count = bytes[0] | (uint32_t{bytes[1]} << 8);
     const uint8_t* classes = bytes + 2;
@@ -369,18 +380,17 @@ uint32_t SubstringAutomaton::Next(uint32_t state, uint8_t byteClass) const {
     }
     state = record[0];
   }
-  return m_dense[size_t{state} * m_classCount + byteClass];
+  return m_dense[state + byteClass];
 }
 
 uint32_t SubstringAutomaton::OutputOf(uint32_t state) const {
-  return state < m_denseCount ? m_denseOutput[state] : m_sparse[state - m_denseCount + 1];
+  return state < m_denseLimit ? m_dense[state + m_classCount] : m_sparse[state - m_denseLimit + 1];
 }
 
-void SubstringAutomaton::Report(uint32_t state, std::vector<uint64_t>& seen,
+void SubstringAutomaton::Report(uint32_t record, std::vector<uint64_t>& seen,
                                 std::vector<uint32_t>& found) const {
-  if (seen.empty()) seen.assign((m_recordPattern.size() + 63) / 64, 0);
   // A reported record had the rest of its chain reported with it.
-  for (uint32_t record = OutputOf(state); record != kNone; record = m_recordNext[record]) {
+  for (; record != kNone; record = m_recordNext[record]) {
     uint64_t& word = seen[record / 64];
     const uint64_t bit = uint64_t{1} << (record % 64);
     if ((word & bit) != 0) break;
@@ -397,54 +407,57 @@ void SubstringAutomaton::Report(uint32_t state, std::vector<uint64_t>& seen,
 std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
   std::vector<uint32_t> found;
   if (m_patternCount == 0) return found;
-  std::vector<uint64_t> seen;
-  if (OutputOf(0) != kNone) Report(0, seen, found);
+  std::vector<uint64_t> seen((m_recordPattern.size() + 63) / 64, 0);
+  Report(OutputOf(0), seen, found);
   if (text.empty()) return found;
   const uint32_t* dense = m_dense.data();
-  const uint32_t classes = m_classCount;
-  const uint32_t denseCount = m_denseCount;
+  const uint32_t denseLimit = m_denseLimit;
+  // Most outputs met were reported before: the first record's mark tells, without a call.
   auto step = [&](uint32_t state, char c) {
     const uint8_t byteClass = m_classOf[static_cast<uint8_t>(c)];
-    const uint32_t next =
-        state < denseCount ? dense[size_t{state} * classes + byteClass] : Next(state, byteClass);
-    if ((next & kOutput) != 0) Report(next & kStateMask, seen, found);
-    return next & kStateMask;
+    const uint32_t next = state < denseLimit ? dense[state + byteClass] : Next(state, byteClass);
+    const uint32_t reached = next & kStateMask;
+    if ((next & kOutput) != 0) {
+      const uint32_t record = OutputOf(reached);
+      if ((seen[record / 64] & (uint64_t{1} << (record % 64))) == 0) Report(record, seen, found);
+    }
+    return reached;
   };
 
-  const char* lane[kLanes];
-  const char* laneEnd[kLanes];
-  size_t lanes = 1;
-  lane[0] = text.data();
-  laneEnd[0] = text.data() + text.size();
-  if (text.size() >= kLaneBytes * kLanes && m_longest <= text.size() / (4 * kLanes)) {
-    lanes = kLanes;
+  static_assert(kLanes == 4, "the side-by-side scan below has four lanes");
+  const char* const begin = text.data();
+  const char* const end = text.data() + text.size();
+  if (text.size() < kLaneBytes * kLanes || m_longest > text.size() / (4 * kLanes)) {
+    uint32_t state = 0;
+    for (const char* at = begin; at < end; ++at) state = step(state, *at);
+  } else {
+    // Lane 0 is the first part; lane i > 0 starts m_longest bytes before part i and ends with
+    // it, the last with the text. The four states stay in registers while all run.
     const size_t part = text.size() / kLanes;
-    for (size_t i = 0; i < kLanes; ++i) {
-      lane[i] = text.data() + (i == 0 ? 0 : i * part - m_longest);
-      laneEnd[i] = i + 1 == kLanes ? text.data() + text.size() : text.data() + (i + 1) * part;
+    const char* const lane1 = begin + part - m_longest;
+    const char* const lane2 = begin + 2 * part - m_longest;
+    const char* const lane3 = begin + 3 * part - m_longest;
+    uint32_t state0 = 0;
+    uint32_t state1 = 0;
+    uint32_t state2 = 0;
+    uint32_t state3 = 0;
+    for (size_t k = 0; k < part; ++k) {
+      state0 = step(state0, begin[k]);
+      state1 = step(state1, lane1[k]);
+      state2 = step(state2, lane2[k]);
+      state3 = step(state3, lane3[k]);
     }
-  }
-  uint32_t state[kLanes] = {};
-  if (lanes == kLanes) {
-    size_t common = static_cast<size_t>(laneEnd[0] - lane[0]);
-    for (size_t i = 1; i < kLanes; ++i) {
-      common = std::min(common, static_cast<size_t>(laneEnd[i] - lane[i]));
-    }
-    for (size_t k = 0; k < common; ++k) {
-      for (size_t i = 0; i < kLanes; ++i) state[i] = step(state[i], lane[i][k]);
-    }
-    for (size_t i = 0; i < kLanes; ++i) lane[i] += common;
-  }
-  for (size_t i = 0; i < lanes; ++i) {
-    for (const char* at = lane[i]; at < laneEnd[i]; ++at) state[i] = step(state[i], *at);
+    for (const char* at = lane1 + part; at < begin + 2 * part; ++at) state1 = step(state1, *at);
+    for (const char* at = lane2 + part; at < begin + 3 * part; ++at) state2 = step(state2, *at);
+    for (const char* at = lane3 + part; at < end; ++at) state3 = step(state3, *at);
   }
   std::sort(found.begin(), found.end());
   return found;
 }
 
 size_t SubstringAutomaton::MemoryBytes() const {
-  return (m_dense.capacity() + m_denseOutput.capacity() + m_sparse.capacity() +
-          m_recordPattern.capacity() + m_recordNext.capacity()) *
+  return (m_dense.capacity() + m_sparse.capacity() + m_recordPattern.capacity() +
+          m_recordNext.capacity()) *
          sizeof(uint32_t);
 }
 

@@ -59,18 +59,21 @@ class SubstringAutomaton {
 
   uint32_t Next(uint32_t state, uint8_t byteClass) const;
   uint32_t OutputOf(uint32_t state) const;
-  void Report(uint32_t state, std::vector<uint64_t>& seen, std::vector<uint32_t>& found) const;
+  // Adds the patterns of the output chain from `record` that `seen` does not mark yet.
+  void Report(uint32_t record, std::vector<uint64_t>& seen, std::vector<uint32_t>& found) const;
 
   size_t m_patternCount = 0;
   size_t m_longest = 0;                  // bytes of the longest pattern
   std::array<uint8_t, 256> m_classOf{};  // byte -> class
   uint32_t m_classCount = 0;
-  // States [0, m_denseCount) have a row of m_classCount next states in m_dense and their first
-  // output record in m_denseOutput.
+  // The m_denseCount dense states have a row of m_rowWidth words in m_dense: the next state of
+  // each class, then the state's first output record. A dense state's number is the offset of
+  // its row, so a step is one lookup at state + class; the rows end at m_denseLimit.
+  uint32_t m_rowWidth = 1;
   uint32_t m_denseCount = 0;
+  uint32_t m_denseLimit = 0;
   std::vector<uint32_t> m_dense;
-  std::vector<uint32_t> m_denseOutput;
-  // A sparse state s is the record at m_sparse[s - m_denseCount]: its default state, its first
+  // A sparse state s is the record at m_sparse[s - m_denseLimit]: its default state, its first
   // output record, its transition count and classes as 16 and 8-bit values packed into words,
   // then its next states; a class not listed goes on as the default state.
   std::vector<uint32_t> m_sparse;

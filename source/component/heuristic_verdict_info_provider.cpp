@@ -113,6 +113,8 @@ HeuristicVerdictInfoProvider::HeuristicVerdictInfoProvider(
     std::shared_ptr<web_analysis::WebDataExtractor> webData, tova::ITracer* tracer)
     : tova::TracerProvider(tracer),
       m_checkResult(result),
+      m_substringDigests(MakeSubstringDigests(m_checkResult.triggeredItems)),
+      m_silentSubstringDigests(MakeSubstringDigests(m_checkResult.silentItems)),
       m_databaseInfo(databaseInfo),
       m_webDataExtractor(std::move(webData)) {}
 
@@ -152,8 +154,8 @@ tova::result_code_t HeuristicVerdictInfoProvider::GetTriggeredItems(
       entry.name = ToString8(rule.name);
     }
     built.matches = SetToStringList(m_checkResult.triggeredMatches);
-    built.substrings = MakeSubstringDigests(m_checkResult.triggeredItems);
-    built.silentSubstrings = MakeSubstringDigests(m_checkResult.silentItems);
+    built.substrings = m_substringDigests;
+    built.silentSubstrings = m_silentSubstringDigests;
     *items = std::move(built);
     return tova::sOk;
   } catch (...) {

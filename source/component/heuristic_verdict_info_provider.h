@@ -1,9 +1,10 @@
 // ostrel::mardel::HeuristicVerdictInfoProvider: the verdict details of one checked page for the
 // host. Made by the HTML session after each engine check from a copy of the check result, the
 // engine's database identity and (when the session decides so) the page's web data; every call
-// builds its record anew. Slots 3 to 6 read only the copies and may run on any thread; slots 7
-// and 8 read the page's lock-free web data extractor, so they must not run while another thread
-// uses the same page's session or providers. Made with tova::MakeObject.
+// builds its record anew, from the substring digests computed once when it is made. Slots 3 to 6
+// read only the copies and may run on any thread; slots 7 and 8 read the page's lock-free web data
+// extractor, so they must not run while another thread uses the same page's session or providers.
+// Made with tova::MakeObject.
 #ifndef SOURCE_COMPONENT_HEURISTIC_VERDICT_INFO_PROVIDER_H_
 #define SOURCE_COMPONENT_HEURISTIC_VERDICT_INFO_PROVIDER_H_
 
@@ -30,7 +31,7 @@ class HeuristicVerdictInfoProvider
       private tova::TracerProvider {
  public:
   // Takes one reference to `tracer` (may be null); `webData` may be empty (slots 7 and 8 then
-  // answer eNotFound). Copying the result may throw std::bad_alloc.
+  // answer eNotFound). Copying the result and its digests may throw std::bad_alloc.
   HeuristicVerdictInfoProvider(const phishing::CheckResult& result,
                                const phishing::DatabaseInfo& databaseInfo,
                                std::shared_ptr<web_analysis::WebDataExtractor> webData,
@@ -51,6 +52,10 @@ class HeuristicVerdictInfoProvider
   uf_heuristic::LeafCertificateInfo ReadLeafCertificateInfo();
 
   const phishing::CheckResult m_checkResult;
+  // The digests of the triggered and the silent substrings: the host may ask for the record,
+  // and the statistics JSON be written, more than once.
+  const tova::types::vector_t<uf_heuristic::Hash> m_substringDigests;
+  const tova::types::vector_t<uf_heuristic::Hash> m_silentSubstringDigests;
   const phishing::DatabaseInfo m_databaseInfo;
   const std::shared_ptr<web_analysis::WebDataExtractor> m_webDataExtractor;
 };

@@ -78,6 +78,9 @@ bool IsWellFormedUtf8(std::string_view text) {
   return true;
 }
 
+// A member name that the value keeps by address, not copied: names are literals.
+Json::StaticString Key(const char* name) { return Json::StaticString(name); }
+
 bool Failed(tova::result_code_t code) { return code < 0; }
 
 // Calls one slot of the verdict part; a failure code leaves.
@@ -108,9 +111,9 @@ Json::Value RulesToJson(const tova::types::vector_t<uf_heuristic::TriggeredRule>
   Json::Value array(Json::arrayValue);
   for (const auto& rule : rules) {
     Json::Value entry;
-    entry["name"] = StringToJson(rule.name);
-    entry["is_white"] = rule.isWhite;
-    entry["is_silent"] = rule.isSilent;
+    entry[Key("name")] = StringToJson(rule.name);
+    entry[Key("is_white")] = rule.isWhite;
+    entry[Key("is_silent")] = rule.isSilent;
     array.append(std::move(entry));
   }
   return array;
@@ -120,9 +123,9 @@ Json::Value SanGroupsToJson(const tova::types::vector_t<uf_heuristic::SanGroup>&
   Json::Value array(Json::arrayValue);
   for (const auto& group : groups) {
     Json::Value entry;
-    entry["type"] = SanKindToString(group.type);
-    entry["values"] = StringListToJson(group.values);
-    entry["total"] = Json::UInt(group.total);
+    entry[Key("type")] = SanKindToString(group.type);
+    entry[Key("values")] = StringListToJson(group.values);
+    entry[Key("total")] = Json::UInt(group.total);
     array.append(std::move(entry));
   }
   return array;
@@ -135,12 +138,12 @@ void WriteLeafCertificatePart(Json::Value& object,
                    __LINE__)) {
     return;
   }
-  object["leaf_certificate_hash"] = HashToJson(leaf->hash);
-  object["leaf_certificate_issuer_cn"] = StringToJson(leaf->issuerCn);
+  object[Key("leaf_certificate_hash")] = HashToJson(leaf->hash);
+  object[Key("leaf_certificate_issuer_cn")] = StringToJson(leaf->issuerCn);
   SetNonEmptyString(object, "leaf_certificate_subject_o", leaf->subjectO);
   SetNonEmptyString(object, "leaf_certificate_subject_cn", leaf->subjectCn);
   if (!leaf->subjectAltNames.empty()) {
-    object["leaf_certificate_san"] = SanGroupsToJson(leaf->subjectAltNames);
+    object[Key("leaf_certificate_san")] = SanGroupsToJson(leaf->subjectAltNames);
   }
 }
 
@@ -171,18 +174,18 @@ void WriteVerdictPart(Json::Value& object, uf_heuristic::IHeuristicVerdictInfoPr
   const auto items = Ask(&Provider::GetTriggeredItems, provider, __LINE__);
   const auto meta = Ask(&Provider::GetTriggeredItemsMeta, provider, __LINE__);
 
-  object["verdict"] = StringToJson(info.verdict);
-  object["db_timestamp"] = Json::UInt64(info.dbTimestamp);
-  object["db_commit"] = StringToJson(info.dbCommit);
-  object["module_version"] = StringToJson(info.moduleVersion);
-  object["triggered_rules"] = RulesToJson(items.rules);
+  object[Key("verdict")] = StringToJson(info.verdict);
+  object[Key("db_timestamp")] = Json::UInt64(info.dbTimestamp);
+  object[Key("db_commit")] = StringToJson(info.dbCommit);
+  object[Key("module_version")] = StringToJson(info.moduleVersion);
+  object[Key("triggered_rules")] = RulesToJson(items.rules);
   WriteHashPrefixList(object, "substrings", items.substrings);
   WriteHashPrefixList(object, "silent_substrings", items.silentSubstrings);
-  object["triggered_matches"] = StringListToJson(items.matches);
-  object["targeted_organizations"] = StringListToJson(meta.targetedOrganizations);
-  object["phishkits"] = StringListToJson(meta.phishkits);
-  object["attack_types"] = StringListToJson(meta.attackTypes);
-  object["stolen_data_types"] = StringListToJson(meta.stolenDataTypes);
+  object[Key("triggered_matches")] = StringListToJson(items.matches);
+  object[Key("targeted_organizations")] = StringListToJson(meta.targetedOrganizations);
+  object[Key("phishkits")] = StringListToJson(meta.phishkits);
+  object[Key("attack_types")] = StringListToJson(meta.attackTypes);
+  object[Key("stolen_data_types")] = StringListToJson(meta.stolenDataTypes);
 }
 
 void WriteHtmlPart(Json::Value& object, uf_heuristic::IHeuristicVerdictInfoProvider* provider) {
@@ -191,12 +194,12 @@ void WriteHtmlPart(Json::Value& object, uf_heuristic::IHeuristicVerdictInfoProvi
                    __LINE__)) {
     return;
   }
-  object["html_hash"] = HashToJson(html->htmlHash);
-  object["html_normalized_hash"] = HashToJson(html->htmlNormalizedHash);
-  object["sashimi_full_hash"] = HashToJson(html->sashimiFullHash);
-  object["sashimi_full_len"] = Json::UInt64(html->sashimiFullLength);
-  object["sashimi_lite_hash"] = HashToJson(html->sashimiLiteHash);
-  object["sashimi_lite_len"] = Json::UInt64(html->sashimiLiteLength);
+  object[Key("html_hash")] = HashToJson(html->htmlHash);
+  object[Key("html_normalized_hash")] = HashToJson(html->htmlNormalizedHash);
+  object[Key("sashimi_full_hash")] = HashToJson(html->sashimiFullHash);
+  object[Key("sashimi_full_len")] = Json::UInt64(html->sashimiFullLength);
+  object[Key("sashimi_lite_hash")] = HashToJson(html->sashimiLiteHash);
+  object[Key("sashimi_lite_len")] = Json::UInt64(html->sashimiLiteLength);
   SetNonEmptyString(object, "page_language", html->pageLanguage);
 }
 
@@ -214,7 +217,7 @@ Json::Value StringListToJson(const tova::types::vector_t<tova::string8_t>& texts
 }
 
 void SetNonEmptyString(Json::Value& object, const char* key, const tova::string8_t& text) {
-  if (!text.empty()) object[key] = StringToJson(text);
+  if (!text.empty()) object[Key(key)] = StringToJson(text);
 }
 
 void WriteHashPrefixList(Json::Value& object, const char* key,
@@ -223,7 +226,7 @@ void WriteHashPrefixList(Json::Value& object, const char* key,
   for (const auto& hash : hashes) {
     array.append(utils::ToHex(hash.data(), kHashPrefixBytes));
   }
-  object[key] = std::move(array);
+  object[Key(key)] = std::move(array);
 }
 
 Json::Value HashToJson(const uf_heuristic::Hash& hash) {

@@ -35,6 +35,7 @@ void WriteHtmlPart(Json::Value& object, uf_heuristic::IHeuristicVerdictInfoProvi
 // well-formed texts are kept byte for byte.
 Json::Value StringToJson(const tova::string8_t& text);
 Json::Value StringListToJson(const tova::types::vector_t<tova::string8_t>& texts);
+// The member names of these are kept by address, not copied: pass string literals.
 // Sets the member only when the text is not empty.
 void SetNonEmptyString(Json::Value& object, const char* key, const tova::string8_t& text);
 // Always sets the member: the first 8 hexadecimal digits of each hash.
