@@ -32,16 +32,20 @@ uint64_t Hash(std::string_view text) {
 
 }  // namespace
 
+size_t LookupMemo::PlaceHash::operator()(const Place& place) const {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t hash = reinterpret_cast<uintptr_t>(place.owner) * kMultiplier;
+  hash = (hash ^ reinterpret_cast<uintptr_t>(place.data)) * kMultiplier;
+  hash = (hash ^ place.size) * kMultiplier;
+  return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
 const std::vector<uint32_t>* LookupMemo::Find(const void* owner, std::string_view text) const {
   if (text.size() < kMinBytes) return nullptr;
-  uint64_t hash = 0;
-  bool hashed = false;
-  for (const Entry& entry : m_entries) {
-    if (entry.owner != owner || entry.data != text.data() || entry.size != text.size()) continue;
-    if (!hashed) {
-      hash = Hash(text);
-      hashed = true;
-    }
+  const auto kept = m_entries.find(Place{owner, text.data(), text.size()});
+  if (kept == m_entries.end()) return nullptr;
+  const uint64_t hash = Hash(text);
+  for (const Kept& entry : kept->second) {
     if (entry.hash == hash) return &entry.found;
   }
   return nullptr;
@@ -49,7 +53,7 @@ const std::vector<uint32_t>* LookupMemo::Find(const void* owner, std::string_vie
 
 void LookupMemo::Store(const void* owner, std::string_view text, std::vector<uint32_t> found) {
   if (text.size() < kMinBytes) return;
-  m_entries.push_back({owner, text.data(), text.size(), Hash(text), std::move(found)});
+  m_entries[Place{owner, text.data(), text.size()}].push_back({Hash(text), std::move(found)});
 }
 
 }  // namespace phishing

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace phishing {
@@ -26,15 +27,25 @@ class LookupMemo {
   void Clear() { m_entries.clear(); }
 
  private:
-  struct Entry {
+  // Where a text was found: its owner, address and size. Texts kept under one place differ in
+  // their bytes' hash (a buffer written again between two lookups).
+  struct Place {
     const void* owner;
     const char* data;
     size_t size;
+    bool operator==(const Place& other) const {
+      return owner == other.owner && data == other.data && size == other.size;
+    }
+  };
+  struct PlaceHash {
+    size_t operator()(const Place& place) const;
+  };
+  struct Kept {
     uint64_t hash;
     std::vector<uint32_t> found;
   };
 
-  std::vector<Entry> m_entries;
+  std::unordered_map<Place, std::vector<Kept>, PlaceHash> m_entries;
 };
 
 }  // namespace phishing

@@ -49,7 +49,8 @@ TEST(DepthCheckTest, BlanksEachElementPastTheLimitOfItsKind) {
       // A form may sit three levels deeper than a div, a leaf four.
       {Repeat("<div>", 18) + "<form><input></form>", 22, {}},
       {Repeat("<div>", 18) + "<span><form><input></form></span>", 23, {"<span>"}},
-      {Repeat("<div>", 18) + "<s><s><s><s><b></b></s></s></s></s>", 25,
+      {Repeat("<div>", 18) + "<s><s><s><s><b></b></s></s></s></s>",
+       25,
        {"<s>", "<s>", "<s>", "<s>"}},
   };
   for (const Row& row : rows) {

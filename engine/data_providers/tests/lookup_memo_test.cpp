@@ -32,5 +32,24 @@ TEST(LookupMemoTest, KnowsATextByOwnerAddressSizeAndBytes) {
   EXPECT_EQ(memo.Find(&owner, shortText), nullptr);
 }
 
+// A page of many long texts: each slice of one buffer is its own text, found with its own answer.
+TEST(LookupMemoTest, KeepsEveryTextOfAPageApart) {
+  LookupMemo memo;
+  const int owner = 0;
+  const int other = 0;
+  const std::string page(4 * LookupMemo::kMinBytes, 'x');
+  const std::string_view all(page);
+  constexpr uint32_t kTexts = 3000;
+  for (uint32_t i = 0; i < kTexts; ++i) {
+    memo.Store(&owner, all.substr(i % 1000, LookupMemo::kMinBytes + i / 1000), {i});
+  }
+  for (uint32_t i = 0; i < kTexts; ++i) {
+    const std::string_view text = all.substr(i % 1000, LookupMemo::kMinBytes + i / 1000);
+    ASSERT_NE(memo.Find(&owner, text), nullptr) << i;
+    EXPECT_EQ(*memo.Find(&owner, text), (std::vector<uint32_t>{i}));
+    EXPECT_EQ(memo.Find(&other, text), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace phishing
