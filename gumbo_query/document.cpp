@@ -40,10 +40,15 @@ CDocument::CDocument(CDocument&& other) noexcept
     : CObject(),
       tree_(other.tree_),
       options_(other.options_),
-      source_(std::move(other.source_)),
+      text_(std::move(other.text_)),
+      text_size_(other.text_size_),
+      blanked_(std::move(other.blanked_)),
+      source_(other.source_),
       source_size_(other.source_size_) {
   arena_.TakeOver(other.arena_);
   other.tree_ = nullptr;
+  other.text_size_ = 0;
+  other.source_ = nullptr;
   other.source_size_ = 0;
 }
 
@@ -52,10 +57,15 @@ CDocument& CDocument::operator=(CDocument&& other) noexcept {
     Reset();
     tree_ = other.tree_;
     options_ = other.options_;
-    source_ = std::move(other.source_);
+    text_ = std::move(other.text_);
+    text_size_ = other.text_size_;
+    blanked_ = std::move(other.blanked_);
+    source_ = other.source_;
     source_size_ = other.source_size_;
     arena_.TakeOver(other.arena_);
     other.tree_ = nullptr;
+    other.text_size_ = 0;
+    other.source_ = nullptr;
     other.source_size_ = 0;
   }
   return *this;
@@ -67,7 +77,10 @@ void CDocument::Reset() {
   // Every block of the tree came from the arena: freeing them all needs no walk of the tree.
   arena_.FreeAll();
   tree_ = nullptr;
-  source_.reset();
+  text_.reset();
+  text_size_ = 0;
+  blanked_.reset();
+  source_ = nullptr;
   source_size_ = 0;
 }
 
@@ -75,35 +88,69 @@ void CDocument::Parse(const std::string& html) { Parse(html.data(), html.size())
 
 void CDocument::Parse(const char* html) { Parse(html, std::strlen(html)); }
 
-// The pre-scan's blanking is a model of gumbo and may fall short; the tree is measured after
-// each parse and never kept deeper than the cap. A copy that stops gumbo, passes the budget or
-// will not come out flat enough is parsed again, flattened further: without svg and math
-// markup, then with only the elements that hold no elements, at last without markup.
+// The copy is made before the old tree goes: `html` may be this document's own source.
 void CDocument::Parse(const char* html, size_t length) {
-  std::unique_ptr<char[]> source(new char[length]);
-  Reset();
-  source_ = std::move(source);
-  source_size_ = length;
-  ParseFailure failure = ParseFailure::kNone;
-  for (ScanMode mode : {ScanMode::kNormal, ScanMode::kNoForeign, ScanMode::kLeavesOnly}) {
-    if (length > 0) std::memcpy(source_.get(), html, length);
-    BlankRanges(source_.get(), PlanBlanking(Source(), kLimits, mode).ranges);
-    failure = ParseCopy();
-    if (tree_ != nullptr) return;
-  }
-  if (length > 0) std::memcpy(source_.get(), html, length);
-  BlankMarkup(source_.get(), length);
-  failure = ParseCopy();
-  if (tree_ != nullptr) return;
-  throw std::runtime_error(failure == ParseFailure::kTimeBudget ? kMaxErrorsReached : kOutOfMemory);
+  Parse(std::make_shared<const std::string>(html, length), length);
 }
 
-ParseFailure CDocument::ParseCopy() {
+// The pre-scan's blanking is a model of gumbo and may fall short; the tree is measured after
+// each parse and never kept deeper than the cap. A text that stops gumbo, passes the budget or
+// will not come out flat enough is parsed again, flattened further: without svg and math
+// markup, then with only the elements that hold no elements, at last without markup.
+void CDocument::Parse(std::shared_ptr<const std::string> text, size_t length) {
+  Reset();
+  text_ = text != nullptr ? std::move(text) : std::make_shared<const std::string>();
+  text_size_ = std::min(length, text_->size());
+  source_ = text_->data();
+  source_size_ = text_size_;
+  const std::string_view given(text_->data(), text_size_);
+  ParseFailure failure = ParseFailure::kNone;
+  for (ScanMode mode : {ScanMode::kNormal, ScanMode::kNoForeign, ScanMode::kLeavesOnly}) {
+    UseText(PlanBlanking(given, kLimits, mode).ranges);
+    failure = ParseSource();
+    if (tree_ != nullptr) break;
+  }
+  if (tree_ == nullptr) {
+    UseText({});
+    BlankMarkup(BlankableSource(), source_size_);
+    failure = ParseSource();
+  }
+  if (tree_ == nullptr) {
+    throw std::runtime_error(failure == ParseFailure::kTimeBudget ? kMaxErrorsReached
+                                                                  : kOutOfMemory);
+  }
+  KeepSource();
+}
+
+void CDocument::UseText(const std::vector<ByteRange>& ranges) {
+  source_ = text_->data();
+  if (!ranges.empty()) BlankRanges(BlankableSource(), ranges);
+}
+
+char* CDocument::BlankableSource() {
+  if (source_ != blanked_.get()) {
+    if (blanked_ == nullptr) blanked_.reset(new char[text_size_]);
+    if (text_size_ > 0) std::memcpy(blanked_.get(), text_->data(), text_size_);
+    source_ = blanked_.get();
+  }
+  return blanked_.get();
+}
+
+void CDocument::KeepSource() {
+  if (source_ == blanked_.get()) {
+    text_.reset();
+    text_size_ = 0;
+  } else {
+    blanked_.reset();
+  }
+}
+
+ParseFailure CDocument::ParseSource() {
   const GumboOptions options = arena_.Wrap(options_);
   arena_.Arm(GumboArena::BudgetFor(source_size_));
   for (int round = 0; round < kMaxDepthRounds; ++round) {
     GumboOutput* tree = nullptr;
-    const ParseFailure failure = TrappedParse(options, source_.get(), source_size_, &tree);
+    const ParseFailure failure = TrappedParse(options, source_, source_size_, &tree);
     if (failure == ParseFailure::kOutOfMemory ||
         (failure == ParseFailure::kNone &&
          (tree == nullptr || tree->document == nullptr || tree->root == nullptr))) {
@@ -121,7 +168,7 @@ ParseFailure CDocument::ParseCopy() {
     }
     arena_.FreeAll();
     if (check.ranges.empty()) break;
-    BlankRanges(source_.get(), check.ranges);
+    BlankRanges(BlankableSource(), check.ranges);
   }
   return ParseFailure::kNone;
 }

@@ -1,10 +1,12 @@
 // CDocument: one page parsed by gumbo into an HTML5 tree, owned with the text it was parsed
-// from (the tree points into that text). The document parses its own copy of the page, in which
-// markup nesting past the depth cap and attributes past the attribute cap are overwritten with
-// spaces, so that the tree is flattened at the cap as a browser flattens it and every other
-// node keeps its byte offsets. Parsed once, then searched many times; handles and selections
-// taken from it are valid until it is parsed again, reset or destroyed. One thread at a time;
-// concurrent reads of a parsed document are harmless.
+// from (the tree points into that text). Markup nesting past the depth cap and attributes past
+// the attribute cap are overwritten with spaces before gumbo reads them, so that the tree is
+// flattened at the cap as a browser flattens it and every other node keeps its byte offsets.
+// The document parses a text shared with it in place while nothing of it needs blanking, and a
+// copy of its own otherwise (a text passed by reference or pointer is always copied); either
+// way it holds the bytes its tree points into. Parsed once, then searched many times; handles
+// and selections taken from it are valid until it is parsed again, reset or destroyed. One
+// thread at a time; concurrent reads of a parsed document are harmless.
 #ifndef GUMBO_QUERY_DOCUMENT_H_
 #define GUMBO_QUERY_DOCUMENT_H_
 
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gumbo_query/gumbo_arena.h"
 #include "gumbo_query/gumbo_trap.h"
@@ -56,6 +59,10 @@ class CDocument : public CObject {
   void Parse(const std::string& html);
   void Parse(const char* html, size_t length);
   void Parse(const char* html);
+  // Parses the first `length` bytes of `text` (all of it when shorter) without copying them
+  // unless a range must be blanked; the document keeps a reference to `text`, whose bytes must
+  // not change while it does. A null `text` parses as the empty text.
+  void Parse(std::shared_ptr<const std::string> text, size_t length);
 
   // The searches and Root throw std::runtime_error "document not initialized" without a tree.
   CNode Root() const;
@@ -67,19 +74,31 @@ class CDocument : public CObject {
   void Reset();
 
   // The text the current tree was parsed from (offsets of nodes index into it).
-  std::string_view Source() const { return std::string_view(source_.get(), source_size_); }
+  std::string_view Source() const { return std::string_view(source_, source_size_); }
 
  private:
   const GumboOutput& Checked() const;
-  // Parses the copy as it stands (blanking it further while the tree nests too deep) and keeps
-  // the tree if it is flat enough; otherwise answers why not (kNone: still too deep). Throws
-  // on an allocation failure.
-  ParseFailure ParseCopy();
+  // Makes the source the held text as given (no copy) or, when `ranges` is not empty, a
+  // copy of it with the ranges blanked.
+  void UseText(const std::vector<ByteRange>& ranges);
+  // The source as a buffer of the document's own: a copy of the held text, unless the source
+  // is that copy already (its blanked ranges stay).
+  char* BlankableSource();
+  // After a parse that kept its tree: holds only the bytes the tree points into.
+  void KeepSource();
+  // Parses the source as it stands (blanking it further while the tree nests too deep) and
+  // keeps the tree if it is flat enough; otherwise answers why not (kNone: still too deep).
+  // Throws on an allocation failure.
+  ParseFailure ParseSource();
 
   GumboOutput* tree_ = nullptr;
   GumboOptions options_;
-  // A heap buffer, so that a move keeps the bytes the tree points into at the same address.
-  std::unique_ptr<char[]> source_;
+  // The text as given, held while the document is parsed from it. Both it and the copy are
+  // heap buffers, so that a move keeps the bytes the tree points into at the same address.
+  std::shared_ptr<const std::string> text_;
+  size_t text_size_ = 0;             // the parsed prefix of text_
+  std::unique_ptr<char[]> blanked_;  // the text with ranges blanked, when some are
+  const char* source_ = nullptr;     // what gumbo parsed: text_ or blanked_
   size_t source_size_ = 0;
   GumboArena arena_;
 };

@@ -98,10 +98,15 @@ const std::shared_ptr<const std::string>& WebDataExtractor::PageText() {
   return m_text;
 }
 
+// Normalising only drops bytes: a normalised text as long as the page text is that text, and
+// the item then shares it.
 void WebDataExtractor::CalcHtmlText() {
-  std::string text = *PageText();
-  ::utils::NormalizeLinesInPlace(text);
-  SetValue(WebDataItem::HtmlText, boost::any(std::move(text)));
+  const std::shared_ptr<const std::string>& page = PageText();
+  std::string text = ::utils::NormalizeLinesCopy(*page);
+  SetValue(WebDataItem::HtmlText,
+           utils::MakeSharedItemValue(text.size() == page->size()
+                                          ? page
+                                          : std::make_shared<const std::string>(std::move(text))));
 }
 
 size_t WebDataExtractor::DocumentLength(const std::string& text) {
@@ -112,11 +117,18 @@ size_t WebDataExtractor::DocumentLength(const std::string& text) {
   return text.size();
 }
 
+// The document shares the item's text, unless a reader stored the item as a plain string.
 void WebDataExtractor::CalcDocument() {
-  GumboQuery::CDocument document;
   const std::string& text =
       GetWebDataItem<std::string>(*this, WebDataItem::HtmlText, ContentType::HTML);
-  document.Parse(text.data(), DocumentLength(text));
+  const std::shared_ptr<const std::string>* shared =
+      utils::SharedItemCast<std::string>(*GetValue(WebDataItem::HtmlText));
+  GumboQuery::CDocument document;
+  if (shared != nullptr) {
+    document.Parse(*shared, DocumentLength(text));
+  } else {
+    document.Parse(text.data(), DocumentLength(text));
+  }
   SetValue(WebDataItem::Document, utils::MakeItemValue(std::move(document)));
 }
 

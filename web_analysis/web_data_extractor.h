@@ -3,8 +3,9 @@
 // tracer; each web data item (web_data_item.h) is computed by its functor on first request and
 // kept for the page; an item whose computation failed stays missing. Items Html, HtmlHash and
 // HtmlHashHex hold the body as received; HtmlText, JavaScript and everything built on them read
-// it decoded (page_encoding.h). Read it with the getters of web_data_getters.h. Held by shared
-// pointer, never copied; one thread at a time.
+// it decoded (page_encoding.h). The text items share one string where their bytes agree, and
+// item Document parses HtmlText in place unless it must blank part of it. Read it with the
+// getters of web_data_getters.h. Held by shared pointer, never copied; one thread at a time.
 #ifndef WEB_ANALYSIS_WEB_DATA_EXTRACTOR_H_
 #define WEB_ANALYSIS_WEB_DATA_EXTRACTOR_H_
 

@@ -187,6 +187,57 @@ TEST(DocumentTest, ParseFormsAgreeAndTheTextIsKept) {
   EXPECT_EQ(tags, (std::vector<std::string>{"", "", "", "<b id=1>", "<i>"}));
 }
 
+// A shared text is parsed in place while nothing of it is blanked and copied once a range must
+// be; either way the caller's text is never written, and the document keeps the bytes its tree
+// points into after the caller has let go of them.
+TEST(DocumentTest, ASharedTextIsParsedInPlaceUntilARangeIsBlanked) {
+  struct Row {
+    std::string name;
+    std::string html;
+    bool in_place;
+  } rows[] = {
+      {"flat", "<p id=a>x</p><i>tail</i>", true},
+      {"too deep", Repeat("<div>", 1000) + Repeat("</div>", 1000) + "<i>tail</i>", false},
+      {"too wide", "<p" + Repeat(" a", 1001) + "><i>tail</i>", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string given = row.html + "<b>past the length</b>";
+    auto text = std::make_shared<const std::string>(given);
+    CDocument parsed;
+    parsed.Parse(text, row.html.size());
+    EXPECT_EQ(parsed.Source().data() == text->data(), row.in_place);
+    EXPECT_EQ(*text, given);
+    const std::weak_ptr<const std::string> watch = text;
+    text.reset();
+    EXPECT_EQ(watch.expired(), !row.in_place);  // a copy needs the text no more
+
+    const CDocument document(std::move(parsed));
+    EXPECT_EQ(document.Source().size(), row.html.size());
+    EXPECT_FALSE(First(document, "b").IsValid());
+    const CNode i = First(document, "i");
+    EXPECT_EQ(i.Text(), "tail");
+    EXPECT_EQ(CNode::SourceText(document.Source(), i), "<i>tail</i>");
+  }
+
+  CDocument document;
+  document.Parse(std::make_shared<const std::string>("<p>x</p>"), 100);  // longer than the text
+  EXPECT_EQ(document.Source(), "<p>x</p>");
+  document.Parse(std::shared_ptr<const std::string>(), 8);
+  EXPECT_EQ(document.Source(), "");
+  EXPECT_EQ(document.Root().Tag(), "html");
+}
+
+// The pointer may point into the document's own source: it is read before the old tree goes.
+TEST(DocumentTest, ParsingPartOfItsOwnSource) {
+  CDocument document;
+  document.Parse("<p>x</p><i>y</i>");
+  document.Parse(document.Source().data(), 8);
+  EXPECT_EQ(document.Source(), "<p>x</p>");
+  EXPECT_EQ(First(document, "p").Text(), "x");
+  EXPECT_FALSE(First(document, "i").IsValid());
+}
+
 TEST(DocumentTest, FindByTagAndFindComments) {
   CDocument document;
   document.Parse("<!--before--><html><body><!--a--><input type=text><p><!--b--></p>");

@@ -167,4 +167,21 @@ TEST_F(DataCacherTest, MoveOnlyValuesAreHeldThroughTheirWrapper) {
   EXPECT_THROW(GetWebDataItem<int>(cache, kThird), std::runtime_error);
 }
 
+// A shared value reads as its type, is the very object the other owners hold, and stays alive
+// with the cache after they let go of it.
+TEST_F(DataCacherTest, SharedValuesReadAsTheirType) {
+  auto text = std::make_shared<const std::string>("shared text");
+  const std::string* held = text.get();
+  cache.SetValue(kThird, web_analysis::utils::MakeSharedItemValue(std::move(text)));
+  EXPECT_EQ(&GetWebDataItem<std::string>(cache, kThird), held);
+  EXPECT_EQ(GetWebDataItem<std::string>(cache, kThird), "shared text");
+  EXPECT_EQ(ErrorOf([&] { GetWebDataItemPtr<int>(cache, kThird); }),
+            std::string("Bad cast for key: 2, message: ") + boost::bad_any_cast().what());
+  const auto* shared = web_analysis::utils::SharedItemCast<std::string>(*cache.GetValue(kThird));
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->get(), held);
+  cache.SetValue(kSecond, boost::any(std::string("plain")));
+  EXPECT_EQ(web_analysis::utils::SharedItemCast<std::string>(*cache.GetValue(kSecond)), nullptr);
+}
+
 }  // namespace

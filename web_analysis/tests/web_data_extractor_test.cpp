@@ -16,6 +16,7 @@
 #include "testing/web_analysis/recording_tracer.h"
 #include "utils/hex.h"
 #include "utils/uri.h"
+#include "web_analysis/utils/item_value.h"
 #include "web_analysis/web_data_getters.h"
 
 namespace {
@@ -70,6 +71,34 @@ TEST(WebDataExtractorTest, AnHtmlPage) {
   EXPECT_EQ(&GetWebDataItem<GumboQuery::CDocument>(*page, WebDataItem::Document), &document);
   EXPECT_EQ(GetWebDataItem<std::string>(*page, WebDataItem::HtmlHashHex),
             utils::ToHex(Sha256::Digest(std::string(kPage)).data(), 32));
+}
+
+// HtmlText is the page text itself when normalising its lines changes nothing, and the
+// document parses the item's text in place; a text stored as a plain string is copied.
+TEST(WebDataExtractorTest, TheTextItemsShareThePageTextWhereTheyCan) {
+  struct Row {
+    const char* body;
+    bool shared;
+    const char* first;
+  } rows[] = {{"<p>a</p>\n<p>b</p>", true, "a"}, {kPage, false, "hello"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    auto page = MakeExtractor("http://example.com/", row.body, "text/html");
+    const Body& html = GetWebDataItem<Body>(*page, WebDataItem::Html);
+    const std::string& text = GetWebDataItem<std::string>(*page, WebDataItem::HtmlText);
+    EXPECT_EQ(&text == html.get(), row.shared);
+    const auto& document = GetWebDataItem<GumboQuery::CDocument>(*page, WebDataItem::Document);
+    EXPECT_EQ(document.Source().data(), text.data());
+    EXPECT_EQ(document.Find("p").NodeAt(0).Text(), row.first);
+  }
+
+  auto page = MakeExtractor("http://example.com/", kPage, "text/html");
+  page->SetValue(WebDataItem::HtmlText,
+                 web_analysis::utils::MakeItemValue(std::string("<p>own</p>")));
+  const std::string& text = GetWebDataItem<std::string>(*page, WebDataItem::HtmlText);
+  const auto& document = GetWebDataItem<GumboQuery::CDocument>(*page, WebDataItem::Document);
+  EXPECT_NE(document.Source().data(), text.data());
+  EXPECT_EQ(document.Find("p").NodeAt(0).Text(), "own");
 }
 
 TEST(WebDataExtractorTest, AUrlAlone) {
