@@ -446,6 +446,7 @@ class NodeEntries {
 
   // Writes the batch, then appends every waiting digest in order.
   void Flush(Sha256& list) {
+    if (m_batch.empty()) return;  // then nothing waits either
     m_writer.Write(m_batch.data(), m_batch.size(), m_digests);
     size_t unkept = 0;  // the batch's unkept digests move to the front, in order
     for (size_t b = 0; b < m_batch.size(); ++b) {
