@@ -116,18 +116,23 @@ class DigestBatch {
 
 // Digest texts kept by the bytes that make them: each key is given an id the first time it is
 // met, whose digest its caller then sets. Holds at most kMaxKept keys of kMaxKeyBytes bytes in
-// all, so a page of distinct nodes keeps a bounded table; keys met after that get none.
+// all, so a page of distinct nodes keeps a bounded table; keys met after that get none, as do
+// keys more than kMaxProbes slots from their own (a page made to collide costs a few probes a
+// node).
 class KeptDigests {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
   // The id of `key`; kNone when the table is full. `met` tells whether the key was met before.
   uint32_t Find(std::string_view key, bool& met) {
+    met = false;
     if (m_slots.empty()) m_slots.assign(kFirstSlots, Slot{0, 0, 0, kNone});
     const uint32_t hash = static_cast<uint32_t>(std::hash<std::string_view>()(key));
     const size_t mask = m_slots.size() - 1;
     size_t at = hash & mask;
-    for (;; at = (at + 1) & mask) {
+    for (size_t probes = 0;; ++probes, at = (at + 1) & mask) {
+      // Keys made to collide get no id beyond a few probes: their cost stays bounded.
+      if (probes == kMaxProbes) return kNone;
       const Slot& slot = m_slots[at];
       if (slot.id == kNone) break;
       if (slot.hash == hash && slot.keySize == key.size() &&
@@ -136,7 +141,6 @@ class KeptDigests {
         return slot.id;
       }
     }
-    met = false;
     if (m_digests.size() == kMaxKept || m_keyBytes.size() + key.size() > kMaxKeyBytes) {
       return kNone;
     }
@@ -162,7 +166,10 @@ class KeptDigests {
   static constexpr size_t kFirstSlots = 256;
   static constexpr size_t kMaxKept = 16384;
   static constexpr size_t kMaxKeyBytes = 1 << 20;
+  static constexpr size_t kMaxProbes = 16;
 
+  // Doubles the slots. A key that lands beyond kMaxProbes is dropped: it is digested again
+  // when met again.
   void Grow() {
     std::vector<Slot> old(m_slots.size() * 2, Slot{0, 0, 0, kNone});
     old.swap(m_slots);
@@ -170,8 +177,12 @@ class KeptDigests {
     for (const Slot& slot : old) {
       if (slot.id == kNone) continue;
       size_t at = slot.hash & mask;
-      while (m_slots[at].id != kNone) at = (at + 1) & mask;
-      m_slots[at] = slot;
+      for (size_t probes = 0; probes < kMaxProbes; ++probes, at = (at + 1) & mask) {
+        if (m_slots[at].id == kNone) {
+          m_slots[at] = slot;
+          break;
+        }
+      }
     }
   }
 
