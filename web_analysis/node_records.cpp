@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
-#include <unordered_map>
+#include <string>
 
 #include "engine/sha256.h"
 #include "utils/hex.h"
@@ -41,6 +41,16 @@ const char* TagName(const CNode& node) {
 
 // Attributes whose names begin with this have no record (as in classification::AttributeMap).
 constexpr std::string_view kLeftOutPrefix = "wfd-";
+
+// Throws std::runtime_error "Incorrect node: <position>" for a kind other than element, text and
+// CDATA, the kinds that have records.
+void CheckListed(const CNode& node, size_t position) {
+  const CNode::NodeType type = node.Type();
+  if (type == CNode::NODE_ELEMENT || type == CNode::NODE_TEXT || type == CNode::NODE_CDATA) return;
+  MessageBuilder message;
+  message.Append("Incorrect node: ").AppendNumber(static_cast<uint64_t>(position));
+  throw std::runtime_error(message.Text());
+}
 
 }  // namespace
 
@@ -104,11 +114,99 @@ class DigestBatch {
   std::vector<HexDigest> m_hex;
 };
 
-// The record digests of the nodes of one list. The nodes go through in batches, each digest
-// step of a batch (texts and attribute values, attribute records, attribute lists, node
-// records, and the digests of those digest texts) done for all its nodes at once, so that
-// independent messages share the SHA-256 units. Keeps, for as long as it lives, the digest of
-// every attribute name met. Produces the digests of the public functions below.
+// Digest texts kept by the bytes that make them: each key is given an id the first time it is
+// met, whose digest its caller then sets. Holds at most kMaxKept keys of kMaxKeyBytes bytes in
+// all, so a page of distinct nodes keeps a bounded table; keys met after that get none, as do
+// keys more than kMaxProbes slots from their own (a page made to collide costs a few probes a
+// node).
+class KeptDigests {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // The id of `key`; kNone when the table is full. `met` tells whether the key was met before.
+  uint32_t Find(std::string_view key, bool& met) {
+    met = false;
+    if (m_slots.empty()) m_slots.assign(kFirstSlots, Slot{0, 0, 0, kNone});
+    const uint32_t hash = static_cast<uint32_t>(std::hash<std::string_view>()(key));
+    const size_t mask = m_slots.size() - 1;
+    size_t at = hash & mask;
+    for (size_t probes = 0;; ++probes, at = (at + 1) & mask) {
+      // Keys made to collide get no id beyond a few probes: their cost stays bounded.
+      if (probes == kMaxProbes) return kNone;
+      const Slot& slot = m_slots[at];
+      if (slot.id == kNone) break;
+      if (slot.hash == hash && slot.keySize == key.size() &&
+          std::memcmp(m_keyBytes.data() + slot.keyStart, key.data(), key.size()) == 0) {
+        met = true;
+        return slot.id;
+      }
+    }
+    if (m_digests.size() == kMaxKept || m_keyBytes.size() + key.size() > kMaxKeyBytes) {
+      return kNone;
+    }
+    const uint32_t id = static_cast<uint32_t>(m_digests.size());
+    m_slots[at] = {hash, static_cast<uint32_t>(m_keyBytes.size()),
+                   static_cast<uint32_t>(key.size()), id};
+    m_keyBytes += key;
+    m_digests.emplace_back();
+    if (2 * m_digests.size() > m_slots.size()) Grow();
+    return id;
+  }
+
+  HexDigest& operator[](uint32_t id) { return m_digests[id]; }
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    uint32_t keyStart;  // in m_keyBytes
+    uint32_t keySize;
+    uint32_t id;  // kNone for a free slot
+  };
+
+  static constexpr size_t kFirstSlots = 256;
+  static constexpr size_t kMaxKept = 16384;
+  static constexpr size_t kMaxKeyBytes = 1 << 20;
+  static constexpr size_t kMaxProbes = 16;
+
+  // Doubles the slots. A key that lands beyond kMaxProbes is dropped: it is digested again
+  // when met again.
+  void Grow() {
+    std::vector<Slot> old(m_slots.size() * 2, Slot{0, 0, 0, kNone});
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.id == kNone) continue;
+      size_t at = slot.hash & mask;
+      for (size_t probes = 0; probes < kMaxProbes; ++probes, at = (at + 1) & mask) {
+        if (m_slots[at].id == kNone) {
+          m_slots[at] = slot;
+          break;
+        }
+      }
+    }
+  }
+
+  std::vector<Slot> m_slots;
+  std::vector<HexDigest> m_digests;  // by id
+  std::string m_keyBytes;
+};
+
+// Appends a parser text (NUL-terminated, so without a NUL of its own) and its NUL to a key, so
+// that the texts of a key keep apart; false, appending nothing, when the key would grow beyond
+// `limit` bytes.
+bool AppendKeyText(const char* text, size_t limit, std::string& key) {
+  const size_t length = std::strlen(text);
+  if (key.size() + length + 1 > limit) return false;
+  key.append(text, length + 1);
+  return true;
+}
+
+// The record digests of nodes, given in batches, each digest step of a batch (texts and
+// attribute values, attribute records, attribute lists, node records, and the digests of those
+// digest texts) done for all its nodes at once, so that independent messages share the SHA-256
+// units. Keeps, for as long as it lives, the digests of the attribute names and attribute
+// records met (pages repeat most of their attributes). Produces the digests of the public
+// functions below.
 class NodeRecordWriter {
  public:
   // A node's record digest, and the digest of that digest text that a list digest
@@ -121,11 +219,10 @@ class NodeRecordWriter {
   // Nodes a batch holds at most.
   static constexpr size_t kBatch = 64;
 
-  // The digests of nodes[0, count) (count at most kBatch), the first at `position` of its
-  // list, into out[0, count); "Incorrect node: <position>" for a kind other than element, text
-  // and CDATA.
-  void Write(const CNode* nodes, size_t count, size_t position, Digests* out) {
-    Prepare(nodes, count, position);
+  // The digests of *nodes[0, count) (count at most kBatch, each node passed by CheckListed)
+  // into out[0, count).
+  void Write(const CNode* const* nodes, size_t count, Digests* out) {
+    Prepare(nodes, count);
     DigestValues();
     DigestAttributeLists();
     DigestRecords(nodes, out);
@@ -134,8 +231,11 @@ class NodeRecordWriter {
  private:
   struct Attribute {
     std::string_view name;  // into the document
+    uint32_t kept;          // its record among the kept ones, or KeptDigests::kNone
+    bool digest;            // its record is digested in this batch
     bool hasValue;
-    size_t value;  // its message among the values, when it has one
+    size_t value;   // its message among the values, when digested and it has one
+    size_t record;  // its message among the records, when digested
   };
   struct Node {
     bool element;
@@ -144,33 +244,25 @@ class NodeRecordWriter {
     size_t inner;  // a text's message among the values; an element's among the lists
   };
 
-  // Lists each node's texts and attributes and starts the messages of texts and values.
-  void Prepare(const CNode* nodes, size_t count, size_t position) {
+  // Lists each node's texts and attributes and starts the messages of texts and values. Every
+  // node is an element, a text or CDATA (CheckListed).
+  void Prepare(const CNode* const* nodes, size_t count) {
     m_nodes.clear();
     m_attributes.clear();
     m_values.Clear();
     // The batch's nodes are far apart in memory: ask for all of them before reading any.
-    for (size_t i = 0; i < count; ++i) __builtin_prefetch(nodes[i].RawNode());
+    for (size_t i = 0; i < count; ++i) __builtin_prefetch(nodes[i]->RawNode());
     for (size_t i = 0; i < count; ++i) {
-      const CNode& node = nodes[i];
+      const CNode& node = *nodes[i];
       Node work{};
-      switch (node.Type()) {
-        case CNode::NODE_ELEMENT:
-          work.element = true;
-          work.firstAttribute = m_attributes.size();
-          // The root's own attributes never count.
-          if (std::strcmp(TagName(node), "html") != 0) AddAttributes(node);
-          work.attributes = m_attributes.size() - work.firstAttribute;
-          break;
-        case CNode::NODE_TEXT:
-        case CNode::NODE_CDATA:
-          work.inner = AddNormalized(m_values, node.RawNode()->v.text.text);
-          break;
-        default: {
-          MessageBuilder message;
-          message.Append("Incorrect node: ").AppendNumber(static_cast<uint64_t>(position + i));
-          throw std::runtime_error(message.Text());
-        }
+      if (node.Type() == CNode::NODE_ELEMENT) {
+        work.element = true;
+        work.firstAttribute = m_attributes.size();
+        // The root's own attributes never count.
+        if (node.RawNode()->v.element.tag != GUMBO_TAG_HTML) AddAttributes(node);
+        work.attributes = m_attributes.size() - work.firstAttribute;
+      } else {
+        work.inner = AddNormalized(m_values, node.RawNode()->v.text.text);
       }
       m_nodes.push_back(work);
     }
@@ -178,7 +270,8 @@ class NodeRecordWriter {
 
   // The element's attributes in name order, without the "wfd-" ones (classification::
   // AttributeMap). gumbo keeps the first attribute of a name and drops the others, so the
-  // names are distinct, as the keys of an attribute map are.
+  // names are distinct, as the keys of an attribute map are. A record met before in this
+  // batch or an earlier one is not digested again.
   void AddAttributes(const CNode& node) {
     const size_t first = m_attributes.size();
     const GumboVector& attributes = node.RawNode()->v.element.attributes;
@@ -186,9 +279,16 @@ class NodeRecordWriter {
       const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
       const std::string_view name(attribute->name);
       if (name.substr(0, kLeftOutPrefix.size()) == kLeftOutPrefix) continue;
-      const bool hasValue = node.AttributeHasValue(i);
-      const size_t value = hasValue ? AddNormalized(m_values, node.AttributeValueCStr(i)) : 0;
-      m_attributes.push_back({name, hasValue, value});
+      Attribute work{name, KeptDigests::kNone, true, node.AttributeHasValue(i), 0, 0};
+      m_key.assign(1, work.hasValue ? '1' : '0');
+      bool met = false;
+      if (AppendKeyText(attribute->name, kMaxKeySize, m_key) &&
+          AppendKeyText(attribute->value, kMaxKeySize, m_key)) {
+        work.kept = m_kept.Find(m_key, met);
+      }
+      work.digest = !met;
+      if (work.digest && work.hasValue) work.value = AddNormalized(m_values, attribute->value);
+      m_attributes.push_back(work);
     }
     std::sort(m_attributes.begin() + static_cast<std::ptrdiff_t>(first), m_attributes.end(),
               [](const Attribute& a, const Attribute& b) { return a.name < b.name; });
@@ -203,13 +303,13 @@ class NodeRecordWriter {
     return message;
   }
 
-  // H(N(value)) of the texts and values, then each attribute's record, then each element's
-  // list of records: the attributes digest of every element with attributes.
+  // H(N(value)) of the texts and values, then the record of each attribute not met before.
   void DigestValues() {
     const std::vector<HexDigest>& values = m_values.Digest();
     m_attributeRecords.Clear();
-    for (const Attribute& attribute : m_attributes) {
-      m_attributeRecords.Start();
+    for (Attribute& attribute : m_attributes) {
+      if (!attribute.digest) continue;
+      attribute.record = m_attributeRecords.Start();
       std::string& bytes = m_attributeRecords.Bytes();
       bytes += attribute.hasValue ? '1' : '0';
       bytes += View(NameDigest(attribute.name));
@@ -221,26 +321,35 @@ class NodeRecordWriter {
     }
   }
 
+  // Each element's list of attribute records: the attributes digest of every element with
+  // attributes.
   void DigestAttributeLists() {
     const std::vector<HexDigest>& records = m_attributeRecords.Digest();
+    for (const Attribute& attribute : m_attributes) {
+      if (attribute.digest && attribute.kept != KeptDigests::kNone) {
+        m_kept[attribute.kept] = records[attribute.record];
+      }
+    }
     m_lists.Clear();
     for (Node& node : m_nodes) {
       if (!node.element || node.attributes == 0) continue;
       node.inner = m_lists.Start();
       for (size_t a = 0; a < node.attributes; ++a) {
-        m_lists.Bytes() += View(records[node.firstAttribute + a]);
+        const Attribute& attribute = m_attributes[node.firstAttribute + a];
+        m_lists.Bytes() += View(attribute.kept != KeptDigests::kNone ? m_kept[attribute.kept]
+                                                                     : records[attribute.record]);
       }
     }
   }
 
   // Each node's record text, its digest and the digest of that digest text.
-  void DigestRecords(const CNode* nodes, Digests* out) {
+  void DigestRecords(const CNode* const* nodes, Digests* out) {
     const std::vector<HexDigest>& lists = m_lists.Digest();
     m_records.Clear();
     for (size_t i = 0; i < m_nodes.size(); ++i) {
       const Node& node = m_nodes[i];
       m_records.Start();
-      AppendRecordHead(nodes[i], node.element ? TagName(nodes[i]) : "", m_records.Bytes());
+      AppendRecordHead(*nodes[i], node.element ? TagName(*nodes[i]) : "", m_records.Bytes());
       m_records.Bytes() += View(!node.element         ? m_texts[i]
                                 : node.attributes > 0 ? lists[node.inner]
                                                       : EmptyDigest());
@@ -255,12 +364,16 @@ class NodeRecordWriter {
     for (size_t i = 0; i < m_nodes.size(); ++i) out[i] = {records[i], entries[i]};
   }
 
-  const HexDigest& NameDigest(std::string_view name) {
-    auto found = m_names.find(name);
-    if (found == m_names.end()) {
-      found = m_names.emplace(name, Sha256HexDigest(name.data(), name.size())).first;
-    }
-    return found->second;
+  // The digest of an attribute name, kept under a key that no attribute record has.
+  HexDigest NameDigest(std::string_view name) {
+    m_key.assign(1, 'n');
+    m_key += name;
+    bool met = false;
+    const uint32_t kept = m_kept.Find(m_key, met);
+    if (met) return m_kept[kept];
+    const HexDigest digest = Sha256HexDigest(name.data(), name.size());
+    if (kept != KeptDigests::kNone) m_kept[kept] = digest;
+    return digest;
   }
 
   // Computed once for the process: AddNodeRecord makes a writer for every node it is given.
@@ -268,6 +381,8 @@ class NodeRecordWriter {
     static const HexDigest digest = Sha256HexDigest("", 0);
     return digest;
   }
+
+  static constexpr size_t kMaxKeySize = 256;
 
   std::vector<Node> m_nodes;
   std::vector<Attribute> m_attributes;
@@ -278,7 +393,96 @@ class NodeRecordWriter {
   DigestBatch m_records;
   DigestBatch m_entries;
   std::string m_normalized;
-  std::unordered_map<std::string_view, HexDigest> m_names;
+  std::string m_key;
+  KeptDigests m_kept;  // attribute records and names
+};
+
+// The entry digests of the nodes of one list, each distinct node written once: pages repeat
+// most of their elements and many of their short texts at the same level. A node's key holds
+// everything its record is made of (kind, level, tag, attributes with their values, text), so
+// equal keys have equal digests. The nodes met first are written in batches; the digests of a
+// list come out in order through Add and Finish. Nodes with keys of more than kMaxKeySize
+// bytes, or met when the table is full, are written every time.
+class NodeEntries {
+ public:
+  // Appends the entry digest of `node`, at `position` of its list, to `list`, now or at a
+  // later Add or Finish; "Incorrect node: <position>" for a kind without records.
+  void Add(const CNode& node, size_t position, Sha256& list) {
+    CheckListed(node, position);
+    bool met = false;
+    const uint32_t id = MakeKey(node) ? m_kept.Find(m_key, met) : KeptDigests::kNone;
+    if (!met) {
+      m_batch.push_back(&node);
+      m_batchIds.push_back(id);
+      m_waiting.push_back(id);
+    } else if (m_waiting.empty()) {
+      list.Update(View(m_kept[id]));  // written, and nothing waits before it
+      return;
+    } else {
+      m_waiting.push_back(id);  // met before: its digest is kept by the end of the batch
+    }
+    if (m_batch.size() == NodeRecordWriter::kBatch || m_waiting.size() >= kMaxWaiting) {
+      Flush(list);
+    }
+  }
+
+  // Appends the digests still waiting for their batch.
+  void Finish(Sha256& list) { Flush(list); }
+
+ private:
+  static constexpr size_t kMaxKeySize = 256;
+  // Digests waiting behind a node of the batch at most, before the batch is written anyway.
+  static constexpr size_t kMaxWaiting = 1024;
+
+  // The key of `node` in m_key; false when it is longer than kMaxKeySize.
+  bool MakeKey(const CNode& node) {
+    const GumboNode* raw = node.RawNode();
+    const uint32_t level = node.UserValue();
+    m_key.assign(1, static_cast<char>(raw->type));
+    m_key.append(reinterpret_cast<const char*>(&level), sizeof level);
+    if (raw->type != GUMBO_NODE_ELEMENT) return AppendKeyText(raw->v.text.text, kMaxKeySize, m_key);
+    const uint16_t tag = static_cast<uint16_t>(raw->v.element.tag);
+    m_key.append(reinterpret_cast<const char*>(&tag), sizeof tag);
+    const GumboVector& attributes = raw->v.element.attributes;
+    for (unsigned int i = 0; i < attributes.length; ++i) {
+      const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+      m_key += node.AttributeHasValue(i) ? '1' : '0';
+      if (!AppendKeyText(attribute->name, kMaxKeySize, m_key) ||
+          !AppendKeyText(attribute->value, kMaxKeySize, m_key)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Writes the batch, then appends every waiting digest in order.
+  void Flush(Sha256& list) {
+    if (m_batch.empty()) return;  // then nothing waits either
+    m_writer.Write(m_batch.data(), m_batch.size(), m_digests);
+    size_t unkept = 0;  // the batch's unkept digests move to the front, in order
+    for (size_t b = 0; b < m_batch.size(); ++b) {
+      if (m_batchIds[b] != KeptDigests::kNone) {
+        m_kept[m_batchIds[b]] = m_digests[b].entry;
+      } else {
+        m_digests[unkept++].entry = m_digests[b].entry;
+      }
+    }
+    unkept = 0;
+    for (const uint32_t id : m_waiting) {
+      list.Update(View(id != KeptDigests::kNone ? m_kept[id] : m_digests[unkept++].entry));
+    }
+    m_batch.clear();
+    m_batchIds.clear();
+    m_waiting.clear();
+  }
+
+  NodeRecordWriter m_writer;
+  NodeRecordWriter::Digests m_digests[NodeRecordWriter::kBatch];
+  std::vector<const CNode*> m_batch;  // the nodes met first since the last batch
+  std::vector<uint32_t> m_batchIds;   // their ids
+  std::vector<uint32_t> m_waiting;    // the ids of the list's nodes from the batch's first on
+  std::string m_key;
+  KeptDigests m_kept;  // entry digests
 };
 
 std::array<uint8_t, 32> HashStringsHex(const std::vector<std::string>& list) {
@@ -319,22 +523,20 @@ std::string SerializeNode(const CNode& node, const std::string& text) {
 }
 
 void AddNodeRecord(size_t position, const CNode& node, std::vector<std::string>& records) {
+  CheckListed(node, position);
   NodeRecordWriter writer;
   NodeRecordWriter::Digests digests;
-  writer.Write(&node, 1, position, &digests);
+  const CNode* nodes[] = {&node};
+  writer.Write(nodes, 1, &digests);
   records.emplace_back(View(digests.record));
 }
 
 std::string HashNodesHex(const std::vector<CNode>& nodes) {
-  NodeRecordWriter writer;
-  NodeRecordWriter::Digests digests[NodeRecordWriter::kBatch];
-  Sha256 entries;
-  for (size_t first = 0; first < nodes.size(); first += NodeRecordWriter::kBatch) {
-    const size_t count = std::min(NodeRecordWriter::kBatch, nodes.size() - first);
-    writer.Write(nodes.data() + first, count, first, digests);
-    for (size_t i = 0; i < count; ++i) entries.Update(View(digests[i].entry));
-  }
-  return std::string(View(Sha256HexDigest(entries)));
+  NodeEntries entries;
+  Sha256 list;
+  for (size_t i = 0; i < nodes.size(); ++i) entries.Add(nodes[i], i, list);
+  entries.Finish(list);
+  return std::string(View(Sha256HexDigest(list)));
 }
 
 }  // namespace web_analysis

@@ -1,6 +1,7 @@
 #include "web_analysis/sashimi.h"
 
-#include <cstdint>
+#include <array>
+#include <string_view>
 
 namespace web_analysis {
 
@@ -9,54 +10,82 @@ using GumboQuery::CNode;
 
 namespace {
 
-bool HasMarks(const CNode& node) {
-  CNode::NodeType type = node.Type();
-  return type == CNode::NODE_ELEMENT || type == CNode::NODE_COMMENT;
+// The name in the marks of an element of every tag gumbo knows ("" for the tags it does not):
+// built once, then only read.
+const std::array<std::string_view, GUMBO_TAG_LAST + 1>& TagNames() {
+  static const std::array<std::string_view, GUMBO_TAG_LAST + 1> names = [] {
+    std::array<std::string_view, GUMBO_TAG_LAST + 1> table;
+    for (int tag = 0; tag <= GUMBO_TAG_LAST; ++tag) {
+      table[tag] = gumbo_normalized_tagname(static_cast<GumboTag>(tag));
+    }
+    return table;
+  }();
+  return names;
 }
 
-std::string MarkName(const CNode& node) {
-  return node.Type() == CNode::NODE_COMMENT ? "comment" : node.Tag();
-}
-
-// "|name" or "|/name" on both texts; nothing for nodes without marks.
-bool AppendMark(const CNode& node, const char* prefix, std::string& lite, std::string& full) {
-  if (!HasMarks(node)) return false;
-  std::string mark = prefix + MarkName(node);
-  lite += mark;
-  full += mark;
+// Appends "|name" or "|/name" (`prefix`) to both texts for an element or a comment; false for
+// nodes without marks.
+bool AppendMark(const GumboNode* node, std::string_view prefix, std::string& lite,
+                std::string& full) {
+  if (node->type > GUMBO_NODE_TEMPLATE) CNode(const_cast<GumboNode*>(node)).Type();  // throws
+  std::string_view name;
+  if (node->type == GUMBO_NODE_ELEMENT) {
+    name = TagNames()[node->v.element.tag];
+  } else if (node->type == GUMBO_NODE_COMMENT) {
+    name = "comment";
+  } else {
+    return false;
+  }
+  lite += prefix;
+  lite += name;
+  full += prefix;
+  full += name;
   return true;
 }
 
-void AppendOpening(const CNode& node, std::string& lite, std::string& full) {
-  if (!AppendMark(node, "|", lite, full)) return;
-  for (uint64_t i = 0; i < node.AttributeCount(); ++i) {
+// The opening mark, and on the full text ":name" for every attribute of an element.
+void AppendOpening(const GumboNode* node, std::string& lite, std::string& full) {
+  if (!AppendMark(node, "|", lite, full) || node->type != GUMBO_NODE_ELEMENT) return;
+  const GumboVector& attributes = node->v.element.attributes;
+  for (unsigned int i = 0; i < attributes.length; ++i) {
     full += ':';
-    full += node.AttributeName(i);
+    full += static_cast<const GumboAttribute*>(attributes.data[i])->name;
   }
+}
+
+const GumboNode* ChildAt(const GumboNode* element, unsigned int i) {
+  return static_cast<const GumboNode*>(element->v.element.children.data[i]);
 }
 
 }  // namespace
 
+// Only elements are entered, so every parent met below the root is an element.
 std::pair<std::string, std::string> MakeSashimi(const CDocument& document) {
   std::string lite = "doc";
   std::string full = "doc";
-  CNode current = document.Root();
-  const GumboNode* stop = current.Parent().RawNode();
-  while (current.IsValid()) {
-    AppendOpening(current, lite, full);
-    if (current.ChildCount() > 0) {
-      current = current.ChildAt(0);
+  const GumboNode* const root = document.Root().RawNode();
+  const GumboNode* node = root;
+  while (node != nullptr) {
+    AppendOpening(node, lite, full);
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.children.length > 0) {
+      node = ChildAt(node, 0);
       continue;
     }
     // Climb until a node has a next sibling, closing every node left behind.
-    CNode next;
-    while (!next.IsValid()) {
-      if (current.RawNode() == stop) break;
-      AppendMark(current, "|/", lite, full);
-      next = current.NextSibling();
-      current = current.Parent();
+    for (;;) {
+      AppendMark(node, "|/", lite, full);
+      if (node == root) {
+        node = nullptr;
+        break;
+      }
+      const GumboNode* parent = node->parent;
+      const unsigned int next = node->index_within_parent + 1;
+      if (next < parent->v.element.children.length) {
+        node = ChildAt(parent, next);
+        break;
+      }
+      node = parent;
     }
-    current = next;
   }
   lite += "|/doc";
   full += "|/doc";

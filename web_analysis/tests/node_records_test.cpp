@@ -175,6 +175,25 @@ TEST(NormalizedHtmlHashTest, SameDigestsAsTheRecordTexts) {
   EXPECT_GT(longPages, 10);
 }
 
+// Pages repeat most of their nodes, whose digests the hash keeps up to a bound: a node met first
+// behind many met before, more distinct nodes and attributes than are kept (each followed by
+// one that is), and texts, values and keys too long to keep, repeated.
+TEST(NormalizedHtmlHashTest, SameDigestsBeyondTheKeptNodes) {
+  std::string page = "<i>new</i>" + Repeat("<br>", 1500) + "<i>newer</i>" + Repeat("<br>", 10);
+  for (int i = 0; i < 18000; ++i) {
+    const std::string n = std::to_string(i);
+    page += "<p id=p" + n + " class=c>t" + n + "</p><br>";
+  }
+  const std::string longText(300, 'w');
+  const std::string longValue = "<a title=" + std::string(300, 'v') + ">x</a>";
+  const std::string longName = "<a " + std::string(300, 'n') + "=1>x</a>";
+  page += Repeat(longText + "<br>" + longValue + longName + "<b></b>", 3);
+  std::vector<CNode> nodes;
+  auto document = classification::ParseHtmlNodes(page, true, nodes);
+  ASSERT_GT(nodes.size(), 55000u);
+  EXPECT_EQ(Hex(HashNodeList(nodes)), Hex(reference::NodeList(nodes)));
+}
+
 TEST(NormalizedHtmlHashTest, EmptyPage) {
   EXPECT_EQ(NormalizedHashHex(""),
             "09aac24e82a7ec07932b0e732c5188d5bd6eb1c47773685e079bed8cebafec78");

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/sha256.h"
 #include "gumbo_query/document.h"
+#include "testing/web_analysis/sashimi_reference.h"
 #include "utils/hex.h"
 #include "web_analysis/classification/tests/test_support.h"
 
@@ -80,6 +82,21 @@ TEST(SashimiTest, WhatChangesWhichText) {
     auto b = SashimiOf(change.b);
     EXPECT_EQ(a.first == b.first, change.lite_same) << change.what;
     EXPECT_EQ(a.second == b.second, change.full_same) << change.what;
+  }
+}
+
+// The walk over the raw tree spells the texts of the walk through the handles, on random pages
+// (every eighth of fourteen joined ones).
+TEST(SashimiTest, SameTextsAsTheWalkThroughHandles) {
+  std::mt19937 random(11);
+  for (int n = 0; n < 400; ++n) {
+    std::string page = testing_support::RandomPage(random);
+    for (int more = n % 8 == 7 ? 13 : 0; more > 0; --more) {
+      page += "</table></svg>" + testing_support::RandomPage(random);
+    }
+    CDocument document;
+    document.Parse(page);
+    EXPECT_EQ(MakeSashimi(document), web_testing::ReferenceSashimi(document)) << page;
   }
 }
 
