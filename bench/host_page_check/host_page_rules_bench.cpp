@@ -78,7 +78,8 @@ void Matchers(benchmark::State& state) {
   for (auto _ : state) {
     for (const PagePtr& page : fixture.pages) {
       benchmark::DoNotOptimize(fixture.analyser->Match(
-          page, resources.get(), std::make_shared<phishing::analysis::StopOnWhitelistedStrategy>()));
+          page, resources.get(),
+          std::make_shared<phishing::analysis::StopOnWhitelistedStrategy>()));
     }
   }
 }

@@ -25,6 +25,8 @@ using NodePtr = std::unique_ptr<logical_ast::Node>;
 using Texts = std::vector<std::string>;
 
 constexpr char kFaviconBuiltin[] = "BUILTIN.FAVICON";
+// The entity whose value is the whole page text: not kept for the rest of the page's check.
+constexpr char kHtmlEntity[] = "HTML";
 
 // The value of a regex node: the groups that the pattern captures in its operand's text, or in
 // each text of its operand's list, in order.
@@ -164,12 +166,18 @@ class Converter {
         make_copyable_function(RegexGetter(std::move(operand), std::move(pattern))));
   }
 
+  // Shared as the entity's name, but for the page text.
   static NodePtr Entity(const std::string& input) {
+    const std::string sharedAs = input == kHtmlEntity ? "" : input;
     if (auto text = logical_ast::entities::FindTextEntity(input)) {
-      return std::make_unique<logical_ast::PLRStringValue2>(std::move(text));
+      auto value = std::make_unique<logical_ast::PLRStringValue2>(std::move(text));
+      value->sharedAs = sharedAs;
+      return value;
     }
     if (auto list = logical_ast::entities::FindListEntity(input)) {
-      return std::make_unique<logical_ast::PLRVectorStringValue2>(std::move(list));
+      auto value = std::make_unique<logical_ast::PLRVectorStringValue2>(std::move(list));
+      value->sharedAs = sharedAs;
+      return value;
     }
     throw std::runtime_error("PLRValue: unknown entity: " + input);
   }

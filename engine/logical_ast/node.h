@@ -48,12 +48,16 @@ class BoolNode : public Node {
                         const phishing::analysis::MatchResults* matches) const = 0;
 };
 
-// Empty optional: the page has no such value (not an error).
+// Empty optional: the page has no such value (not an error). `sharedAs`, when not empty, names
+// the value: every value node of the loaded rules with that name yields the same value of a
+// page, so that an evaluation context computes it once per page (Computer::FindSharedValue).
 class IStringValue : public Node {
  public:
   const IStringValue* AsText() const final { return this; }
   virtual std::optional<std::string> GetValue(
       PagePtr page, const phishing::ISessionResources* resources) const = 0;
+
+  std::string sharedAs;
 };
 
 class IVectorStringValue : public Node {
@@ -61,6 +65,8 @@ class IVectorStringValue : public Node {
   const IVectorStringValue* AsTexts() const final { return this; }
   virtual std::optional<std::vector<std::string>> GetValue(
       PagePtr page, const phishing::ISessionResources* resources) const = 0;
+
+  std::string sharedAs;
 };
 
 // Value nodes over a getter function; an empty getter throws std::bad_function_call.
