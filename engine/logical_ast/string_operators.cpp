@@ -31,13 +31,13 @@ struct Operand {
   // value comes from the context, another is made in `own`.
   const Texts* Get(Computer* context, const PagePtr& page,
                    const phishing::ISessionResources* resources, std::optional<Texts>& own) const {
-    const std::string& sharedAs = text != nullptr ? text->sharedAs : list->sharedAs;
-    if (context == nullptr || page == nullptr || sharedAs.empty()) {
+    const SharedName& sharedAs = text != nullptr ? text->sharedAs : list->sharedAs;
+    if (context == nullptr || page == nullptr || sharedAs.use_count() < 2) {
       own = Make(page, resources);
       return own ? &*own : nullptr;
     }
-    const std::optional<Texts>* shared = context->FindSharedValue(sharedAs, page);
-    if (shared == nullptr) shared = &context->KeepSharedValue(sharedAs, Make(page, resources));
+    const std::optional<Texts>* shared = context->FindSharedValue(*sharedAs, page);
+    if (shared == nullptr) shared = &context->KeepSharedValue(*sharedAs, Make(page, resources));
     return *shared ? &**shared : nullptr;
   }
 

@@ -45,9 +45,9 @@ std::string Regex(const std::string& pattern, const std::string& operand) {
 
 // The rule's values made anew on every evaluation: no node shares its value.
 void Unshare(logical_ast::Node& node) {
-  if (auto* text = const_cast<logical_ast::IStringValue*>(node.AsText())) text->sharedAs.clear();
+  if (auto* text = const_cast<logical_ast::IStringValue*>(node.AsText())) text->sharedAs.reset();
   if (auto* list = const_cast<logical_ast::IVectorStringValue*>(node.AsTexts())) {
-    list->sharedAs.clear();
+    list->sharedAs.reset();
   }
   if (auto* unary = dynamic_cast<logical_ast::IOperatorUnary*>(&node)) Unshare(*unary->operand);
   if (auto* binary = dynamic_cast<logical_ast::IOperatorBinary*>(&node)) {
@@ -69,9 +69,8 @@ class SharedValuesTest : public ::testing::Test {
     std::string outcomes;
     for (const auto& rule : rules) {
       bool result = false;
-      const std::string error = web_testing::ErrorOf([&] {
-        result = context.EvaluateRule(*rule->AsBool(), page, nullptr);
-      });
+      const std::string error = web_testing::ErrorOf(
+          [&] { result = context.EvaluateRule(*rule->AsBool(), page, nullptr); });
       outcomes += (result ? "1" : "0") + std::string(error == "no error" ? "" : ":" + error) + " ";
     }
     return outcomes;
@@ -101,7 +100,8 @@ TEST_F(SharedValuesTest, RulesAnswerAsWithValuesMadeAnew) {
   const Texts kRelations = {"OperatorStreq", "OperatorStrin", "OperatorICaseStreq",
                             "OperatorICaseStrin"};
   auto relation = [&] {
-    return N(kRelations[pick(4)], "", {kValues[pick(kValues.size())], kValues[pick(kValues.size())]});
+    return N(kRelations[pick(4)], "",
+             {kValues[pick(kValues.size())], kValues[pick(kValues.size())]});
   };
   std::vector<std::unique_ptr<logical_ast::Node>> shared;
   std::vector<std::unique_ptr<logical_ast::Node>> unshared;
