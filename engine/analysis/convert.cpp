@@ -34,19 +34,20 @@ constexpr char kHtmlEntity[] = "HTML";
 // The one name object (IStringValue::sharedAs) of `name` while some node holds it: the value
 // nodes of every rule converted with the same name share their value. Any thread.
 logical_ast::SharedName ShareName(std::string name) {
-  static std::mutex* const mutex = new std::mutex;
-  static auto* const names = new std::unordered_map<std::string, std::weak_ptr<const std::string>>;
+  // Freed when the module is unloaded: the nodes hold no reference into the table.
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::weak_ptr<const std::string>> names;
   static size_t sweepAt = 64;  // names of unloaded rules are dropped once the table doubles
-  std::lock_guard<std::mutex> lock(*mutex);
-  std::weak_ptr<const std::string>& entry = (*names)[name];
+  std::lock_guard<std::mutex> lock(mutex);
+  std::weak_ptr<const std::string>& entry = names[name];
   if (logical_ast::SharedName held = entry.lock()) return held;
   auto made = std::make_shared<const std::string>(std::move(name));
   entry = made;
-  if (names->size() >= sweepAt) {
-    for (auto it = names->begin(); it != names->end();) {
-      it = it->second.expired() ? names->erase(it) : std::next(it);
+  if (names.size() >= sweepAt) {
+    for (auto it = names.begin(); it != names.end();) {
+      it = it->second.expired() ? names.erase(it) : std::next(it);
     }
-    sweepAt = 2 * names->size() + 64;
+    sweepAt = 2 * names.size() + 64;
   }
   return made;
 }
