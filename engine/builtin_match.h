@@ -27,6 +27,10 @@ struct Match {
 
   // The name of ids 1 to 8. Throws std::runtime_error for 0 and for values above 8.
   static const std::string& ToString(Value value);
+  // Whether ToString gives `value` a name.
+  static bool HasName(Value value) {
+    return value != matchNotSet && value <= matchSkipTrustedDomain;
+  }
   // The data provider of the match. Throws std::runtime_error for ids 0, 2 and 7 (they read no
   // provider) and for values above 8.
   static const std::string& GetDataProviderName(Value value);

@@ -103,7 +103,7 @@ Verdict FoldCheckResult(const MatchResults& matches, const std::vector<RuleInfo>
     if (match.positive) result.triggeredMatches.insert(name);
   }
   for (size_t i = 0; i < rules.size() && i < results.size(); ++i) {
-    if (rules[i].color == Color::Black && results[i].itemFlag != 0) flags.silentItem = true;
+    if (results[i].itemFlag != 0 && rules[i].color == Color::Black) flags.silentItem = true;
     if (results[i].state == 1) FoldFiredRule(rules[i], results[i], Priority::Normal, flags, result);
   }
   for (size_t i = 0; i < rulesV2.size() && i < resultsV2.size(); ++i) {

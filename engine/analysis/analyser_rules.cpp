@@ -61,11 +61,41 @@ RuleCheckResult AnalyserRules::CheckRule(const RuleInfo& rule, const MatchResult
   });
 }
 
-RuleCheckResult AnalyserRules::CheckRuleBySlots(const RuleInfo& rule,
-                                                const MatchResults& /*matches*/,
+// CheckListed over the page's slot table: each result's item flag and its feature record are
+// worked out once per page, not once per rule that lists it. A result whose id has no name goes
+// the way of CheckListed, which throws where the check by name does.
+RuleCheckResult AnalyserRules::CheckRuleBySlots(const RuleInfo& rule, const MatchResults& matches,
                                                 const std::vector<uint32_t>& slots,
                                                 const MatchSlots::Found& found) {
-  return CheckListed(rule, [&](size_t k) { return found[slots[k]]; });
+  if (rule.name.empty() || rule.matches.empty()) return CheckRule(rule, matches);
+
+  RuleCheckResult result;
+  bool allPositive = true;
+  for (const uint32_t slot : slots) {
+    const MatchSlots::Found::Slot& entry = found.At(slot);
+    if (entry.result == nullptr) {
+      allPositive = false;
+    } else {
+      result.itemFlag |= entry.itemFlag;
+      allPositive = allPositive && entry.result->positive;
+      if (allPositive && !entry.named) {
+        return CheckListed(rule, [&](size_t k) { return found[slots[k]]; });
+      }
+    }
+    if (!allPositive && result.itemFlag != 0) break;
+  }
+  if (!allPositive) return result;
+  result.state = 1;
+  result.features.reserve(slots.size());
+  for (const uint32_t slot : slots) {
+    const MatchSlots::Found::Slot& entry = found.At(slot);
+    if (!entry.feature) {
+      std::list<IDataProvider::Item> items = entry.result->items;
+      entry.feature = MakeFeatureInfo(Match::ToString(entry.result->id), std::move(items), false);
+    }
+    result.features.push_back(entry.feature);
+  }
+  return result;
 }
 
 }  // namespace analysis

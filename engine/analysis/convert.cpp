@@ -1,8 +1,11 @@
 #include "engine/analysis/convert.h"
 
+#include <iterator>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,36 @@ using NodePtr = std::unique_ptr<logical_ast::Node>;
 using Texts = std::vector<std::string>;
 
 constexpr char kFaviconBuiltin[] = "BUILTIN.FAVICON";
+// The entity whose value is the whole page text: not kept for the rest of the page's check.
+constexpr char kHtmlEntity[] = "HTML";
+
+// The one name object (IStringValue::sharedAs) of `name` while some node holds it: the value
+// nodes of every rule converted with the same name share their value. Any thread.
+logical_ast::SharedName ShareName(std::string name) {
+  // Freed when the module is unloaded: the nodes hold no reference into the table.
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::weak_ptr<const std::string>> names;
+  static size_t sweepAt = 64;  // names of unloaded rules are dropped once the table doubles
+  std::lock_guard<std::mutex> lock(mutex);
+  std::weak_ptr<const std::string>& entry = names[name];
+  if (logical_ast::SharedName held = entry.lock()) return held;
+  auto made = std::make_shared<const std::string>(std::move(name));
+  entry = made;
+  if (names.size() >= sweepAt) {
+    for (auto it = names.begin(); it != names.end();) {
+      it = it->second.expired() ? names.erase(it) : std::next(it);
+    }
+    sweepAt = 2 * names.size() + 64;
+  }
+  return made;
+}
+
+const logical_ast::SharedName& SharedNameOf(const logical_ast::Node& node) {
+  static const logical_ast::SharedName kNone;
+  if (const logical_ast::IStringValue* text = node.AsText()) return text->sharedAs;
+  if (const logical_ast::IVectorStringValue* list = node.AsTexts()) return list->sharedAs;
+  return kNone;
+}
 
 // The value of a regex node: the groups that the pattern captures in its operand's text, or in
 // each text of its operand's list, in order.
@@ -157,19 +190,32 @@ class Converter {
     return feature;
   }
 
+  // Shared as the pattern (its length first) over the operand, when the operand is shared.
   NodePtr RegexValue(const compiler::OperatorRegex& node) const {
     NodePtr operand = Operand(node);
+    logical_ast::SharedName sharedAs;
+    if (const logical_ast::SharedName& over = SharedNameOf(*operand)) {
+      sharedAs = ShareName("regex " + std::to_string(node.regex.size()) + " " + node.regex +
+                           " over " + *over);
+    }
     utils::regex::pcre2::Regex pattern = utils::regex::pcre2::CompileRulePattern(node.regex, true);
-    return std::make_unique<logical_ast::PLRVectorStringValue2>(
+    auto value = std::make_unique<logical_ast::PLRVectorStringValue2>(
         make_copyable_function(RegexGetter(std::move(operand), std::move(pattern))));
+    value->sharedAs = std::move(sharedAs);
+    return value;
   }
 
+  // Shared as the entity's name, but for the page text.
   static NodePtr Entity(const std::string& input) {
     if (auto text = logical_ast::entities::FindTextEntity(input)) {
-      return std::make_unique<logical_ast::PLRStringValue2>(std::move(text));
+      auto value = std::make_unique<logical_ast::PLRStringValue2>(std::move(text));
+      if (input != kHtmlEntity) value->sharedAs = ShareName(input);
+      return value;
     }
     if (auto list = logical_ast::entities::FindListEntity(input)) {
-      return std::make_unique<logical_ast::PLRVectorStringValue2>(std::move(list));
+      auto value = std::make_unique<logical_ast::PLRVectorStringValue2>(std::move(list));
+      value->sharedAs = ShareName(input);
+      return value;
     }
     throw std::runtime_error("PLRValue: unknown entity: " + input);
   }

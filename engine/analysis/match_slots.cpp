@@ -2,8 +2,20 @@
 
 #include <algorithm>
 
+#include "engine/builtin_match.h"
+
 namespace phishing {
 namespace analysis {
+namespace {
+
+uint8_t FirstItemFlag(const MatchResult& result) {
+  for (const IDataProvider::Item& item : result.items) {
+    if (item.silent) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 MatchSlots::MatchSlots(const std::vector<RuleInfo>& rules) {
   for (const RuleInfo& rule : rules) {
@@ -23,11 +35,15 @@ MatchSlots::MatchSlots(const std::vector<RuleInfo>& rules) {
 }
 
 MatchSlots::Found MatchSlots::Resolve(const MatchResults& matches) const {
-  Found found(m_names.size(), nullptr);
+  Found found(m_names.size());
   auto result = matches.begin();
   for (size_t slot = 0; slot < m_names.size() && result != matches.end(); ++slot) {
     while (result != matches.end() && result->first < m_names[slot]) ++result;
-    if (result != matches.end() && result->first == m_names[slot]) found[slot] = &result->second;
+    if (result == matches.end() || result->first != m_names[slot]) continue;
+    Found::Slot& entry = found.At(slot);
+    entry.result = &result->second;
+    entry.itemFlag = FirstItemFlag(result->second);
+    entry.named = Match::HasName(result->second.id);
   }
   return found;
 }

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/analysis/feature_info.h"
 #include "engine/analysis/match_result.h"
 #include "engine/analysis/rule_info.h"
 
@@ -18,7 +20,30 @@ namespace analysis {
 
 class MatchSlots {
  public:
-  using Found = std::vector<const MatchResult*>;  // by slot; null where the page has no result
+  // The page's results by slot, with what every rule reads of a result worked out once per
+  // page. Belongs to one page check and its thread.
+  class Found {
+   public:
+    struct Slot {
+      const MatchResult* result = nullptr;  // null where the page has no result
+      uint8_t itemFlag = 0;                 // 1 when some item of the result is silent
+      bool named = false;  // the result's id has a name (Match::ToString does not throw)
+      // The feature record of a triggered rule for this result, made by the first such rule
+      // of the page and shared by the others (records are immutable).
+      mutable std::shared_ptr<IFeatureInfo> feature;
+    };
+
+    Found() = default;
+    explicit Found(size_t slots) : m_slots(slots) {}
+
+    const MatchResult* operator[](size_t slot) const { return m_slots[slot].result; }
+    const Slot& At(size_t slot) const { return m_slots[slot]; }
+    Slot& At(size_t slot) { return m_slots[slot]; }
+    size_t size() const { return m_slots.size(); }
+
+   private:
+    std::vector<Slot> m_slots;
+  };
 
   explicit MatchSlots(const std::vector<RuleInfo>& rules);
 

@@ -54,4 +54,20 @@ bool Computer::StoreCachedResult(const std::string& key, bool result, FeatureInf
   return inserted;
 }
 
+const std::optional<Computer::Texts>* Computer::FindSharedValue(const std::string& name,
+                                                                const PagePtr& page) {
+  if (sharedPage_.owner_before(page) || page.owner_before(sharedPage_)) {
+    sharedValues_.clear();
+    sharedPage_ = page;
+    return nullptr;
+  }
+  const auto found = sharedValues_.find(name);
+  return found == sharedValues_.end() ? nullptr : &found->second;
+}
+
+const std::optional<Computer::Texts>& Computer::KeepSharedValue(const std::string& name,
+                                                                std::optional<Texts>&& value) {
+  return sharedValues_.emplace(name, std::move(value)).first->second;
+}
+
 }  // namespace logical_ast

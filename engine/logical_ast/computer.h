@@ -1,12 +1,14 @@
 // logical_ast::Computer: the evaluation context of one V2 rule analyser. It holds the session's
 // resources, the feature records of the pages checked so far (the page list) and of the rule now
-// being evaluated (the rule list), and a result cache of custom features and PL expressions keyed
-// by their calculation identifier. Owned by its analyser; used by one thread at a time.
+// being evaluated (the rule list), a result cache of custom features and PL expressions keyed
+// by their calculation identifier, and the shared values of the page now evaluated. Owned by its
+// analyser; used by one thread at a time.
 #ifndef ENGINE_LOGICAL_AST_COMPUTER_H_
 #define ENGINE_LOGICAL_AST_COMPUTER_H_
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,12 +52,24 @@ class Computer {
   // the records to the page list in both cases.
   bool StoreCachedResult(const std::string& key, bool result, FeatureInfos&& infos);
 
+  // The value named `name` (IStringValue::sharedAs) of `page` (not null) when a node of that
+  // name has made it on this page, else null. A page other than the last one asked about
+  // forgets the values of that one.
+  using Texts = std::vector<std::string>;
+  const std::optional<Texts>* FindSharedValue(const std::string& name, const PagePtr& page);
+  // Keeps `value` as the value named `name` of the page last asked about.
+  const std::optional<Texts>& KeepSharedValue(const std::string& name,
+                                              std::optional<Texts>&& value);
+
  private:
   std::shared_ptr<phishing::ISessionResources> resources_;
   FeatureInfos pageFeatures_;
   FeatureInfos ruleFeatures_;
   std::unordered_map<std::string, CachedResult> cache_;
   size_t ruleFeaturesBegin_ = 0;
+  // The page of sharedValues_; weak, so that no later page can take its place unnoticed.
+  std::weak_ptr<web_analysis::WebDataExtractor> sharedPage_;
+  std::unordered_map<std::string, std::optional<Texts>> sharedValues_;
 };
 
 }  // namespace logical_ast

@@ -48,12 +48,20 @@ class BoolNode : public Node {
                         const phishing::analysis::MatchResults* matches) const = 0;
 };
 
-// Empty optional: the page has no such value (not an error).
+// Empty optional: the page has no such value (not an error). `sharedAs`, when set, names the
+// value: value nodes with equal names yield the same value of a page, and those that hold the
+// same name object (the conversion hands out one per distinct name) share it: while more than
+// one node holds it, an evaluation context computes the value once per page
+// (Computer::FindSharedValue).
+using SharedName = std::shared_ptr<const std::string>;
+
 class IStringValue : public Node {
  public:
   const IStringValue* AsText() const final { return this; }
   virtual std::optional<std::string> GetValue(
       PagePtr page, const phishing::ISessionResources* resources) const = 0;
+
+  SharedName sharedAs;
 };
 
 class IVectorStringValue : public Node {
@@ -61,6 +69,8 @@ class IVectorStringValue : public Node {
   const IVectorStringValue* AsTexts() const final { return this; }
   virtual std::optional<std::vector<std::string>> GetValue(
       PagePtr page, const phishing::ISessionResources* resources) const = 0;
+
+  SharedName sharedAs;
 };
 
 // Value nodes over a getter function; an empty getter throws std::bad_function_call.

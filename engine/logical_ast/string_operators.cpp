@@ -27,9 +27,22 @@ struct Operand {
   }
   bool IsValue() const { return text != nullptr || list != nullptr; }
 
-  // The operand's texts; a text node gives a list of one. Empty optional: the page has none.
-  std::optional<Texts> Get(const PagePtr& page,
-                           const phishing::ISessionResources* resources) const {
+  // The operand's texts; a text node gives a list of one. Null: the page has none. A shared
+  // value comes from the context, another is made in `own`.
+  const Texts* Get(Computer* context, const PagePtr& page,
+                   const phishing::ISessionResources* resources, std::optional<Texts>& own) const {
+    const SharedName& sharedAs = text != nullptr ? text->sharedAs : list->sharedAs;
+    if (context == nullptr || page == nullptr || sharedAs.use_count() < 2) {
+      own = Make(page, resources);
+      return own ? &*own : nullptr;
+    }
+    const std::optional<Texts>* shared = context->FindSharedValue(*sharedAs, page);
+    if (shared == nullptr) shared = &context->KeepSharedValue(*sharedAs, Make(page, resources));
+    return *shared ? &**shared : nullptr;
+  }
+
+  std::optional<Texts> Make(const PagePtr& page,
+                            const phishing::ISessionResources* resources) const {
     if (text != nullptr) {
       std::optional<std::string> value = text->GetValue(page, resources);
       if (!value) return std::nullopt;
@@ -39,16 +52,23 @@ struct Operand {
   }
 };
 
+const phishing::ISessionResources* ResourcesOf(const Computer* context) {
+  return context != nullptr ? context->GetSessionResources() : nullptr;
+}
+
 // Left texts in order, and within each the right texts in order; true at the first pair.
-bool PairSearch(const Node* left, const Node* right, const PagePtr& page,
-                const phishing::ISessionResources* resources, const Relation& relation) {
+bool PairSearch(const Node* left, const Node* right, Computer* context, const PagePtr& page,
+                const Relation& relation) {
   const Operand what(left);
   const Operand where(right);
   if (!what.IsValue() || !where.IsValue()) throw std::runtime_error("Unable to determine args");
-  const std::optional<Texts> whats = what.Get(page, resources);
-  if (!whats) return false;
-  const std::optional<Texts> wheres = where.Get(page, resources);
-  if (!wheres) return false;
+  const phishing::ISessionResources* resources = ResourcesOf(context);
+  std::optional<Texts> ownWhats;
+  const Texts* whats = what.Get(context, page, resources, ownWhats);
+  if (whats == nullptr) return false;
+  std::optional<Texts> ownWheres;
+  const Texts* wheres = where.Get(context, page, resources, ownWheres);
+  if (wheres == nullptr) return false;
   for (const std::string& a : *whats) {
     for (const std::string& b : *wheres) {
       if (relation(a, b)) return true;
@@ -57,22 +77,18 @@ bool PairSearch(const Node* left, const Node* right, const PagePtr& page,
   return false;
 }
 
-const phishing::ISessionResources* ResourcesOf(const Computer* context) {
-  return context != nullptr ? context->GetSessionResources() : nullptr;
-}
-
 }  // namespace
 
 bool OperatorStreq::Evaluate(Computer* context, PagePtr page,
                              const phishing::analysis::MatchResults*) const {
   Validate();
-  return PairSearch(left.get(), right.get(), page, ResourcesOf(context), StringEq);
+  return PairSearch(left.get(), right.get(), context, page, StringEq);
 }
 
 bool OperatorStrin::Evaluate(Computer* context, PagePtr page,
                              const phishing::analysis::MatchResults*) const {
   Validate();
-  return PairSearch(left.get(), right.get(), page, ResourcesOf(context), StringInclude);
+  return PairSearch(left.get(), right.get(), context, page, StringInclude);
 }
 
 bool OperatorICaseStreq::Evaluate(Computer* context, PagePtr page,
@@ -81,7 +97,7 @@ bool OperatorICaseStreq::Evaluate(Computer* context, PagePtr page,
   const phishing::ISessionResources* resources = ResourcesOf(context);
   ICasePatternCache cache(resources);
   return PairSearch(
-      left.get(), right.get(), page, resources,
+      left.get(), right.get(), context, page,
       [&cache](const std::string& a, const std::string& b) { return cache.StringICaseEq(a, b); });
 }
 
@@ -90,7 +106,7 @@ bool OperatorICaseStrin::Evaluate(Computer* context, PagePtr page,
   Validate();
   const phishing::ISessionResources* resources = ResourcesOf(context);
   ICasePatternCache cache(resources);
-  return PairSearch(left.get(), right.get(), page, resources,
+  return PairSearch(left.get(), right.get(), context, page,
                     [&cache](const std::string& a, const std::string& b) {
                       return cache.StringICaseInclude(a, b);
                     });

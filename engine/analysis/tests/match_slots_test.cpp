@@ -85,6 +85,40 @@ TEST(MatchSlotsTest, ChecksBySlotAgreeWithChecksByName) {
   }
 }
 
+// Results whose id has no name (0, above the last match) fail by slot as they do by name, in
+// whichever place of the rule they stand; a named id after a missing result does not matter.
+TEST(MatchSlotsTest, ResultsWithoutANameFailAsByName) {
+  const Match::Value kIds[] = {Match::matchNotSet, Match::matchNodeTemplate,
+                               static_cast<Match::Value>(9), static_cast<Match::Value>(1000)};
+  const std::vector<std::vector<std::string>> kLists = {
+      {"a"}, {"a", "b"}, {"b", "a"}, {"missing", "a"}, {"a", "missing"}, {"b", "b", "a"}};
+  AnalyserRules analyser{nullptr};
+  for (const Match::Value id : kIds) {
+    for (const bool positive : {false, true}) {
+      MatchResults matches;
+      matches["a"].id = id;
+      matches["a"].positive = positive;
+      matches["a"].items.resize(2);
+      matches["a"].items.back().silent = true;
+      matches["b"].id = Match::matchTrustedUrl;
+      matches["b"].positive = true;
+      std::vector<RuleInfo> rules;
+      for (const auto& list : kLists) {
+        RuleInfo& rule = rules.emplace_back();
+        rule.name = "rule";
+        rule.matches = list;
+      }
+      const MatchSlots slots(rules);
+      const MatchSlots::Found found = slots.Resolve(matches);
+      for (size_t i = 0; i < rules.size(); ++i) {
+        EXPECT_EQ(Outcome(analyser, rules[i], matches, &slots.RuleSlots(i), &found),
+                  Outcome(analyser, rules[i], matches, nullptr, nullptr))
+            << "id " << id << " positive " << positive << " rule " << i;
+      }
+    }
+  }
+}
+
 TEST(MatchSlotsTest, ResolvesEachNameToItsOwnResult) {
   std::vector<RuleInfo> rules(2);
   rules[0].matches = {"zz", "bank"};
