@@ -75,7 +75,15 @@ void AnalyserMatchesSettings::UpdateItem(const std::string& provider, const std:
 }
 
 void AnalyserMatchesSettings::PrepareLookups() {
-  for (const auto& [key, provider] : *m_providers) provider->PrepareLookups();
+  std::vector<data_providers::Include*> includes;
+  for (const auto& [key, provider] : *m_providers) {
+    provider->PrepareLookups();
+    if (auto* include = dynamic_cast<data_providers::Include*>(provider.get())) {
+      includes.push_back(include);
+    }
+  }
+  // The page texts that several inclusion providers read are scanned once for all of them.
+  data_providers::Include::Combine(includes);
 }
 
 void AnalyserMatchesSettings::AddTemplate(compiler::TemplateInfo& info) {

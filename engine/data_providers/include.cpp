@@ -1,5 +1,7 @@
 #include "engine/data_providers/include.h"
 
+#include <tuple>
+
 #include "engine/data_providers/session_resources.h"
 
 namespace phishing {
@@ -19,8 +21,10 @@ std::vector<std::string_view> Include::Strings::Views() const {
 
 void Include::Add(const Item& item) {
   m_tries.Add(item.value, item);
-  // A new string changes the index; Add never runs alongside a lookup.
+  // A new string changes the index, and the shared automaton no longer holds this provider's
+  // strings; Add never runs alongside a lookup.
   m_index.Reset();
+  m_combined.reset();
 }
 
 void Include::Update(const Item& item) { m_tries.Update(item.value, item); }
@@ -41,6 +45,24 @@ const Include::Index& Include::GetIndex() const {
   });
 }
 
+void Include::Combine(const std::vector<Include*>& includes) {
+  std::vector<Include*> members;
+  std::vector<std::vector<std::string_view>> strings;
+  for (Include* include : includes) {
+    include->m_combined.reset();
+    if (include->m_tries.Keys().empty()) continue;
+    members.push_back(include);
+    strings.push_back(include->GetIndex().strings.Views());
+  }
+  // One provider alone gains nothing from a second automaton.
+  if (members.size() < 2) return;
+  auto combined = std::make_shared<const CombinedSubstrings>(strings);
+  for (uint32_t member = 0; member < members.size(); ++member) {
+    members[member]->m_combined = combined;
+    members[member]->m_member = member;
+  }
+}
+
 bool Include::Find(std::string_view text, uint32_t firstMatchOnly, std::list<Item>& out) const {
   return Answer(text, firstMatchOnly, nullptr, out);
 }
@@ -55,17 +77,27 @@ bool Include::Answer(std::string_view text, uint32_t firstMatchOnly, LookupMemo*
                      std::list<Item>& out) const {
   if (m_tries.Keys().empty()) return false;
   const Index& index = GetIndex();
-  const std::vector<uint32_t>* found = memo != nullptr ? memo->Find(this, text) : nullptr;
   std::vector<uint32_t> scanned;
-  if (found == nullptr) {
-    scanned = index.automaton.FindAll(text);
-    if (memo != nullptr) memo->Store(this, text, scanned);
-    found = &scanned;
+  const uint32_t* begin = nullptr;
+  const uint32_t* end = nullptr;
+  if (memo != nullptr && m_combined != nullptr && text.size() >= LookupMemo::kMinBytes) {
+    const std::vector<uint32_t>* all = memo->Find(m_combined.get(), text);
+    if (all == nullptr) all = memo->Store(m_combined.get(), text, m_combined->FindAll(text));
+    std::tie(begin, end) = m_combined->Of(*all, m_member);
+  } else {
+    const std::vector<uint32_t>* found = memo != nullptr ? memo->Find(this, text) : nullptr;
+    if (found == nullptr) {
+      scanned = index.automaton.FindAll(text);
+      if (memo != nullptr) found = memo->Store(this, text, scanned);
+      if (found == nullptr) found = &scanned;
+    }
+    begin = found->data();
+    end = begin + found->size();
   }
-  if (found->empty()) return false;
+  if (begin == end) return false;
   std::list<Item> items;
-  for (const uint32_t i : *found) {
-    items.push_back(m_tries.MakeItem(index.strings.At(i)));
+  for (const uint32_t* i = begin; i != end; ++i) {
+    items.push_back(m_tries.MakeItem(index.strings.At(*i)));
     if (firstMatchOnly == 1) break;
   }
   out.splice(out.end(), items);

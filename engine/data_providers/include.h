@@ -2,7 +2,8 @@
 // stored string that occurs in it; the answer holds one item per such string, in the order the
 // strings are iterated in the store, and only the first of them with firstMatchOnly 1. Filled
 // on one thread while the databases load, which ends by building the substring automaton
-// (PrepareLookups); then searched by any number of threads at once.
+// (PrepareLookups) and then one automaton shared by all inclusion providers of the database
+// (Combine); then searched by any number of threads at once.
 #ifndef ENGINE_DATA_PROVIDERS_INCLUDE_H_
 #define ENGINE_DATA_PROVIDERS_INCLUDE_H_
 
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/data_providers/combined_substrings.h"
 #include "engine/data_providers/data_provider.h"
 #include "engine/data_providers/lazy_index.h"
 #include "engine/data_providers/lookup_memo.h"
@@ -32,11 +34,20 @@ class Include : public IDataProvider {
   void Update(const Item& item) override;
   bool Find(std::string_view text, uint32_t firstMatchOnly, std::list<Item>& out) const override;
   // As Find; a text scanned before in the same page check is answered from the session's memo.
+  // A long text is scanned once for every provider of the shared automaton: the first of them
+  // to read it keeps what each found in the memo.
   bool FindWithResources(std::string_view text, const ISessionResources* resources,
                          uint32_t firstMatchOnly, std::list<Item>& out) const override;
   void PrepareLookups() override;
   // Whether the automaton is built (the load builds it; so does a first lookup without that).
   bool IndexBuilt() const { return m_index.Built(); }
+
+  // Builds one automaton over the strings of `includes` and hands it to each of them; a
+  // provider changed afterwards (Add) drops it and scans alone again. Runs while the databases
+  // load, after PrepareLookups.
+  static void Combine(const std::vector<Include*>& includes);
+  // Whether lookups of long texts go through a shared automaton.
+  bool Combined() const { return m_combined != nullptr; }
 
  private:
   // The stored strings in iteration order, joined: string i ends at ends[i].
@@ -59,6 +70,10 @@ class Include : public IDataProvider {
 
   StringTries m_tries;
   LazyIndex<Index> m_index;
+  // The shared automaton built over this provider's present strings, and the member it knows
+  // this provider as; null when there is none.
+  std::shared_ptr<const CombinedSubstrings> m_combined;
+  uint32_t m_member = 0;
 };
 
 }  // namespace data_providers

@@ -51,9 +51,12 @@ const std::vector<uint32_t>* LookupMemo::Find(const void* owner, std::string_vie
   return nullptr;
 }
 
-void LookupMemo::Store(const void* owner, std::string_view text, std::vector<uint32_t> found) {
-  if (text.size() < kMinBytes) return;
-  m_entries[Place{owner, text.data(), text.size()}].push_back({Hash(text), std::move(found)});
+const std::vector<uint32_t>* LookupMemo::Store(const void* owner, std::string_view text,
+                                               std::vector<uint32_t> found) {
+  if (text.size() < kMinBytes) return nullptr;
+  std::vector<Kept>& kept = m_entries[Place{owner, text.data(), text.size()}];
+  kept.push_back({Hash(text), std::move(found)});
+  return &kept.back().found;
 }
 
 }  // namespace phishing

@@ -22,8 +22,10 @@ class LookupMemo {
 
   // What `owner` stored for `text` during this check, or null.
   const std::vector<uint32_t>* Find(const void* owner, std::string_view text) const;
-  // Keeps `found` for (`owner`, `text`) when the text is long enough to be kept.
-  void Store(const void* owner, std::string_view text, std::vector<uint32_t> found);
+  // Keeps `found` for (`owner`, `text`) when the text is long enough to be kept, and answers
+  // the kept copy (valid until the next Store or Clear), or null.
+  const std::vector<uint32_t>* Store(const void* owner, std::string_view text,
+                                     std::vector<uint32_t> found);
   void Clear() { m_entries.clear(); }
 
  private:
