@@ -74,7 +74,8 @@ std::vector<uint32_t> CombinedSubstrings::FindAll(std::string_view text) const {
   const uint32_t head = m_memberCount + 1;
   std::vector<uint32_t> found(head, 0);
   for (const uint32_t d : hits) {
-    for (uint32_t tag = m_firstTag[d]; tag < m_firstTag[d + 1]; ++tag) ++found[m_tagMember[tag] + 1];
+    for (uint32_t tag = m_firstTag[d]; tag < m_firstTag[d + 1]; ++tag)
+      ++found[m_tagMember[tag] + 1];
   }
   found[0] = head;
   for (uint32_t member = 1; member < head; ++member) found[member] += found[member - 1];

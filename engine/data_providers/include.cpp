@@ -1,5 +1,6 @@
 #include "engine/data_providers/include.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "engine/data_providers/session_resources.h"
@@ -47,15 +48,25 @@ const Include::Index& Include::GetIndex() const {
 
 void Include::Combine(const std::vector<Include*>& includes) {
   std::vector<Include*> members;
-  std::vector<std::vector<std::string_view>> strings;
+  size_t total = 0;
   for (Include* include : includes) {
     include->m_combined.reset();
     if (include->m_tries.Keys().empty()) continue;
     members.push_back(include);
-    strings.push_back(include->GetIndex().strings.Views());
+    total += include->GetIndex().strings.ends.size();
   }
-  // One provider alone gains nothing from a second automaton.
+  // The shared automaton repeats the members' own, which short texts still scan. A provider
+  // with more strings than all the others together stays out, so the repeat costs less than
+  // the automata it repeats; one provider alone gains nothing from a second automaton.
+  const auto largest = std::max_element(members.begin(), members.end(), [](auto* x, auto* y) {
+    return x->GetIndex().strings.ends.size() < y->GetIndex().strings.ends.size();
+  });
+  if (largest != members.end() && 2 * (*largest)->GetIndex().strings.ends.size() > total) {
+    members.erase(largest);
+  }
   if (members.size() < 2) return;
+  std::vector<std::vector<std::string_view>> strings;
+  for (Include* include : members) strings.push_back(include->GetIndex().strings.Views());
   auto combined = std::make_shared<const CombinedSubstrings>(strings);
   for (uint32_t member = 0; member < members.size(); ++member) {
     members[member]->m_combined = combined;

@@ -42,9 +42,9 @@ class Include : public IDataProvider {
   // Whether the automaton is built (the load builds it; so does a first lookup without that).
   bool IndexBuilt() const { return m_index.Built(); }
 
-  // Builds one automaton over the strings of `includes` and hands it to each of them; a
-  // provider changed afterwards (Add) drops it and scans alone again. Runs while the databases
-  // load, after PrepareLookups.
+  // Builds one automaton over the strings of `includes` and hands it to each of them, but for
+  // a provider that holds more strings than all the others together; a provider changed
+  // afterwards (Add) drops it and scans alone again. Runs while the databases load.
   static void Combine(const std::vector<Include*>& includes);
   // Whether lookups of long texts go through a shared automaton.
   bool Combined() const { return m_combined != nullptr; }

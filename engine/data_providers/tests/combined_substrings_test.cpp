@@ -82,7 +82,8 @@ TEST(CombinedSubstringsTest, AnswersWhatEachMembersAutomatonFinds) {
       const std::vector<uint32_t> found = combined.FindAll(text);
       for (uint32_t member = 0; member < stores.size(); ++member) {
         const auto [begin, end] = combined.Of(found, member);
-        EXPECT_EQ(std::vector<uint32_t>(begin, end), SubstringAutomaton(stores[member]).FindAll(text))
+        EXPECT_EQ(std::vector<uint32_t>(begin, end),
+                  SubstringAutomaton(stores[member]).FindAll(text))
             << "round " << round << " member " << member << " text " << text;
       }
     }
@@ -172,6 +173,25 @@ TEST(CombinedSubstringsTest, ALoneOrEmptyProviderIsNotCombined) {
   Include::Combine({&only, &empty});
   EXPECT_FALSE(only.Combined());
   EXPECT_FALSE(empty.Combined());
+}
+
+// The shared automaton never repeats a provider that holds most of the strings.
+TEST(CombinedSubstringsTest, AProviderWithMostOfTheStringsStaysOut) {
+  Include large;
+  Include small1;
+  Include small2;
+  for (const char* value : {"a", "b", "c"}) large.Add(MakeItem(value));
+  small1.Add(MakeItem("d"));
+  small2.Add(MakeItem("e"));
+  Include::Combine({&small1, &large, &small2});
+  EXPECT_FALSE(large.Combined());
+  EXPECT_TRUE(small1.Combined());
+  EXPECT_TRUE(small2.Combined());
+
+  small1.Add(MakeItem("f"));
+  Include::Combine({&small1, &large, &small2});
+  EXPECT_TRUE(large.Combined());
+  EXPECT_TRUE(small1.Combined());
 }
 
 }  // namespace
