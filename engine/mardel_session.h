@@ -7,7 +7,6 @@
 #define ENGINE_MARDEL_SESSION_H_
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
