@@ -119,8 +119,9 @@ CheckResult RuleAntiphishEngine::Check(const std::shared_ptr<web_analysis::WebDa
   return result;
 }
 
-RuleCheckResult RuleAntiphishEngine::GuardRule(
-    const std::string& name, const std::function<RuleCheckResult()>& check) const {
+template <typename RuleCheck>
+RuleCheckResult RuleAntiphishEngine::GuardRule(const std::string& name,
+                                               const RuleCheck& check) const {
   try {
     return check();
   } catch (const std::bad_alloc&) {

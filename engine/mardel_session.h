@@ -7,7 +7,6 @@
 #define ENGINE_MARDEL_SESSION_H_
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,9 +64,10 @@ class RuleAntiphishEngine : public IMardelSession, private ml::Traceability {
   void CheckRulesV2(const std::shared_ptr<web_analysis::WebDataExtractor>& page, CheckMode mode,
                     Run& run);
   void SendPageSamples(const std::shared_ptr<web_analysis::WebDataExtractor>& page, Run& run);
-  // Runs one rule's check; a std::exception is traced and the rule counts as not fired.
-  analysis::RuleCheckResult GuardRule(
-      const std::string& name, const std::function<analysis::RuleCheckResult()>& check) const;
+  // Runs one rule's check (a callable returning its result, called in place: nothing is
+  // allocated per rule); a std::exception is traced and the rule counts as not fired.
+  template <typename RuleCheck>
+  analysis::RuleCheckResult GuardRule(const std::string& name, const RuleCheck& check) const;
   void Trace(int level, const std::string& text) const;
 
   std::shared_ptr<analysis::IAnalyserMatches> m_analyser;

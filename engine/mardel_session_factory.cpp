@@ -20,11 +20,12 @@ MardelSessionFactory::MardelSessionFactory(
       m_ruleSlots(std::make_shared<const analysis::MatchSlots>(*rules)),
       m_rulesV2(rulesV2),
       m_roulette(std::move(roulette)),
-      m_service(std::move(service)) {}
+      m_service(std::move(service)),
+      m_jitStacks(std::make_shared<utils::regex::pcre2::JitStackPool>()) {}
 
 std::unique_ptr<IMardelSession> MardelSessionFactory::CreateSession(
     const std::shared_ptr<p2p::IP2PSender>& sender) {
-  auto resources = std::make_shared<SessionResources>();
+  auto resources = std::make_shared<SessionResources>(m_jitStacks);
   auto rulesV2 = std::make_shared<analysis::AnalyserRulesV2>(
       std::shared_ptr<ISessionResources>(resources), std::shared_ptr<ml::ITracer2>(GetTracer()));
   auto rules =
@@ -36,7 +37,7 @@ std::unique_ptr<IMardelSession> MardelSessionFactory::CreateSession(
 
 bool MardelSessionFactory::MatchBuiltin(
     const std::string& name, const std::shared_ptr<web_analysis::WebDataExtractor>& page) {
-  const SessionResources resources;
+  const SessionResources resources(m_jitStacks);
   return m_analyser->MatchFeature(page, &resources, name).positive;
 }
 

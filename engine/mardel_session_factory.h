@@ -1,7 +1,8 @@
 // phishing::MardelSessionFactory: the engine of one loaded database set. It hands out an engine
 // session per page (with its own rule analysers and session resources; everything else shared)
-// and answers single builtin matches for the whitelist. Immutable after construction: any
-// thread may call it; sessions keep working after the factory is gone.
+// and answers single builtin matches for the whitelist. Its sessions borrow their JIT stacks
+// from one pool. Immutable after construction (but for that thread-safe pool): any thread may
+// call it; sessions keep working after the factory is gone.
 #ifndef ENGINE_MARDEL_SESSION_FACTORY_H_
 #define ENGINE_MARDEL_SESSION_FACTORY_H_
 
@@ -17,6 +18,7 @@
 #include "engine/p2p_sender.h"
 #include "engine/rms/record_management.h"
 #include "engine/roulette.h"
+#include "utils/regex/jit_stack_pool.h"
 
 namespace phishing {
 
@@ -54,6 +56,7 @@ class MardelSessionFactory : public IMardelSessionFactory, private ml::Traceabil
   std::shared_ptr<const std::vector<RuleInfoV2>> m_rulesV2;
   std::shared_ptr<IRoulette> m_roulette;
   std::shared_ptr<rms::IRecordManagementService> m_service;
+  std::shared_ptr<utils::regex::pcre2::JitStackPool> m_jitStacks;
 };
 
 // The builtin match a whitelist question asks for: 0 -> matchTrustedDomain, 1 ->

@@ -23,7 +23,7 @@ RuleCheckResult AnalyserRulesV2::CheckRule(const RuleInfoV2& rule, const MatchRe
   RuleCheckResult result;
   const logical_ast::BoolNode* root = rule.tree->AsBool();
   if (root == nullptr) throw std::bad_cast();
-  const bool triggered = context.EvaluateRule(*root, std::move(page), &matches);
+  const bool triggered = context.EvaluateRule(*root, page, &matches);
   if (!triggered && !detailed) return result;
 
   // Only what this rule added: the page list also holds the records of earlier rules.

@@ -66,18 +66,18 @@ class RegexGetter {
   RegexGetter(NodePtr operand, utils::regex::pcre2::Regex pattern)
       : m_operand(std::move(operand)), m_pattern(std::move(pattern)) {}
 
-  std::optional<Texts> operator()(logical_ast::PagePtr page,
+  std::optional<Texts> operator()(const logical_ast::PagePtr& page,
                                   const ISessionResources* resources) const {
     utils::regex::pcre2::IRegexContext* context =
         resources != nullptr ? resources->GetRegexContext() : nullptr;
     const logical_ast::Node* operand = m_operand.get();
     if (const logical_ast::IStringValue* text = operand ? operand->AsText() : nullptr) {
-      std::optional<std::string> value = text->GetValue(std::move(page), resources);
+      std::optional<std::string> value = text->GetValue(page, resources);
       if (!value) return std::nullopt;
       return m_pattern.Captures(*value, context);
     }
     if (const logical_ast::IVectorStringValue* list = operand ? operand->AsTexts() : nullptr) {
-      std::optional<Texts> values = list->GetValue(std::move(page), resources);
+      std::optional<Texts> values = list->GetValue(page, resources);
       if (!values) return std::nullopt;
       Texts captures;
       for (const std::string& value : *values) {

@@ -24,7 +24,7 @@ PLBuiltinFavicon2::PLBuiltinFavicon2(PageHostGetter pageHost, FaviconHostsGetter
       faviconHosts(std::move(faviconHosts)),
       providers(std::move(providers)) {}
 
-bool PLBuiltinFavicon2::Evaluate(Computer*, PagePtr page,
+bool PLBuiltinFavicon2::Evaluate(Computer*, const PagePtr& page,
                                  const phishing::analysis::MatchResults*) const {
   const std::optional<std::vector<std::string>> favicons = faviconHosts(page);
   if (!favicons) return false;

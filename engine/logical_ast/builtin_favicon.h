@@ -24,7 +24,7 @@ class PLBuiltinFavicon2 : public BoolNode {
   PLBuiltinFavicon2(PageHostGetter pageHost, FaviconHostsGetter faviconHosts,
                     std::shared_ptr<phishing::IDataProviders> providers);
 
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 
   PageHostGetter pageHost;

@@ -27,11 +27,11 @@ class RuleListGuard {
 Computer::Computer(std::shared_ptr<phishing::ISessionResources>&& resources)
     : resources_(std::move(resources)) {}
 
-bool Computer::EvaluateRule(const BoolNode& root, PagePtr page,
+bool Computer::EvaluateRule(const BoolNode& root, const PagePtr& page,
                             const phishing::analysis::MatchResults* matches) {
   ruleFeaturesBegin_ = pageFeatures_.size();
   RuleListGuard guard(ruleFeatures_);
-  const bool result = root.Evaluate(this, std::move(page), matches);
+  const bool result = root.Evaluate(this, page, matches);
   if (result) MoveAppend(ruleFeatures_, pageFeatures_);
   return result;
 }

@@ -34,7 +34,7 @@ class Computer {
 
   // Evaluates one rule's tree. On true, the records that cache hits gathered during the rule
   // join the page list; the rule list is emptied on every way out, an exception included.
-  bool EvaluateRule(const BoolNode& root, PagePtr page,
+  bool EvaluateRule(const BoolNode& root, const PagePtr& page,
                     const phishing::analysis::MatchResults* matches);
 
   // Where the page list stood when the last EvaluateRule began: the records from there on are

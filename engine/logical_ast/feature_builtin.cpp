@@ -19,7 +19,7 @@ const phishing::analysis::MatchResult& FindResult(const phishing::analysis::Matc
 
 }  // namespace
 
-bool FeatureBuiltin::Evaluate(Computer* context, PagePtr /*page*/,
+bool FeatureBuiltin::Evaluate(Computer* context, const PagePtr& /*page*/,
                               const phishing::analysis::MatchResults* matches) const {
   if (context == nullptr) throw std::runtime_error("Invalid argument: computer is nullptr");
   const phishing::analysis::MatchResult& result = FindResult(matches, name);

@@ -14,7 +14,7 @@ class FeatureBuiltin : public BoolNode {
  public:
   explicit FeatureBuiltin(std::string name) : name(std::move(name)) {}
 
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 
   std::string name;  // the builtin match name

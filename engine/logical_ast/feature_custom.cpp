@@ -47,7 +47,7 @@ FeatureCustom::FeatureCustom(const std::string& name, const std::vector<std::str
       m_strategy(MakeInputItemsStrategy(checks, inputItemNames)),
       m_computeItemKeys(computeItemKeys) {}
 
-bool FeatureCustom::Evaluate(Computer* context, PagePtr page,
+bool FeatureCustom::Evaluate(Computer* context, const PagePtr& page,
                              const phishing::analysis::MatchResults* /*matches*/) const {
   if (context == nullptr) throw std::runtime_error("Invalid argument: computer is nullptr");
   if (m_calculationId) {

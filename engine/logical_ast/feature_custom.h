@@ -40,7 +40,7 @@ class FeatureCustom : public BoolNode, private ml::Traceability {
 
   // The matches are not read. Errors of the items, the group search and the providers leave
   // with the context untouched; a provider's error is traced first (level 300).
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 
  private:

@@ -44,7 +44,7 @@ class Node {
 class BoolNode : public Node {
  public:
   const BoolNode* AsBool() const final { return this; }
-  virtual bool Evaluate(Computer* context, PagePtr page,
+  virtual bool Evaluate(Computer* context, const PagePtr& page,
                         const phishing::analysis::MatchResults* matches) const = 0;
 };
 
@@ -59,7 +59,7 @@ class IStringValue : public Node {
  public:
   const IStringValue* AsText() const final { return this; }
   virtual std::optional<std::string> GetValue(
-      PagePtr page, const phishing::ISessionResources* resources) const = 0;
+      const PagePtr& page, const phishing::ISessionResources* resources) const = 0;
 
   SharedName sharedAs;
 };
@@ -68,7 +68,7 @@ class IVectorStringValue : public Node {
  public:
   const IVectorStringValue* AsTexts() const final { return this; }
   virtual std::optional<std::vector<std::string>> GetValue(
-      PagePtr page, const phishing::ISessionResources* resources) const = 0;
+      const PagePtr& page, const phishing::ISessionResources* resources) const = 0;
 
   SharedName sharedAs;
 };
@@ -77,13 +77,13 @@ class IVectorStringValue : public Node {
 class PLRStringValue2 : public IStringValue {
  public:
   using Getter =
-      std::function<std::optional<std::string>(PagePtr, const phishing::ISessionResources*)>;
+      std::function<std::optional<std::string>(const PagePtr&, const phishing::ISessionResources*)>;
 
   explicit PLRStringValue2(Getter getter) : getter(std::move(getter)) {}
 
-  std::optional<std::string> GetValue(PagePtr page,
+  std::optional<std::string> GetValue(const PagePtr& page,
                                       const phishing::ISessionResources* resources) const override {
-    return getter(std::move(page), resources);
+    return getter(page, resources);
   }
 
   Getter getter;
@@ -92,13 +92,13 @@ class PLRStringValue2 : public IStringValue {
 class PLRVectorStringValue2 : public IVectorStringValue {
  public:
   using Getter = std::function<std::optional<std::vector<std::string>>(
-      PagePtr, const phishing::ISessionResources*)>;
+      const PagePtr&, const phishing::ISessionResources*)>;
 
   explicit PLRVectorStringValue2(Getter getter) : getter(std::move(getter)) {}
 
   std::optional<std::vector<std::string>> GetValue(
-      PagePtr page, const phishing::ISessionResources* resources) const override {
-    return getter(std::move(page), resources);
+      const PagePtr& page, const phishing::ISessionResources* resources) const override {
+    return getter(page, resources);
   }
 
   Getter getter;

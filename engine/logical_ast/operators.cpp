@@ -23,18 +23,21 @@ void IOperatorBinary::Validate() const {
   if (!right) throw std::runtime_error("missing right operand");
 }
 
-bool OperatorNot::Evaluate(Computer* context, PagePtr page, const MatchResults* matches) const {
+bool OperatorNot::Evaluate(Computer* context, const PagePtr& page,
+                           const MatchResults* matches) const {
   Validate();
   return !EvaluateOperand(*operand, context, page, matches);
 }
 
-bool OperatorAnd::Evaluate(Computer* context, PagePtr page, const MatchResults* matches) const {
+bool OperatorAnd::Evaluate(Computer* context, const PagePtr& page,
+                           const MatchResults* matches) const {
   Validate();
   if (!EvaluateOperand(*left, context, page, matches)) return false;
   return EvaluateOperand(*right, context, page, matches);
 }
 
-bool OperatorOr::Evaluate(Computer* context, PagePtr page, const MatchResults* matches) const {
+bool OperatorOr::Evaluate(Computer* context, const PagePtr& page,
+                          const MatchResults* matches) const {
   Validate();
   if (EvaluateOperand(*left, context, page, matches)) return true;
   return EvaluateOperand(*right, context, page, matches);
@@ -42,14 +45,16 @@ bool OperatorOr::Evaluate(Computer* context, PagePtr page, const MatchResults* m
 
 namespace deoptimized {
 
-bool OperatorAnd::Evaluate(Computer* context, PagePtr page, const MatchResults* matches) const {
+bool OperatorAnd::Evaluate(Computer* context, const PagePtr& page,
+                           const MatchResults* matches) const {
   Validate();
   const bool first = EvaluateOperand(*left, context, page, matches);
   const bool second = EvaluateOperand(*right, context, page, matches);
   return first && second;
 }
 
-bool OperatorOr::Evaluate(Computer* context, PagePtr page, const MatchResults* matches) const {
+bool OperatorOr::Evaluate(Computer* context, const PagePtr& page,
+                          const MatchResults* matches) const {
   Validate();
   const bool first = EvaluateOperand(*left, context, page, matches);
   const bool second = EvaluateOperand(*right, context, page, matches);

@@ -46,21 +46,21 @@ class IOperatorBinary : public IOperator {
 class OperatorNot : public IOperatorUnary {
  public:
   using IOperatorUnary::IOperatorUnary;
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 };
 
 class OperatorAnd : public IOperatorBinary {
  public:
   using IOperatorBinary::IOperatorBinary;
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 };
 
 class OperatorOr : public IOperatorBinary {
  public:
   using IOperatorBinary::IOperatorBinary;
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 };
 
@@ -69,14 +69,14 @@ namespace deoptimized {
 class OperatorAnd : public IOperatorBinary {
  public:
   using IOperatorBinary::IOperatorBinary;
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 };
 
 class OperatorOr : public IOperatorBinary {
  public:
   using IOperatorBinary::IOperatorBinary;
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 };
 

@@ -28,7 +28,7 @@ OperatorPlExpression::OperatorPlExpression(std::unique_ptr<Node> operand,
       ml::Traceability(std::move(tracer)),
       name(std::move(name)) {}
 
-bool OperatorPlExpression::Evaluate(Computer* context, PagePtr page,
+bool OperatorPlExpression::Evaluate(Computer* context, const PagePtr& page,
                                     const phishing::analysis::MatchResults* matches) const {
   if (context == nullptr) throw std::runtime_error("Invalid argument: computer is nullptr");
   if (calculationId) {

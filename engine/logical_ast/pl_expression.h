@@ -19,7 +19,7 @@ class OperatorPlExpression : public IOperatorUnary, private ml::Traceability {
   OperatorPlExpression(std::unique_ptr<Node> operand, std::shared_ptr<ml::ITracer2> tracer,
                        std::string name);
 
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 
   std::string name;

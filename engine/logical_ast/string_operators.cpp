@@ -79,19 +79,19 @@ bool PairSearch(const Node* left, const Node* right, Computer* context, const Pa
 
 }  // namespace
 
-bool OperatorStreq::Evaluate(Computer* context, PagePtr page,
+bool OperatorStreq::Evaluate(Computer* context, const PagePtr& page,
                              const phishing::analysis::MatchResults*) const {
   Validate();
   return PairSearch(left.get(), right.get(), context, page, StringEq);
 }
 
-bool OperatorStrin::Evaluate(Computer* context, PagePtr page,
+bool OperatorStrin::Evaluate(Computer* context, const PagePtr& page,
                              const phishing::analysis::MatchResults*) const {
   Validate();
   return PairSearch(left.get(), right.get(), context, page, StringInclude);
 }
 
-bool OperatorICaseStreq::Evaluate(Computer* context, PagePtr page,
+bool OperatorICaseStreq::Evaluate(Computer* context, const PagePtr& page,
                                   const phishing::analysis::MatchResults*) const {
   Validate();
   const phishing::ISessionResources* resources = ResourcesOf(context);
@@ -101,7 +101,7 @@ bool OperatorICaseStreq::Evaluate(Computer* context, PagePtr page,
       [&cache](const std::string& a, const std::string& b) { return cache.StringICaseEq(a, b); });
 }
 
-bool OperatorICaseStrin::Evaluate(Computer* context, PagePtr page,
+bool OperatorICaseStrin::Evaluate(Computer* context, const PagePtr& page,
                                   const phishing::analysis::MatchResults*) const {
   Validate();
   const phishing::ISessionResources* resources = ResourcesOf(context);

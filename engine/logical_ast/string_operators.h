@@ -12,28 +12,28 @@ namespace logical_ast {
 class OperatorStreq : public IOperatorBinary {
  public:
   using IOperatorBinary::IOperatorBinary;
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 };
 
 class OperatorStrin : public IOperatorBinary {
  public:
   using IOperatorBinary::IOperatorBinary;
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 };
 
 class OperatorICaseStreq : public IOperatorBinary {
  public:
   using IOperatorBinary::IOperatorBinary;
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 };
 
 class OperatorICaseStrin : public IOperatorBinary {
  public:
   using IOperatorBinary::IOperatorBinary;
-  bool Evaluate(Computer* context, PagePtr page,
+  bool Evaluate(Computer* context, const PagePtr& page,
                 const phishing::analysis::MatchResults* matches) const override;
 };
 

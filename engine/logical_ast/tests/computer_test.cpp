@@ -33,7 +33,7 @@ class CachedLeaf : public BoolNode {
   CachedLeaf(std::string key, std::string name, bool result)
       : key_(std::move(key)), name_(std::move(name)), result_(result) {}
 
-  bool Evaluate(Computer* context, PagePtr,
+  bool Evaluate(Computer* context, const PagePtr&,
                 const phishing::analysis::MatchResults*) const override {
     bool result = false;
     if (context->FindCachedResult(key_, result, name_)) return result;
@@ -64,7 +64,8 @@ TEST(ComputerTest, CacheHitsReportCachedValuesAndCloneRecordsUnderTheCallersName
   EXPECT_EQ(RecordNames(context.GetTriggeredFeatures()), (Names{"r1", "r2"}));
   // A rule that reads the cached true and ends true gets the clones under its own name.
   class ReadsYes : public BoolNode {
-    bool Evaluate(Computer* c, PagePtr, const phishing::analysis::MatchResults*) const override {
+    bool Evaluate(Computer* c, const PagePtr&,
+                  const phishing::analysis::MatchResults*) const override {
       bool value = false;
       return c->FindCachedResult("yes", value, "caller") && value;
     }

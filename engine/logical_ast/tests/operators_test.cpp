@@ -133,7 +133,8 @@ TEST_F(OperatorsTest, RightOperandIsDestroyedBeforeLeft) {
     Tracked(std::string name, std::shared_ptr<std::vector<std::string>> order)
         : name(std::move(name)), order(std::move(order)) {}
     ~Tracked() override { order->push_back(name); }
-    bool Evaluate(Computer*, PagePtr, const phishing::analysis::MatchResults*) const override {
+    bool Evaluate(Computer*, const PagePtr&,
+                  const phishing::analysis::MatchResults*) const override {
       return true;
     }
     std::string name;

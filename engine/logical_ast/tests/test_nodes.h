@@ -21,7 +21,7 @@ class RecordingLeaf : public BoolNode {
   RecordingLeaf(bool result, std::string record = "", Action action = Action::kReturn)
       : result_(result), record_(std::move(record)), action_(action) {}
 
-  bool Evaluate(Computer* context, PagePtr,
+  bool Evaluate(Computer* context, const PagePtr&,
                 const phishing::analysis::MatchResults*) const override {
     ++*calls;
     if (action_ == Action::kThrow) throw std::runtime_error("leaf failed");
