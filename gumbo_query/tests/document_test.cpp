@@ -17,6 +17,7 @@
 namespace GumboQuery {
 namespace {
 
+using testing_support::CountingAllocator;
 using testing_support::Describe;
 using testing_support::ErrorOf;
 using testing_support::First;
@@ -247,31 +248,6 @@ TEST(DocumentTest, FindByTagAndFindComments) {
   EXPECT_EQ(Describe(document.FindComments()), (std::vector<std::string>{"#comment", "#comment"}));
   EXPECT_THROW(document.FindByTag(nullptr), std::bad_function_call);
 }
-
-// Counts the blocks that gumbo holds through the options' allocator, and fails the allocation
-// numbered `fail_at` (from 1) when it is set.
-struct CountingAllocator {
-  static void* Allocate(void* self, size_t size) {
-    auto* allocator = static_cast<CountingAllocator*>(self);
-    if (++allocator->calls == allocator->fail_at) return nullptr;
-    ++allocator->live;
-    return std::malloc(size);
-  }
-  static void Deallocate(void* self, void* block) {
-    if (block != nullptr) --static_cast<CountingAllocator*>(self)->live;
-    std::free(block);
-  }
-  GumboOptions Options() {
-    GumboOptions options = kGumboDefaultOptions;
-    options.allocator = &Allocate;
-    options.deallocator = &Deallocate;
-    options.userdata = this;
-    return options;
-  }
-  long live = 0;
-  long calls = 0;
-  long fail_at = 0;
-};
 
 // Pages that stop the installed gumbo on one of its assertions (they reach close_current_cell,
 // node_qualified_tag_is and handle_in_table) parse. Most do so once their svg or math elements

@@ -19,28 +19,7 @@ namespace {
 using testing_support::Repeat;
 
 // The arena's base: counts its calls and live blocks, and fails the call numbered `fail_at`.
-struct Base {
-  static void* Allocate(void* self, size_t size) {
-    auto* base = static_cast<Base*>(self);
-    if (++base->calls == base->fail_at) return nullptr;
-    ++base->live;
-    return std::malloc(size);
-  }
-  static void Deallocate(void* self, void* block) {
-    if (block != nullptr) --static_cast<Base*>(self)->live;
-    std::free(block);
-  }
-  GumboOptions Options() {
-    GumboOptions options = kGumboDefaultOptions;
-    options.allocator = &Allocate;
-    options.deallocator = &Deallocate;
-    options.userdata = this;
-    return options;
-  }
-  long calls = 0;
-  long live = 0;
-  long fail_at = 0;
-};
+using Base = testing_support::CountingAllocator;
 
 const GumboArena::Budget kAmple{size_t{1} << 30, std::chrono::hours(1)};
 

@@ -1,4 +1,5 @@
-// Small helpers shared by the gumbo_query tests: selectors built in code and node lookups.
+// Small helpers shared by the gumbo_query tests: selectors built in code, node lookups and a
+// counting allocator.
 #ifndef GUMBO_QUERY_TESTS_TEST_SUPPORT_H_
 #define GUMBO_QUERY_TESTS_TEST_SUPPORT_H_
 
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,31 @@
 
 namespace GumboQuery {
 namespace testing_support {
+
+// Counts the blocks that gumbo holds through the options' allocator, and fails the allocation
+// numbered `fail_at` (from 1) when it is set.
+struct CountingAllocator {
+  static void* Allocate(void* self, size_t size) {
+    auto* allocator = static_cast<CountingAllocator*>(self);
+    if (++allocator->calls == allocator->fail_at) return nullptr;
+    ++allocator->live;
+    return std::malloc(size);
+  }
+  static void Deallocate(void* self, void* block) {
+    if (block != nullptr) --static_cast<CountingAllocator*>(self)->live;
+    std::free(block);
+  }
+  GumboOptions Options() {
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &Allocate;
+    options.deallocator = &Deallocate;
+    options.userdata = this;
+    return options;
+  }
+  long live = 0;
+  long calls = 0;
+  long fail_at = 0;
+};
 
 inline std::string Repeat(const std::string& unit, int times) {
   std::string out;
