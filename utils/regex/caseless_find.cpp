@@ -113,6 +113,7 @@ char32_t CaselessFold(char32_t c) { return Table().Fold(c); }
 bool CaselessFind(std::string_view what, std::string_view subject) {
   const FoldTable& table = Table();
   std::vector<char32_t> pattern;
+  pattern.reserve(what.size());  // a code point takes at least one byte: one allocation
   for (size_t pos = 0; pos < what.size();) {
     pattern.push_back(table.Fold(Decode(what, pos, kPatternBarrier)));
   }
