@@ -10,14 +10,6 @@ namespace phishing {
 namespace analysis {
 namespace {
 
-// The flag of the first flagged item, 0 when none is.
-uint8_t FirstItemFlag(const MatchResult& result) {
-  for (const IDataProvider::Item& item : result.items) {
-    if (item.silent) return 1;
-  }
-  return 0;
-}
-
 // `find(k)` is the page's result of the rule's k-th listed name, null when it has none.
 template <typename Find>
 RuleCheckResult CheckListed(const RuleInfo& rule, const Find& find) {

@@ -4,6 +4,7 @@
 #ifndef ENGINE_ANALYSIS_MATCH_RESULT_H_
 #define ENGINE_ANALYSIS_MATCH_RESULT_H_
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <string>
@@ -19,6 +20,14 @@ struct MatchResult {
   std::list<IDataProvider::Item> items;  // silent ones included, in the order found
   bool positive = false;                 // a non-silent item was found, or the matcher said so
 };
+
+// A rule's item flag from one match: 1 when any of its items is silent, else 0.
+inline uint8_t FirstItemFlag(const MatchResult& result) {
+  for (const IDataProvider::Item& item : result.items) {
+    if (item.silent) return 1;
+  }
+  return 0;
+}
 
 // Keyed by builtin match name (or, for the template matcher, by template name), byte-wise order.
 using MatchResults = std::map<std::string, MatchResult>;

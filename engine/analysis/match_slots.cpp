@@ -6,16 +6,6 @@
 
 namespace phishing {
 namespace analysis {
-namespace {
-
-uint8_t FirstItemFlag(const MatchResult& result) {
-  for (const IDataProvider::Item& item : result.items) {
-    if (item.silent) return 1;
-  }
-  return 0;
-}
-
-}  // namespace
 
 MatchSlots::MatchSlots(const std::vector<RuleInfo>& rules) {
   for (const RuleInfo& rule : rules) {
