@@ -12,15 +12,11 @@
 
 #include "bench/host_page_check/bench_sets.h"
 #include "bench/host_page_check/corpus_pages.h"
+#include "bench/host_page_check/linked_engine.h"
 #include "engine/check_mode.h"
-#include "engine/compiler/database_reader.h"
-#include "engine/compiler/engine_compiler.h"
-#include "engine/compiler/memory_file_input.h"
 #include "engine/data_providers/session_resources.h"
 #include "engine/mardel_session_factory.h"
 #include "engine/p2p_sender.h"
-#include "engine/rms/record_management.h"
-#include "engine/roulette.h"
 #include "engine/stop_on_whitelisted_strategy.h"
 #include "web_analysis/web_data_extractor.h"
 
@@ -37,18 +33,10 @@ struct Fixture {
 const Fixture& TheFixture() {
   static const Fixture fixture = [] {
     const database_builder::DatabaseSet& set = host_bench::RealisticSet();
-    phishing::compiler::EngineCompiler compiler(nullptr);
-    phishing::compiler::DatabaseReader reader(
-        std::make_unique<phishing::compiler::MemoryFileInput>(set.rule),
-        std::make_unique<phishing::compiler::MemoryFileInput>(set.hash),
-        std::make_unique<phishing::compiler::MemoryFileInput>(set.data), nullptr);
-    reader.Load(compiler);
-    const phishing::compiler::EngineParts parts = compiler.TakeEngineParts();
+    const host_bench::LinkedEngine engine = host_bench::LoadLinkedEngine(set);
     Fixture made;
-    made.analyser = parts.analyser;
-    made.factory = std::make_shared<phishing::MardelSessionFactory>(
-        parts.analyser, parts.rules, parts.rulesV2, compiler.GetDatabaseInfo(),
-        phishing::MakeRoulette(), phishing::rms::MakeRecordManagementServiceStub(), nullptr);
+    made.analyser = engine.analyser;
+    made.factory = engine.factory;
     for (const host_bench::CorpusPage& page : host_bench::CorpusPages()) {
       if (page.text.size() >= host_bench::kSmallPageBytes) continue;
       made.pages.push_back(std::make_shared<web_analysis::WebDataExtractor>(

@@ -24,16 +24,12 @@
 
 #include "bench/host_page_check/bench_sets.h"
 #include "bench/host_page_check/corpus_pages.h"
+#include "bench/host_page_check/linked_engine.h"
 #include "engine/analysis/find_in_data_provider.h"
 #include "engine/check_mode.h"
-#include "engine/compiler/database_reader.h"
-#include "engine/compiler/engine_compiler.h"
-#include "engine/compiler/memory_file_input.h"
 #include "engine/data_providers/session_resources.h"
 #include "engine/mardel_session_factory.h"
 #include "engine/p2p_sender.h"
-#include "engine/rms/record_management.h"
-#include "engine/roulette.h"
 #include "engine/stop_on_whitelisted_strategy.h"
 #include "gumbo_query/document.h"
 #include "gumbo_query/nesting_scan.h"
@@ -50,29 +46,7 @@ using web_analysis::WebDataExtractor;
 using web_analysis::WebDataItem;
 using PagePtr = std::shared_ptr<WebDataExtractor>;
 
-// The loaded engine of one set, with the parts the stages call on their own.
-struct Engine {
-  std::shared_ptr<phishing::analysis::IAnalyserMatches> analyser;
-  std::shared_ptr<phishing::MardelSessionFactory> factory;
-  phishing::DatabaseInfo info;
-};
-
-Engine LoadEngine(const database_builder::DatabaseSet& set) {
-  phishing::compiler::EngineCompiler compiler(nullptr);
-  phishing::compiler::DatabaseReader reader(
-      std::make_unique<phishing::compiler::MemoryFileInput>(set.rule),
-      std::make_unique<phishing::compiler::MemoryFileInput>(set.hash),
-      std::make_unique<phishing::compiler::MemoryFileInput>(set.data), nullptr);
-  reader.Load(compiler);
-  const phishing::compiler::EngineParts parts = compiler.TakeEngineParts();
-  Engine engine;
-  engine.analyser = parts.analyser;
-  engine.info = compiler.GetDatabaseInfo();
-  engine.factory = std::make_shared<phishing::MardelSessionFactory>(
-      parts.analyser, parts.rules, parts.rulesV2, engine.info, phishing::MakeRoulette(),
-      phishing::rms::MakeRecordManagementServiceStub(), nullptr);
-  return engine;
-}
+using Engine = host_bench::LinkedEngine;
 
 PagePtr FreshPage(const std::string& body) {
   return std::make_shared<WebDataExtractor>(host_bench::kPageUrl, body, "text/html", nullptr,
@@ -286,7 +260,7 @@ Totals EmptyTotals() {
 }
 
 void PrintStages(const char* setName, const database_builder::DatabaseSet& set) {
-  const Engine engine = LoadEngine(set);
+  const Engine engine = host_bench::LoadLinkedEngine(set);
   Totals totals = EmptyTotals();
   for (const host_bench::CorpusPage& page : host_bench::CorpusPages()) {
     MeasurePage(engine, page.text, totals);
