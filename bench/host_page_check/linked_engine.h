@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "tools/database_builder/database_builder.h"
 #include "engine/analyser_matches.h"
 #include "engine/mardel_session_factory.h"
+#include "tools/database_builder/database_builder.h"
 
 namespace host_bench {
 
