@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/compiler/json_writer.h"
 #include "tova/rtl/error_handling/check_exceptions.h"
 #include "tova/rtl/result_codes.h"
 #include "utils/hex.h"
@@ -16,6 +15,7 @@ namespace {
 constexpr char kSourceFile[] = "source/component/statistics";
 constexpr size_t kHashPrefixBytes = 4;           // 8 hexadecimal digits
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+constexpr size_t kTypicalSize = 1024;            // a phishing verdict with its HTML digests
 
 // The length of the well-formed UTF-8 sequence at the start of `text`, or 0 with `bad` set to
 // the length of its maximal ill-formed part (at least 1).
@@ -78,9 +78,6 @@ bool IsWellFormedUtf8(std::string_view text) {
   return true;
 }
 
-// A member name that the value keeps by address, not copied: names are literals.
-Json::StaticString Key(const char* name) { return Json::StaticString(name); }
-
 bool Failed(tova::result_code_t code) { return code < 0; }
 
 // Calls one slot of the verdict part; a failure code leaves.
@@ -107,100 +104,263 @@ bool AskOptional(tova::result_code_t (uf_heuristic::IHeuristicVerdictInfoProvide
   return code == tova::sOk && record.has_value();
 }
 
-Json::Value RulesToJson(const tova::types::vector_t<uf_heuristic::TriggeredRule>& rules) {
-  Json::Value array(Json::arrayValue);
-  for (const auto& rule : rules) {
-    Json::Value entry;
-    entry[Key("name")] = StringToJson(rule.name);
-    entry[Key("is_white")] = rule.isWhite;
-    entry[Key("is_silent")] = rule.isSilent;
-    array.append(std::move(entry));
-  }
-  return array;
-}
-
-Json::Value SanGroupsToJson(const tova::types::vector_t<uf_heuristic::SanGroup>& groups) {
-  Json::Value array(Json::arrayValue);
-  for (const auto& group : groups) {
-    Json::Value entry;
-    entry[Key("type")] = SanKindToString(group.type);
-    entry[Key("values")] = StringListToJson(group.values);
-    entry[Key("total")] = Json::UInt(group.total);
-    array.append(std::move(entry));
-  }
-  return array;
-}
-
-void WriteLeafCertificatePart(Json::Value& object,
-                              uf_heuristic::IHeuristicVerdictInfoProvider* provider) {
+// The records of one statistics text, asked in slot order; the certificate only for the
+// detailed form.
+struct Records {
+  uf_heuristic::VerdictInfo info;
+  uf_heuristic::TriggeredItems items;
+  uf_heuristic::TriggeredItemsMeta meta;
+  uf_heuristic::OptionalHtmlInfo html;
   uf_heuristic::OptionalLeafCertificateInfo leaf;
-  if (!AskOptional(&uf_heuristic::IHeuristicVerdictInfoProvider::GetLeafCertInfo, provider, leaf,
-                   __LINE__)) {
+  bool hasHtml = false;
+  bool hasLeaf = false;
+};
+
+Records AskRecords(uf_heuristic::IHeuristicVerdictInfoProvider* provider, bool detailed) {
+  using Provider = uf_heuristic::IHeuristicVerdictInfoProvider;
+  Records records;
+  records.info = Ask(&Provider::GetHeuristicVerdictInfo, provider, __LINE__);
+  records.items = Ask(&Provider::GetTriggeredItems, provider, __LINE__);
+  records.meta = Ask(&Provider::GetTriggeredItemsMeta, provider, __LINE__);
+  records.hasHtml = AskOptional(&Provider::GetHtmlInfo, provider, records.html, __LINE__);
+  if (detailed) {
+    records.hasLeaf = AskOptional(&Provider::GetLeafCertInfo, provider, records.leaf, __LINE__);
+  }
+  return records;
+}
+
+// The compact text is written straight into one string, as the jsoncpp writer of WriteJson
+// writes the same value: no blanks, members in ascending byte order of their names (the
+// callers write them so), texts through AppendJsonString, numbers in decimal.
+
+// Opens the member `name` (a literal that needs no escape) of the object being written.
+void Member(std::string& out, std::string_view name) {
+  if (out.back() != '{') out += ',';
+  out += '"';
+  out.append(name);
+  out += "\":";
+}
+
+// Starts the next element of the array being written.
+void Element(std::string& out) {
+  if (out.back() != '[') out += ',';
+}
+
+void AppendUnsigned(uint64_t value, std::string& out) {
+  char digits[20];
+  char* at = digits + sizeof(digits);
+  do {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out.append(at, digits + sizeof(digits) - at);
+}
+
+void AppendBool(bool value, std::string& out) { out.append(value ? "true" : "false"); }
+
+// `length` bytes of `hash` as a JSON string of lower-case hexadecimal digits.
+void AppendHex(const uf_heuristic::Hash& hash, size_t length, std::string& out) {
+  out += '"';
+  const size_t at = out.size();
+  out.resize(at + 2 * length);
+  utils::ToHexInto(hash.data(), length, &out[at]);
+  out += '"';
+}
+
+void StringMember(std::string& out, std::string_view name, const tova::string8_t& text) {
+  Member(out, name);
+  AppendJsonString(text.view(), out);
+}
+
+void NonEmptyStringMember(std::string& out, std::string_view name, const tova::string8_t& text) {
+  if (!text.empty()) StringMember(out, name, text);
+}
+
+void HashMember(std::string& out, std::string_view name, const uf_heuristic::Hash& hash) {
+  Member(out, name);
+  AppendHex(hash, hash.size(), out);
+}
+
+void UnsignedMember(std::string& out, std::string_view name, uint64_t value) {
+  Member(out, name);
+  AppendUnsigned(value, out);
+}
+
+void AppendStringList(const tova::types::vector_t<tova::string8_t>& texts, std::string& out) {
+  out += '[';
+  for (const auto& text : texts) {
+    Element(out);
+    AppendJsonString(text.view(), out);
+  }
+  out += ']';
+}
+
+void StringListMember(std::string& out, std::string_view name,
+                      const tova::types::vector_t<tova::string8_t>& texts) {
+  Member(out, name);
+  AppendStringList(texts, out);
+}
+
+// The first 8 hexadecimal digits of each hash.
+void HashPrefixListMember(std::string& out, std::string_view name,
+                          const tova::types::vector_t<uf_heuristic::Hash>& hashes) {
+  Member(out, name);
+  out += '[';
+  for (const auto& hash : hashes) {
+    Element(out);
+    AppendHex(hash, kHashPrefixBytes, out);
+  }
+  out += ']';
+}
+
+void RulesMember(std::string& out,
+                 const tova::types::vector_t<uf_heuristic::TriggeredRule>& rules) {
+  Member(out, "triggered_rules");
+  out += '[';
+  for (const auto& rule : rules) {
+    Element(out);
+    out += '{';
+    Member(out, "is_silent");
+    AppendBool(rule.isSilent, out);
+    Member(out, "is_white");
+    AppendBool(rule.isWhite, out);
+    StringMember(out, "name", rule.name);
+    out += '}';
+  }
+  out += ']';
+}
+
+void SanGroupsMember(std::string& out,
+                     const tova::types::vector_t<uf_heuristic::SanGroup>& groups) {
+  Member(out, "leaf_certificate_san");
+  out += '[';
+  for (const auto& group : groups) {
+    Element(out);
+    out += '{';
+    UnsignedMember(out, "total", group.total);
+    Member(out, "type");
+    out += '"';
+    out.append(SanKindToString(group.type));
+    out += '"';
+    StringListMember(out, "values", group.values);
+    out += '}';
+  }
+  out += ']';
+}
+
+void LeafCertificateMembers(std::string& out, const uf_heuristic::LeafCertificateInfo& leaf) {
+  HashMember(out, "leaf_certificate_hash", leaf.hash);
+  StringMember(out, "leaf_certificate_issuer_cn", leaf.issuerCn);
+  if (!leaf.subjectAltNames.empty()) SanGroupsMember(out, leaf.subjectAltNames);
+  NonEmptyStringMember(out, "leaf_certificate_subject_cn", leaf.subjectCn);
+  NonEmptyStringMember(out, "leaf_certificate_subject_o", leaf.subjectO);
+}
+
+tova::string8_t WriteRecords(const Records& records) {
+  const uf_heuristic::HtmlInfo* html = records.hasHtml ? &*records.html : nullptr;
+  std::string out;
+  out.reserve(kTypicalSize);
+  out += '{';
+  StringListMember(out, "attack_types", records.meta.attackTypes);
+  StringMember(out, "db_commit", records.info.dbCommit);
+  UnsignedMember(out, "db_timestamp", records.info.dbTimestamp);
+  if (html != nullptr) {
+    HashMember(out, "html_hash", html->htmlHash);
+    HashMember(out, "html_normalized_hash", html->htmlNormalizedHash);
+  }
+  if (records.hasLeaf) LeafCertificateMembers(out, *records.leaf);
+  StringMember(out, "module_version", records.info.moduleVersion);
+  if (html != nullptr) NonEmptyStringMember(out, "page_language", html->pageLanguage);
+  StringListMember(out, "phishkits", records.meta.phishkits);
+  if (html != nullptr) {
+    HashMember(out, "sashimi_full_hash", html->sashimiFullHash);
+    UnsignedMember(out, "sashimi_full_len", html->sashimiFullLength);
+    HashMember(out, "sashimi_lite_hash", html->sashimiLiteHash);
+    UnsignedMember(out, "sashimi_lite_len", html->sashimiLiteLength);
+  }
+  HashPrefixListMember(out, "silent_substrings", records.items.silentSubstrings);
+  StringListMember(out, "stolen_data_types", records.meta.stolenDataTypes);
+  HashPrefixListMember(out, "substrings", records.items.substrings);
+  StringListMember(out, "targeted_organizations", records.meta.targetedOrganizations);
+  StringListMember(out, "triggered_matches", records.items.matches);
+  RulesMember(out, records.items.rules);
+  StringMember(out, "verdict", records.info.verdict);
+  out += '}';
+  return tova::string8_t(out.data(), out.size());
+}
+
+// Appends the escape of one code point: lower-case \uXXXX, a surrogate pair above U+FFFF.
+void AppendUnicodeEscape(uint32_t codePoint, std::string& out) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const auto unit = [&](uint32_t value) {
+    const char escape[6] = {'\\',
+                            'u',
+                            kDigits[(value >> 12) & 0xF],
+                            kDigits[(value >> 8) & 0xF],
+                            kDigits[(value >> 4) & 0xF],
+                            kDigits[value & 0xF]};
+    out.append(escape, sizeof(escape));
+  };
+  if (codePoint < 0x10000) {
+    unit(codePoint);
     return;
   }
-  object[Key("leaf_certificate_hash")] = HashToJson(leaf->hash);
-  object[Key("leaf_certificate_issuer_cn")] = StringToJson(leaf->issuerCn);
-  SetNonEmptyString(object, "leaf_certificate_subject_o", leaf->subjectO);
-  SetNonEmptyString(object, "leaf_certificate_subject_cn", leaf->subjectCn);
-  if (!leaf->subjectAltNames.empty()) {
-    object[Key("leaf_certificate_san")] = SanGroupsToJson(leaf->subjectAltNames);
-  }
+  codePoint -= 0x10000;
+  unit(0xD800 + (codePoint >> 10));
+  unit(0xDC00 + (codePoint & 0x3FF));
 }
 
-tova::string8_t ToFrameworkString(const std::string& text) {
-  return tova::string8_t(text.data(), text.size());
+// The code point of the well-formed sequence of `length` bytes at `text`.
+uint32_t DecodeWellFormed(const char* text, size_t length) {
+  static constexpr uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  uint32_t codePoint = static_cast<uint8_t>(text[0]) & kLeadMask[length];
+  for (size_t i = 1; i < length; ++i) {
+    codePoint = (codePoint << 6) | (static_cast<uint8_t>(text[i]) & 0x3F);
+  }
+  return codePoint;
+}
+
+// Whether an ASCII byte is written as it is inside a JSON string.
+bool IsPlainAscii(uint8_t byte) {
+  return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+void AppendAsciiEscape(uint8_t byte, std::string& out) {
+  switch (byte) {
+    case '"':
+      out.append("\\\"");
+      return;
+    case '\\':
+      out.append("\\\\");
+      return;
+    case '\b':
+      out.append("\\b");
+      return;
+    case '\f':
+      out.append("\\f");
+      return;
+    case '\n':
+      out.append("\\n");
+      return;
+    case '\r':
+      out.append("\\r");
+      return;
+    case '\t':
+      out.append("\\t");
+      return;
+    default:
+      AppendUnicodeEscape(byte, out);
+  }
 }
 
 }  // namespace
 
 tova::string8_t BuildVerdictJson(uf_heuristic::IHeuristicVerdictInfoProvider* provider) {
-  Json::Value object;
-  WriteVerdictPart(object, provider);
-  WriteHtmlPart(object, provider);
-  return ToFrameworkString(WriteJson(object, false));
+  return WriteRecords(AskRecords(provider, false));
 }
 
 tova::string8_t BuildDetailJson(uf_heuristic::IHeuristicVerdictInfoProvider* provider) {
-  Json::Value object;
-  WriteVerdictPart(object, provider);
-  WriteHtmlPart(object, provider);
-  WriteLeafCertificatePart(object, provider);
-  return ToFrameworkString(WriteJson(object, false));
-}
-
-void WriteVerdictPart(Json::Value& object, uf_heuristic::IHeuristicVerdictInfoProvider* provider) {
-  using Provider = uf_heuristic::IHeuristicVerdictInfoProvider;
-  const auto info = Ask(&Provider::GetHeuristicVerdictInfo, provider, __LINE__);
-  const auto items = Ask(&Provider::GetTriggeredItems, provider, __LINE__);
-  const auto meta = Ask(&Provider::GetTriggeredItemsMeta, provider, __LINE__);
-
-  object[Key("verdict")] = StringToJson(info.verdict);
-  object[Key("db_timestamp")] = Json::UInt64(info.dbTimestamp);
-  object[Key("db_commit")] = StringToJson(info.dbCommit);
-  object[Key("module_version")] = StringToJson(info.moduleVersion);
-  object[Key("triggered_rules")] = RulesToJson(items.rules);
-  WriteHashPrefixList(object, "substrings", items.substrings);
-  WriteHashPrefixList(object, "silent_substrings", items.silentSubstrings);
-  object[Key("triggered_matches")] = StringListToJson(items.matches);
-  object[Key("targeted_organizations")] = StringListToJson(meta.targetedOrganizations);
-  object[Key("phishkits")] = StringListToJson(meta.phishkits);
-  object[Key("attack_types")] = StringListToJson(meta.attackTypes);
-  object[Key("stolen_data_types")] = StringListToJson(meta.stolenDataTypes);
-}
-
-void WriteHtmlPart(Json::Value& object, uf_heuristic::IHeuristicVerdictInfoProvider* provider) {
-  uf_heuristic::OptionalHtmlInfo html;
-  if (!AskOptional(&uf_heuristic::IHeuristicVerdictInfoProvider::GetHtmlInfo, provider, html,
-                   __LINE__)) {
-    return;
-  }
-  object[Key("html_hash")] = HashToJson(html->htmlHash);
-  object[Key("html_normalized_hash")] = HashToJson(html->htmlNormalizedHash);
-  object[Key("sashimi_full_hash")] = HashToJson(html->sashimiFullHash);
-  object[Key("sashimi_full_len")] = Json::UInt64(html->sashimiFullLength);
-  object[Key("sashimi_lite_hash")] = HashToJson(html->sashimiLiteHash);
-  object[Key("sashimi_lite_len")] = Json::UInt64(html->sashimiLiteLength);
-  SetNonEmptyString(object, "page_language", html->pageLanguage);
+  return WriteRecords(AskRecords(provider, true));
 }
 
 Json::Value StringToJson(const tova::string8_t& text) {
@@ -210,27 +370,31 @@ Json::Value StringToJson(const tova::string8_t& text) {
   return Json::Value(clean.data(), clean.data() + clean.size());
 }
 
-Json::Value StringListToJson(const tova::types::vector_t<tova::string8_t>& texts) {
-  Json::Value array(Json::arrayValue);
-  for (const auto& text : texts) array.append(StringToJson(text));
-  return array;
-}
-
-void SetNonEmptyString(Json::Value& object, const char* key, const tova::string8_t& text) {
-  if (!text.empty()) object[Key(key)] = StringToJson(text);
-}
-
-void WriteHashPrefixList(Json::Value& object, const char* key,
-                         const tova::types::vector_t<uf_heuristic::Hash>& hashes) {
-  Json::Value array(Json::arrayValue);
-  for (const auto& hash : hashes) {
-    array.append(utils::ToHex(hash.data(), kHashPrefixBytes));
+void AppendJsonString(std::string_view text, std::string& out) {
+  out += '"';
+  while (!text.empty()) {
+    size_t plain = 0;
+    while (plain < text.size() && IsPlainAscii(static_cast<uint8_t>(text[plain]))) ++plain;
+    out.append(text.data(), plain);
+    text.remove_prefix(plain);
+    if (text.empty()) break;
+    const uint8_t lead = static_cast<uint8_t>(text[0]);
+    if (lead < 0x80) {
+      AppendAsciiEscape(lead, out);
+      text.remove_prefix(1);
+      continue;
+    }
+    size_t bad = 0;
+    const size_t good = WellFormedLength(text, bad);
+    if (good == 0) {
+      AppendUnicodeEscape(0xFFFD, out);
+      text.remove_prefix(bad);
+    } else {
+      AppendUnicodeEscape(DecodeWellFormed(text.data(), good), out);
+      text.remove_prefix(good);
+    }
   }
-  object[Key(key)] = std::move(array);
-}
-
-Json::Value HashToJson(const uf_heuristic::Hash& hash) {
-  return utils::ToHex(hash.data(), hash.size());
+  out += '"';
 }
 
 const char* SanKindToString(uint32_t kind) {
