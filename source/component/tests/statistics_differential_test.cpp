@@ -32,7 +32,9 @@ Json::Value ReferenceList(const tova::types::vector_t<tova::string8_t>& texts) {
   return array;
 }
 
-Json::Value ReferenceHex(const Hash& hash, size_t bytes) { return utils::ToHex(hash.data(), bytes); }
+Json::Value ReferenceHex(const Hash& hash, size_t bytes) {
+  return utils::ToHex(hash.data(), bytes);
+}
 
 Json::Value ReferencePrefixes(const tova::types::vector_t<Hash>& hashes) {
   Json::Value array(Json::arrayValue);
@@ -101,11 +103,14 @@ class RandomRecords {
   explicit RandomRecords(uint32_t seed) : m_rng(seed) {}
 
   std::string Text() {
+    // clang-format off
     static const char* const kPieces[] = {
         "a", "Z", " ", "/", "<", "~", "\x7F", "\"", "\\", "\b", "\f", "\n", "\r", "\t", "\x01",
         "\x1F", "\xC3\xA9", "\xE2\x82\xAC", "\xEF\xBF\xBF", "\xEF\xBB\xBF", "\xF0\x9F\x98\x80",
         "\xF4\x8F\xBF\xBF", "\xC2\x80", "\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF",
-        "\xF4\x90\x80\x80", "\x80", "\xF0\x9F\x98", "login.example"};
+        "\xF4\x90\x80\x80", "\x80", "\xF0\x9F\x98", "login.example"
+    };
+    // clang-format on
     std::string text;
     const size_t pieces = Below(12);
     for (size_t i = 0; i < pieces; ++i) {
