@@ -186,19 +186,15 @@ void UnsignedMember(std::string& out, std::string_view name, uint64_t value) {
   AppendUnsigned(value, out);
 }
 
-void AppendStringList(const tova::types::vector_t<tova::string8_t>& texts, std::string& out) {
+void StringListMember(std::string& out, std::string_view name,
+                      const tova::types::vector_t<tova::string8_t>& texts) {
+  Member(out, name);
   out += '[';
   for (const auto& text : texts) {
     Element(out);
     AppendJsonString(text.view(), out);
   }
   out += ']';
-}
-
-void StringListMember(std::string& out, std::string_view name,
-                      const tova::types::vector_t<tova::string8_t>& texts) {
-  Member(out, name);
-  AppendStringList(texts, out);
 }
 
 // The first 8 hexadecimal digits of each hash.
@@ -239,9 +235,7 @@ void SanGroupsMember(std::string& out,
     out += '{';
     UnsignedMember(out, "total", group.total);
     Member(out, "type");
-    out += '"';
-    out.append(SanKindToString(group.type));
-    out += '"';
+    AppendJsonString(SanKindToString(group.type), out);
     StringListMember(out, "values", group.values);
     out += '}';
   }
@@ -293,13 +287,8 @@ tova::string8_t WriteRecords(const Records& records) {
 void AppendUnicodeEscape(uint32_t codePoint, std::string& out) {
   static constexpr char kDigits[] = "0123456789abcdef";
   const auto unit = [&](uint32_t value) {
-    const char escape[6] = {'\\',
-                            'u',
-                            kDigits[(value >> 12) & 0xF],
-                            kDigits[(value >> 8) & 0xF],
-                            kDigits[(value >> 4) & 0xF],
-                            kDigits[value & 0xF]};
-    out.append(escape, sizeof(escape));
+    out.append("\\u");
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
   };
   if (codePoint < 0x10000) {
     unit(codePoint);
