@@ -56,10 +56,14 @@ const utils::regex::pcre2::Regex& ICasePatternCache::GetPattern(const std::strin
   return found->second;
 }
 
+// Most evaluations have one left text: it is kept apart from the set.
 void ICasePatternCache::CheckPattern(const std::string& what) {
-  if (!checked.insert(what).second) return;
+  if (firstChecked) {
+    if (what == *firstChecked || !checked.insert(what).second) return;
+  }
   // An error ends the evaluation, and this cache with it.
   utils::regex::pcre2::CheckPattern("(?i)" + utils::regex::pcre2::Escape(what));
+  if (!firstChecked) firstChecked = what;
   compiled_.fetch_add(1, std::memory_order_relaxed);
 }
 

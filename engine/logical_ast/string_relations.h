@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,7 +44,9 @@ class ICasePatternCache {
 
   const phishing::ISessionResources* resources;
   std::unordered_map<std::string, utils::regex::pcre2::Regex> patterns;  // of the equality
-  std::unordered_set<std::string> checked;  // the inclusion's texts whose patterns compile
+  // The inclusion's texts whose patterns compile: the first one, then the others.
+  std::optional<std::string> firstChecked;
+  std::unordered_set<std::string> checked;
   static std::atomic<size_t> compiled_;
 };
 
