@@ -38,8 +38,8 @@ class ICasePatternCache {
   static size_t CompiledCount() { return compiled_.load(std::memory_order_relaxed); }
 
  private:
-  const utils::regex::pcre2::Regex& GetPattern(const std::string& what);
-  void CheckPattern(const std::string& what);
+  const utils::regex::pcre2::Regex& EqualityPattern(const std::string& what);
+  void CheckInclusionPattern(const std::string& what);
   bool Search(const utils::regex::pcre2::Regex& pattern, const std::string& where) const;
 
   const phishing::ISessionResources* resources;
