@@ -1,5 +1,6 @@
 #include "engine/check_fold.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -102,22 +103,30 @@ Verdict FoldCheckResult(const MatchResults& matches, const std::vector<RuleInfo>
   for (const auto& [name, match] : matches) {
     if (match.positive) result.triggeredMatches.insert(name);
   }
-  for (size_t i = 0; i < rules.size() && i < results.size(); ++i) {
-    if (results[i].itemFlag != 0 && rules[i].color == Color::Black) flags.silentItem = true;
-    if (results[i].state == 1) FoldFiredRule(rules[i], results[i], Priority::Normal, flags, result);
+  // One pass over each list; the records go into sets, so their order is of no account.
+  const size_t checkedV1 = std::min(rules.size(), results.size());
+  for (size_t i = 0; i < checkedV1; ++i) {
+    const RuleCheckResult& checked = results[i];
+    if (checked.itemFlag != 0 && rules[i].color == Color::Black) flags.silentItem = true;
+    if (checked.state != 1) continue;
+    FoldFiredRule(rules[i], checked, Priority::Normal, flags, result);
+    AddTriggeredItems(checked, false, result);
   }
-  for (size_t i = 0; i < rulesV2.size() && i < resultsV2.size(); ++i) {
+  for (size_t i = checkedV1; i < results.size(); ++i) AddTriggeredItems(results[i], false, result);
+  const size_t checkedV2 = std::min(rulesV2.size(), resultsV2.size());
+  for (size_t i = 0; i < checkedV2; ++i) {
     const RuleCheckResult& checked = resultsV2[i];
     if (checked.state == 1 || mode == Detailed) {
       for (const auto& feature : checked.features) {
         for (std::string& key : feature->GetKeys()) result.triggeredMatches.insert(std::move(key));
       }
     }
-    if (checked.state == 1) FoldFiredRule(rulesV2[i], checked, rulesV2[i].priority, flags, result);
-  }
-  for (const RuleCheckResult& checked : results) AddTriggeredItems(checked, false, result);
-  for (const RuleCheckResult& checked : resultsV2) {
+    if (checked.state != 1) continue;
+    FoldFiredRule(rulesV2[i], checked, rulesV2[i].priority, flags, result);
     AddTriggeredItems(checked, mode == Detailed, result);
+  }
+  for (size_t i = checkedV2; i < resultsV2.size(); ++i) {
+    AddTriggeredItems(resultsV2[i], mode == Detailed, result);
   }
   for (const auto& [name, match] : matches) {
     for (const IDataProvider::Item& item : match.items) {

@@ -1,6 +1,5 @@
 #include "engine/logical_ast/string_operators.h"
 
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,7 +11,6 @@
 namespace logical_ast {
 namespace {
 
-using Relation = std::function<bool(const std::string& what, const std::string& where)>;
 using Texts = std::vector<std::string>;
 
 // One operand, classified before any value is asked for: a text node or a list node.
@@ -56,7 +54,9 @@ const phishing::ISessionResources* ResourcesOf(const Computer* context) {
   return context != nullptr ? context->GetSessionResources() : nullptr;
 }
 
-// Left texts in order, and within each the right texts in order; true at the first pair.
+// Left texts in order, and within each the right texts in order; true at the first pair that
+// satisfies `relation` (what, where).
+template <typename Relation>
 bool PairSearch(const Node* left, const Node* right, Computer* context, const PagePtr& page,
                 const Relation& relation) {
   const Operand what(left);

@@ -34,7 +34,7 @@ bool StringInclude(const std::string& what, const std::string& where) {
 
 bool ICasePatternCache::StringICaseEq(const std::string& lhs, const std::string& rhs) {
   if (lhs.empty() && rhs.empty()) throw std::runtime_error("Empty lhs or rhs in StringICaseEq");
-  return Search(GetPattern(lhs, "(?i)^", "$"), rhs);
+  return Search(EqualityPattern(lhs), rhs);
 }
 
 // The pattern is compiled only for its errors (a text that is no UTF-8, or too long): a search
@@ -42,20 +42,29 @@ bool ICasePatternCache::StringICaseEq(const std::string& lhs, const std::string&
 // the same answer in one pass.
 bool ICasePatternCache::StringICaseInclude(const std::string& what, const std::string& where) {
   if (what.empty()) ThrowEmptyWhat("StringICaseInclude", where);
-  GetPattern(what, "(?i)", "");
+  CheckInclusionPattern(what);
   return utils::regex::pcre2::CaselessFind(what, where);
 }
 
-const utils::regex::pcre2::Regex& ICasePatternCache::GetPattern(const std::string& what,
-                                                                const char* prefix,
-                                                                const char* suffix) {
+const utils::regex::pcre2::Regex& ICasePatternCache::EqualityPattern(const std::string& what) {
   auto found = patterns.find(what);
   if (found == patterns.end()) {
-    const std::string pattern = prefix + utils::regex::pcre2::Escape(what) + suffix;
+    const std::string pattern = "(?i)^" + utils::regex::pcre2::Escape(what) + "$";
     found = patterns.emplace(what, utils::regex::pcre2::Regex(pattern, false)).first;
     compiled_.fetch_add(1, std::memory_order_relaxed);
   }
   return found->second;
+}
+
+// Most evaluations have one left text: it is kept apart from the set.
+void ICasePatternCache::CheckInclusionPattern(const std::string& what) {
+  if (firstChecked) {
+    if (what == *firstChecked || !checked.insert(what).second) return;
+  }
+  // An error ends the evaluation, and this cache with it.
+  utils::regex::pcre2::CheckPattern("(?i)" + utils::regex::pcre2::Escape(what));
+  if (!firstChecked) firstChecked = what;
+  compiled_.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool ICasePatternCache::Search(const utils::regex::pcre2::Regex& pattern,

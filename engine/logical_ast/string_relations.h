@@ -1,14 +1,17 @@
 // The four text relations of the string operators: byte-wise equality and inclusion, and their
 // case-insensitive forms, which search the right text with a pattern made of the escaped left
 // text. ICasePatternCache compiles each distinct left text once for one operator evaluation;
-// it lives on that evaluation's stack and is used by its thread only.
+// it lives on that evaluation's stack and is used by its thread only. The inclusion compiles
+// the pattern only for its errors and finds the text with a caseless find.
 #ifndef ENGINE_LOGICAL_AST_STRING_RELATIONS_H_
 #define ENGINE_LOGICAL_AST_STRING_RELATIONS_H_
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "utils/regex/regex.h"
 
@@ -35,12 +38,15 @@ class ICasePatternCache {
   static size_t CompiledCount() { return compiled_.load(std::memory_order_relaxed); }
 
  private:
-  const utils::regex::pcre2::Regex& GetPattern(const std::string& what, const char* prefix,
-                                               const char* suffix);
+  const utils::regex::pcre2::Regex& EqualityPattern(const std::string& what);
+  void CheckInclusionPattern(const std::string& what);
   bool Search(const utils::regex::pcre2::Regex& pattern, const std::string& where) const;
 
   const phishing::ISessionResources* resources;
-  std::unordered_map<std::string, utils::regex::pcre2::Regex> patterns;
+  std::unordered_map<std::string, utils::regex::pcre2::Regex> patterns;  // of the equality
+  // The inclusion's texts whose patterns compile: the first one, then the others.
+  std::optional<std::string> firstChecked;
+  std::unordered_set<std::string> checked;
   static std::atomic<size_t> compiled_;
 };
 

@@ -109,19 +109,31 @@ char32_t Decode(std::string_view text, size_t& pos, char32_t barrier) {
 char32_t CaselessFold(char32_t c) { return Table().Fold(c); }
 
 // Knuth-Morris-Pratt over folded code points: the subject is decoded once, front to back, and
-// never held whole.
+// never held whole. A short `what` (the usual rule text) is folded on the stack.
 bool CaselessFind(std::string_view what, std::string_view subject) {
+  constexpr size_t kOnStack = 64;
   const FoldTable& table = Table();
-  std::vector<char32_t> pattern;
-  pattern.reserve(what.size());  // a code point takes at least one byte: one allocation
-  for (size_t pos = 0; pos < what.size();) {
-    pattern.push_back(table.Fold(Decode(what, pos, kPatternBarrier)));
+  char32_t patternOnStack[kOnStack];
+  size_t borderOnStack[kOnStack];
+  std::vector<char32_t> patternOnHeap;
+  std::vector<size_t> borderOnHeap;
+  char32_t* pattern = patternOnStack;
+  size_t* border = borderOnStack;
+  if (what.size() > kOnStack) {  // a code point takes at least one byte
+    patternOnHeap.resize(what.size());
+    borderOnHeap.resize(what.size());
+    pattern = patternOnHeap.data();
+    border = borderOnHeap.data();
   }
-  if (pattern.empty()) return true;
+  size_t length = 0;
+  for (size_t pos = 0; pos < what.size();) {
+    pattern[length++] = table.Fold(Decode(what, pos, kPatternBarrier));
+  }
+  if (length == 0) return true;
 
   // border[i]: the length of the longest proper border of pattern[0, i + 1).
-  std::vector<size_t> border(pattern.size(), 0);
-  for (size_t i = 1, k = 0; i < pattern.size(); ++i) {
+  border[0] = 0;
+  for (size_t i = 1, k = 0; i < length; ++i) {
     while (k > 0 && pattern[i] != pattern[k]) k = border[k - 1];
     if (pattern[i] == pattern[k]) ++k;
     border[i] = k;
@@ -133,7 +145,7 @@ bool CaselessFind(std::string_view what, std::string_view subject) {
     const char32_t c = byte < 0x80 ? table.FoldAscii(subject[pos++])
                                    : table.Fold(Decode(subject, pos, kSubjectBarrier));
     while (matched > 0 && c != pattern[matched]) matched = border[matched - 1];
-    if (c == pattern[matched] && ++matched == pattern.size()) return true;
+    if (c == pattern[matched] && ++matched == length) return true;
   }
   return false;
 }

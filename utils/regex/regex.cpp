@@ -231,6 +231,10 @@ Regex CompileRulePattern(std::string_view pattern, bool jit) {
                                  (jit ? uint32_t{Regex::kJit} : uint32_t{0}));
 }
 
+void CheckPattern(std::string_view pattern) {
+  CompileCode(pattern, kCompileOptions | PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE);
+}
+
 std::string Escape(std::string_view text) {
   static constexpr std::string_view kSpecial = "$()*+-.?[\\]^{|}";
   std::string escaped;

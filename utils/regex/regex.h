@@ -79,6 +79,11 @@ class Regex {
   std::unique_ptr<Impl> m_impl;
 };
 
+// Throws the Exception that Regex(pattern, false) would throw, and keeps nothing: for a pattern
+// compiled only for its errors. Cheaper than the constructor: it skips the studies that only
+// speed up a search, which raise no error of their own.
+void CheckPattern(std::string_view pattern);
+
 // How a rule or data-provider pattern is compiled: a pattern that begins with "(?i).*" or ".*"
 // and ends with ".*", ".+" or "<\/html>\s*+" becomes its middle (after "(?i)" for the first
 // prefix), searched anywhere; every other pattern is kept and anchored at the subject's start.

@@ -286,6 +286,51 @@ TEST(RegexTest, PatternErrorsCarryCodeOffsetMessageAndExpression) {
   EXPECT_NE(bad_utf.find(", offset: 1, message: \""), std::string::npos) << bad_utf;
 }
 
+// The error, or none, of the constructor, for patterns of every kind of fault: syntax, UTF-8
+// (bad bytes, cut, overlong, surrogate, beyond U+10FFFF, at several offsets) and size, around
+// the longest caseless pattern that still compiles.
+TEST(RegexTest, CheckPatternThrowsWhatTheConstructorThrows) {
+  const auto errorOf = [](auto compile) -> std::string {
+    try {
+      compile();
+    } catch (const Exception& e) {
+      return e.what();
+    }
+    return "none";
+  };
+  const auto expectSame = [&](const std::string& pattern) {
+    const std::string expected = errorOf([&] { Regex(pattern, false); });
+    EXPECT_EQ(errorOf([&] { utils::regex::pcre2::CheckPattern(pattern); }), expected)
+        << pattern.substr(0, 40) << " (" << pattern.size() << " bytes)";
+    return expected != "none";
+  };
+  const std::string patterns[] = {"(?i)secure",
+                                  "(?i)^" + Escape("a.b(c)[d]") + "$",
+                                  "(",
+                                  "(?i)\\xff",
+                                  "a\xff",
+                                  "(?i)ab\xc3",
+                                  "(?i)\xc0\x80",
+                                  "(?i)x\xed\xa0\x80",
+                                  "(?i)\xf4\x90\x80\x80",
+                                  "\xe2\x82",
+                                  "(?i)\xc3\xa4\xff",
+                                  std::string("(?i)a\0b", 7)};
+  for (const std::string& pattern : patterns) expectSame(pattern);
+  for (const char* unit : {"a", "k", "\xc3\xa4"}) {
+    const auto caseless = [&](int count) { return "(?i)" + Repeat(unit, count); };
+    int fits = 1;
+    int fails = 1 << 17;
+    ASSERT_TRUE(expectSame(caseless(fails))) << unit;
+    while (fails - fits > 1) {
+      const int middle = fits + (fails - fits) / 2;
+      (errorOf([&] { Regex(caseless(middle), false); }) == "none" ? fits : fails) = middle;
+    }
+    EXPECT_FALSE(expectSame(caseless(fits))) << unit;
+    EXPECT_TRUE(expectSame(caseless(fails))) << unit;
+  }
+}
+
 // Every match is bounded: the per-call resources carry the same limits as a session's.
 TEST(RegexTest, HostileSearchesEndWithALimitError) {
   struct Case {

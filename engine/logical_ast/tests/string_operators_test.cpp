@@ -174,6 +174,15 @@ TEST_F(StringOperatorsTest, ARepeatedLeftTextCompilesOncePerEvaluation) {
   }
 }
 
+TEST_F(StringOperatorsTest, EachDistinctLeftTextCompilesOnce) {
+  for (Op op : {Op::kICaseStreq, Op::kICaseStrin}) {
+    const size_t before = ICasePatternCache::CompiledCount();
+    EXPECT_EQ(Run(op, Texts{"one", "two", "one", "three", "two", "three"}, Texts{"x", "y"}),
+              "false");
+    EXPECT_EQ(ICasePatternCache::CompiledCount() - before, 3u);
+  }
+}
+
 TEST_F(StringOperatorsTest, InvalidUtf8LeftTextFailsToCompile) {
   EXPECT_NE(Run(Op::kICaseStrin, "\xFF", "x").find("Regex error"), std::string::npos);
 }
