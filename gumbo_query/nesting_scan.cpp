@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -169,11 +170,65 @@ struct Tag {
 enum class Scope : uint8_t { kDefault, kButton, kList, kTable, kSpecial, kListItem, kNone };
 constexpr int kScopes = static_cast<int>(Scope::kNone);
 
+// gumbo's tags by their names, for names of up to 16 bytes: the answer of gumbo_tagn_enum on
+// the lowercased name, from one fold of the name and a compare of two words.
+class TagNames {
+ public:
+  TagNames() {
+    for (int tag = 0; tag < GUMBO_TAG_UNKNOWN; ++tag) {
+      Key key;
+      if (!KeyOf(gumbo_normalized_tagname(static_cast<GumboTag>(tag)), &key)) continue;
+      size_t slot = SlotOf(key);
+      while (slots_[slot].key.length != 0) slot = (slot + 1) % kSlots;
+      slots_[slot] = Slot{key, static_cast<GumboTag>(tag)};
+    }
+  }
+
+  GumboTag Find(std::string_view name) const {
+    Key key;
+    if (!KeyOf(name, &key)) return GUMBO_TAG_UNKNOWN;
+    for (size_t slot = SlotOf(key); slots_[slot].key.length != 0; slot = (slot + 1) % kSlots) {
+      const Key& other = slots_[slot].key;
+      if (other.low == key.low && other.high == key.high && other.length == key.length) {
+        return slots_[slot].tag;
+      }
+    }
+    return GUMBO_TAG_UNKNOWN;
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;  // a power of two, more than three times the tags
+  struct Key {
+    uint64_t low = 0;  // the lowercased bytes, zero-padded
+    uint64_t high = 0;
+    size_t length = 0;
+  };
+  struct Slot {
+    Key key;
+    GumboTag tag = GUMBO_TAG_UNKNOWN;
+  };
+
+  static bool KeyOf(std::string_view name, Key* key) {
+    char folded[16] = {};
+    if (name.empty() || name.size() > sizeof(folded)) return false;
+    for (size_t i = 0; i < name.size(); ++i) folded[i] = Lower(name[i]);
+    std::memcpy(&key->low, folded, 8);
+    std::memcpy(&key->high, folded + 8, 8);
+    key->length = name.size();
+    return true;
+  }
+  static size_t SlotOf(const Key& key) {
+    const uint64_t mixed = (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu) ^
+                           (key.length * 0x165667B19E3779F9u);
+    return static_cast<size_t>(mixed >> 55) % kSlots;
+  }
+
+  std::array<Slot, kSlots> slots_{};
+};
+
 GumboTag TagEnum(std::string_view name) {
-  char lower[16];
-  if (name.empty() || name.size() > sizeof(lower)) return GUMBO_TAG_UNKNOWN;
-  for (size_t i = 0; i < name.size(); ++i) lower[i] = Lower(name[i]);
-  return gumbo_tagn_enum(lower, static_cast<unsigned int>(name.size()));
+  static const TagNames names;
+  return names.Find(name);
 }
 
 // A tag gumbo inserts without a token.
@@ -205,6 +260,7 @@ struct Entry {
   // of the nearest table markup or template (-1: none); set when the entry takes its place.
   int32_t floor[kScopes];
   int32_t table_context;
+  int32_t same_below;  // html entries: the place of the nearest html entry of its tag below
 };
 
 // One item of the list of formatting elements; a marker has serial 0.
@@ -244,10 +300,35 @@ bool Bounds(const Entry& entry, Scope scope) {
          (scope == Scope::kList && (entry.tag == GUMBO_TAG_OL || entry.tag == GUMBO_TAG_UL));
 }
 
+// The scopes an entry bounds, bit s for Scope s; html entries read theirs from a table by tag.
+uint32_t BoundedScopes(const Entry& entry) {
+  auto compute = [](const Entry& of) {
+    uint32_t scopes = 0;
+    for (int scope = 0; scope < kScopes; ++scope) {
+      if (Bounds(of, static_cast<Scope>(scope))) scopes |= 1u << scope;
+    }
+    return scopes;
+  };
+  static const std::array<uint8_t, GUMBO_TAG_LAST + 1> html = [&compute] {
+    static_assert(kScopes <= 8);
+    std::array<uint8_t, GUMBO_TAG_LAST + 1> table{};
+    for (int tag = 0; tag <= GUMBO_TAG_LAST; ++tag) {
+      Entry of{};
+      of.tag = static_cast<GumboTag>(tag);
+      of.space = Space::kHtml;
+      table[tag] = static_cast<uint8_t>(compute(of));
+    }
+    return table;
+  }();
+  return entry.space == Space::kHtml ? html[entry.tag] : compute(entry);
+}
+
 class Scanner {
  public:
   Scanner(std::string_view html, const ScanLimits& limits, ScanMode mode)
-      : html_(html), limits_(limits), mode_(mode) {}
+      : html_(html), limits_(limits), mode_(mode) {
+    last_open_.fill(-1);
+  }
   BlankingPlan Run();
 
  private:
@@ -333,19 +414,28 @@ class Scanner {
   bool IsTagOf(size_t at, std::string_view lower_name) const;
   void SkipScript();
 
+  // One change; the old item (or its entry) of a pop, an erase or a set is kept in `saved_`.
   struct Undo {
     enum Kind : uint8_t { kPush, kPop, kErase, kInsert, kSet } kind;
     bool list;
+    uint32_t saved;
     size_t index;
-    Formatting item;  // the old item, or its entry
   };
+  void Journal(Undo::Kind kind, bool list, size_t index) {
+    journal_.push_back({kind, list, 0, index});
+  }
+  void Journal(Undo::Kind kind, bool list, size_t index, const Formatting& old) {
+    journal_.push_back({kind, list, static_cast<uint32_t>(saved_.size()), index});
+    saved_.push_back(old);
+  }
 
   std::string_view html_;
   const ScanLimits& limits_;
   const ScanMode mode_;
   size_t pos_ = 0;
   std::vector<Entry> stack_;
-  std::array<std::vector<int32_t>, GUMBO_TAG_LAST + 1> open_;  // places of html entries by tag
+  // The place of the topmost html entry of each tag (-1: none); each entry links the next below.
+  std::array<int32_t, GUMBO_TAG_LAST + 1> last_open_;
   std::vector<Formatting> list_;
   bool table_mode_ = false;
   uint64_t serials_ = 0;
@@ -355,6 +445,7 @@ class Scanner {
   // The start tag in hand: its changes, and whether an element it made is past its limit.
   bool journaling_ = false;
   std::vector<Undo> journal_;
+  std::vector<Formatting> saved_;
   bool saved_table_mode_ = false;
   uint64_t saved_form_ = 0;
   uint64_t saved_select_ = 0;
@@ -415,22 +506,25 @@ void Scanner::Attach(size_t index) {
   Entry& entry = stack_[index];
   const Entry* below = index > 0 ? &stack_[index - 1] : nullptr;
   const auto here = static_cast<int32_t>(index);
+  const uint32_t scopes = BoundedScopes(entry);
   for (int scope = 0; scope < kScopes; ++scope) {
-    entry.floor[scope] = Bounds(entry, static_cast<Scope>(scope)) ? here
-                         : below != nullptr                       ? below->floor[scope]
-                                                                  : -1;
+    entry.floor[scope] = (scopes >> scope) & 1 ? here : below != nullptr ? below->floor[scope] : -1;
   }
   const bool context = entry.space == Space::kHtml &&
                        ((Flags()[entry.tag] & kTablePart) || entry.tag == GUMBO_TAG_TABLE ||
                         entry.tag == GUMBO_TAG_TEMPLATE);
   entry.table_context = context ? here : below != nullptr ? below->table_context : -1;
-  if (entry.space == Space::kHtml) open_[entry.tag].push_back(here);
+  if (entry.space == Space::kHtml) {
+    entry.same_below = last_open_[entry.tag];
+    last_open_[entry.tag] = here;
+  }
 }
 
 // Takes the entries from `index` up out of the caches, topmost first.
 void Scanner::DetachFrom(size_t index) {
   for (size_t i = stack_.size(); i > index; --i) {
-    if (stack_[i - 1].space == Space::kHtml) open_[stack_[i - 1].tag].pop_back();
+    const Entry& entry = stack_[i - 1];
+    if (entry.space == Space::kHtml) last_open_[entry.tag] = entry.same_below;
   }
 }
 
@@ -439,59 +533,60 @@ void Scanner::AttachFrom(size_t index) {
 }
 
 void Scanner::StackPush(const Entry& entry) {
-  if (journaling_) journal_.push_back({Undo::kPush, false, stack_.size(), {}});
+  if (journaling_) Journal(Undo::kPush, false, stack_.size());
   stack_.push_back(entry);
   Attach(stack_.size() - 1);
 }
 
 void Scanner::StackPop() {
-  if (journaling_) journal_.push_back({Undo::kPop, false, 0, {0, false, stack_.back()}});
+  if (journaling_) Journal(Undo::kPop, false, 0, {0, false, stack_.back()});
   DetachFrom(stack_.size() - 1);
   stack_.pop_back();
 }
 
 void Scanner::StackErase(size_t index) {
-  if (journaling_) journal_.push_back({Undo::kErase, false, index, {0, false, stack_[index]}});
+  if (journaling_) Journal(Undo::kErase, false, index, {0, false, stack_[index]});
   DetachFrom(index);
   stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(index));
   AttachFrom(index);
 }
 
 void Scanner::StackInsert(size_t index, const Entry& entry) {
-  if (journaling_) journal_.push_back({Undo::kInsert, false, index, {}});
+  if (journaling_) Journal(Undo::kInsert, false, index);
   DetachFrom(index);
   stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(index), entry);
   AttachFrom(index);
 }
 
 void Scanner::StackSet(size_t index, const Entry& entry) {
-  if (journaling_) journal_.push_back({Undo::kSet, false, index, {0, false, stack_[index]}});
+  if (journaling_) Journal(Undo::kSet, false, index, {0, false, stack_[index]});
   stack_[index] = entry;
 }
 
 void Scanner::ListPush(const Formatting& item) {
-  if (journaling_) journal_.push_back({Undo::kPush, true, list_.size(), {}});
+  if (journaling_) Journal(Undo::kPush, true, list_.size());
   list_.push_back(item);
 }
 
 void Scanner::ListErase(size_t index) {
-  if (journaling_) journal_.push_back({Undo::kErase, true, index, list_[index]});
+  if (journaling_) Journal(Undo::kErase, true, index, list_[index]);
   list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void Scanner::ListInsert(size_t index, const Formatting& item) {
-  if (journaling_) journal_.push_back({Undo::kInsert, true, index, {}});
+  if (journaling_) Journal(Undo::kInsert, true, index);
   list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index), item);
 }
 
 void Scanner::ListSet(size_t index, const Formatting& item) {
-  if (journaling_) journal_.push_back({Undo::kSet, true, index, list_[index]});
+  if (journaling_) Journal(Undo::kSet, true, index, list_[index]);
   list_[index] = item;
 }
 
 void Scanner::Begin() {
   journaling_ = true;
   journal_.clear();
+  saved_.clear();
   drop_ = false;
   saved_table_mode_ = table_mode_;
   saved_form_ = form_;
@@ -504,22 +599,26 @@ void Scanner::Rollback() {
   for (size_t i = journal_.size(); i > 0; --i) {
     const Undo& undo = journal_[i - 1];
     auto at = static_cast<std::ptrdiff_t>(undo.index);
+    static const Formatting kNothing{};
+    const bool kept =
+        undo.kind == Undo::kPop || undo.kind == Undo::kErase || undo.kind == Undo::kSet;
+    const Formatting& item = kept ? saved_[undo.saved] : kNothing;
     if (undo.list) {
       switch (undo.kind) {
         case Undo::kPush:
           list_.pop_back();
           break;
         case Undo::kPop:
-          list_.push_back(undo.item);
+          list_.push_back(item);
           break;
         case Undo::kErase:
-          list_.insert(list_.begin() + at, undo.item);
+          list_.insert(list_.begin() + at, item);
           break;
         case Undo::kInsert:
           list_.erase(list_.begin() + at);
           break;
         case Undo::kSet:
-          list_[undo.index] = undo.item;
+          list_[undo.index] = item;
           break;
       }
       continue;
@@ -529,20 +628,21 @@ void Scanner::Rollback() {
         StackPop();
         break;
       case Undo::kPop:
-        StackPush(undo.item.entry);
+        StackPush(item.entry);
         break;
       case Undo::kErase:
-        StackInsert(undo.index, undo.item.entry);
+        StackInsert(undo.index, item.entry);
         break;
       case Undo::kInsert:
         StackErase(undo.index);
         break;
       case Undo::kSet:
-        StackSet(undo.index, undo.item.entry);
+        StackSet(undo.index, item.entry);
         break;
     }
   }
   journal_.clear();
+  saved_.clear();
   table_mode_ = saved_table_mode_;
   form_ = saved_form_;
   select_ = saved_select_;
@@ -655,7 +755,7 @@ void Scanner::PopTo(size_t index) {
   }
 }
 
-int64_t Scanner::Last(GumboTag tag) const { return open_[tag].empty() ? -1 : open_[tag].back(); }
+int64_t Scanner::Last(GumboTag tag) const { return last_open_[tag]; }
 
 int64_t Scanner::InScope(int64_t match, Scope scope) {
   if (stack_.empty()) return -1;
@@ -857,7 +957,7 @@ void Scanner::PopIf(GumboTag tag) {
 
 bool Scanner::TemplateOpen() {
   if (!Spend(stack_.size(), 1)) return false;  // gumbo walks the whole stack
-  return !open_[GUMBO_TAG_TEMPLATE].empty();
+  return last_open_[GUMBO_TAG_TEMPLATE] >= 0;
 }
 
 // The first start tag in a template, other than those of head content, sets how gumbo parses
@@ -920,9 +1020,9 @@ void Scanner::FormEnd() {
     const uint64_t form = form_;
     form_ = 0;
     if (form == 0) return;
-    const std::vector<int32_t>& forms = open_[GUMBO_TAG_FORM];
-    for (size_t i = forms.size(); i > 0 && at < 0; --i) {
-      if (stack_[static_cast<size_t>(forms[i - 1])].serial == form) at = forms[i - 1];
+    for (int32_t open = last_open_[GUMBO_TAG_FORM]; open >= 0 && at < 0;
+         open = stack_[static_cast<size_t>(open)].same_below) {
+      if (stack_[static_cast<size_t>(open)].serial == form) at = open;
     }
     at = InScope(at, Scope::kDefault);
   }
@@ -1376,9 +1476,12 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
   }
   if (i >= n) return false;
   tag->attributes = html_.substr(attributes, i - attributes);
-  const size_t kept = cut == std::string_view::npos ? i : cut;
-  tag->identity = std::hash<std::string_view>()(html_.substr(attributes, kept - attributes)) * 31 +
-                  static_cast<uint64_t>(tag->tag);
+  if (tag->flags & kFormatting) {  // only formatting elements compare their identities
+    const size_t kept = cut == std::string_view::npos ? i : cut;
+    tag->identity =
+        std::hash<std::string_view>()(html_.substr(attributes, kept - attributes)) * 31 +
+        static_cast<uint64_t>(tag->tag);
+  }
   if (cut != std::string_view::npos) Blank(cut, last_end);
   pos_ = i + 1;
   return true;
