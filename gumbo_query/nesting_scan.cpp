@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -87,6 +86,24 @@ const TagFlags& Flags() {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The bytes that end a tag's name (kEndsName), an attribute's name (with "=") and an unquoted
+// value (spaces and ">"), one table lookup a byte.
+enum ByteClass : uint8_t { kEndsValue = 1 << 0, kEndsName = 1 << 1, kEndsAttribute = 1 << 2 };
+
+const std::array<uint8_t, 256>& ByteClasses() {
+  static const std::array<uint8_t, 256> classes = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      const char byte = static_cast<char>(c);
+      if (IsSpace(byte) || byte == '>') table[c] |= kEndsValue;
+      if (IsSpace(byte) || byte == '/' || byte == '>') table[c] |= kEndsName | kEndsAttribute;
+      if (byte == '=') table[c] |= kEndsAttribute;
+    }
+    return table;
+  }();
+  return classes;
+}
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -208,12 +225,16 @@ class TagNames {
     GumboTag tag = GUMBO_TAG_UNKNOWN;
   };
 
+  // The words are put together in registers: bytes stored one by one and read back as words
+  // would stall the read.
   static bool KeyOf(std::string_view name, Key* key) {
-    char folded[16] = {};
-    if (name.empty() || name.size() > sizeof(folded)) return false;
-    for (size_t i = 0; i < name.size(); ++i) folded[i] = Lower(name[i]);
-    std::memcpy(&key->low, folded, 8);
-    std::memcpy(&key->high, folded + 8, 8);
+    if (name.empty() || name.size() > 16) return false;
+    uint64_t words[2] = {0, 0};
+    for (size_t i = 0; i < name.size(); ++i) {
+      words[i / 8] |= uint64_t{static_cast<unsigned char>(Lower(name[i]))} << (8 * (i % 8));
+    }
+    key->low = words[0];
+    key->high = words[1];
     key->length = name.size();
     return true;
   }
@@ -328,6 +349,11 @@ class Scanner {
   Scanner(std::string_view html, const ScanLimits& limits, ScanMode mode)
       : html_(html), limits_(limits), mode_(mode) {
     last_open_.fill(-1);
+    // Room for the nesting and the changes of a tag of ordinary pages, so that few grow.
+    stack_.reserve(64);
+    list_.reserve(16);
+    journal_.reserve(64);
+    saved_.reserve(16);
   }
   BlankingPlan Run();
 
@@ -421,11 +447,17 @@ class Scanner {
     uint32_t saved;
     size_t index;
   };
+  // Each field is stored in place (a record put together beside and copied in whole would be
+  // read back before its stores are done).
   void Journal(Undo::Kind kind, bool list, size_t index) {
-    journal_.push_back({kind, list, 0, index});
+    Undo& undo = journal_.emplace_back();
+    undo.kind = kind;
+    undo.list = list;
+    undo.index = index;
   }
   void Journal(Undo::Kind kind, bool list, size_t index, const Formatting& old) {
-    journal_.push_back({kind, list, static_cast<uint32_t>(saved_.size()), index});
+    Journal(kind, list, index);
+    journal_.back().saved = static_cast<uint32_t>(saved_.size());
     saved_.push_back(old);
   }
 
@@ -661,12 +693,21 @@ bool Scanner::HtmlRules(const Tag& tag) const {
 }
 
 void Scanner::Push(const Tag& tag, Space space) {
-  Entry entry{};
+  // Field by field: clearing the entry first costs a string store.
+  Entry entry;
   entry.tag = tag.tag;
   entry.name = tag.garbled ? std::string_view() : tag.name;
   entry.space = space;
+  entry.html_children = false;
+  entry.listed = false;
+  entry.select_in_table = false;
   entry.content = TemplateMode::kUndecided;
+  entry.identity = 0;
   entry.serial = ++serials_;
+  // The places are the stack's to set; cleared all the same.
+  for (int32_t& floor : entry.floor) floor = 0;
+  entry.table_context = 0;
+  entry.same_below = 0;
   entry.depth = entry.deepest = ParentDepth() + 1;
   if (space == Space::kSvg) {
     entry.html_children = EqualsLower(tag.name, "foreignobject") || EqualsLower(tag.name, "desc") ||
@@ -1421,9 +1462,13 @@ void Scanner::HtmlEndTag(const Tag& tag) {
 }
 
 bool Scanner::ReadTag(size_t from, Tag* tag) {
+  const std::array<uint8_t, 256>& classes = ByteClasses();
+  auto ends = [this, &classes](size_t at, ByteClass what) {
+    return (classes[static_cast<unsigned char>(html_[at])] & what) != 0;
+  };
   const size_t n = html_.size();
   size_t i = from;
-  while (i < n && !IsSpace(html_[i]) && html_[i] != '/' && html_[i] != '>') ++i;
+  while (i < n && !ends(i, kEndsName)) ++i;
   tag->name = html_.substr(from, i - from);
   tag->tag = TagEnum(tag->name);
   tag->flags = Flags()[tag->tag];
@@ -1441,9 +1486,7 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
     tag->self_closing = false;
     size_t name_start = i++;  // a leading "=" belongs to the name
     if (++count == limits_.max_attributes + 1) cut = name_start;
-    while (i < n && !IsSpace(html_[i]) && html_[i] != '/' && html_[i] != '>' && html_[i] != '=') {
-      ++i;
-    }
+    while (i < n && !ends(i, kEndsAttribute)) ++i;
     std::string_view name = html_.substr(name_start, i - name_start);
     size_t j = i;
     while (j < n && IsSpace(html_[j])) ++j;
@@ -1460,7 +1503,7 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
       i = close + 1;
       j = close;
     } else {
-      while (j < n && !IsSpace(html_[j]) && html_[j] != '>') ++j;
+      while (j < n && !ends(j, kEndsValue)) ++j;
       i = j;
     }
     last_end = i;
