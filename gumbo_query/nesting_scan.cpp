@@ -349,11 +349,6 @@ class Scanner {
   Scanner(std::string_view html, const ScanLimits& limits, ScanMode mode)
       : html_(html), limits_(limits), mode_(mode) {
     last_open_.fill(-1);
-    // Room for the nesting and the changes of a tag of ordinary pages, so that few grow.
-    stack_.reserve(64);
-    list_.reserve(16);
-    journal_.reserve(64);
-    saved_.reserve(16);
   }
   BlankingPlan Run();
 
@@ -374,6 +369,7 @@ class Scanner {
   void StackErase(size_t index);
   void StackInsert(size_t index, const Entry& entry);
   void StackSet(size_t index, const Entry& entry);  // keeps the entry's tag and namespace
+  void StackSetDeepest(size_t index, uint64_t deepest);
   // The stack itself, with its caches: an entry's floors and the places of open elements.
   void Attach(size_t index);
   void DetachFrom(size_t index);
@@ -495,11 +491,7 @@ uint64_t Scanner::ParentDepth() const { return stack_.empty() ? 2 : stack_.back(
 void Scanner::Leaf(uint64_t levels) {
   const uint64_t depth = ParentDepth() + levels;
   Created(depth, ElementKind::kLeaf);
-  if (!stack_.empty() && stack_.back().deepest < depth) {
-    Entry parent = stack_.back();
-    parent.deepest = depth;
-    StackSet(stack_.size() - 1, parent);
-  }
+  if (!stack_.empty() && stack_.back().deepest < depth) StackSetDeepest(stack_.size() - 1, depth);
 }
 
 // Tracks the deepest element; while a tag is in hand, one past its limit takes the tag back.
@@ -593,6 +585,11 @@ void Scanner::StackInsert(size_t index, const Entry& entry) {
 void Scanner::StackSet(size_t index, const Entry& entry) {
   if (journaling_) Journal(Undo::kSet, false, index, {0, false, stack_[index]});
   stack_[index] = entry;
+}
+
+void Scanner::StackSetDeepest(size_t index, uint64_t deepest) {
+  if (journaling_) Journal(Undo::kSet, false, index, {0, false, stack_[index]});
+  stack_[index].deepest = deepest;
 }
 
 void Scanner::ListPush(const Formatting& item) {
@@ -773,20 +770,20 @@ void Scanner::ClearToLastMarker() {
 void Scanner::PopTo(size_t index) {
   size_t cursor = list_.size();  // popped formatting elements come in list order, last first
   while (stack_.size() > index && Spend(1, kPopEffort)) {
-    const Entry entry = stack_.back();
+    const uint64_t serial = stack_.back().serial;
+    const uint64_t deepest = stack_.back().deepest;
+    const bool listed = stack_.back().listed;
     StackPop();
-    if (entry.serial == select_) select_ = 0;
-    if (!stack_.empty() && stack_.back().deepest < entry.deepest) {
-      Entry below = stack_.back();
-      below.deepest = entry.deepest;
-      StackSet(stack_.size() - 1, below);
+    if (serial == select_) select_ = 0;
+    if (!stack_.empty() && stack_.back().deepest < deepest) {
+      StackSetDeepest(stack_.size() - 1, deepest);
     }
-    if (!entry.listed) continue;
+    if (!listed) continue;
     int64_t item = -1;
     for (size_t i = cursor; i > 0 && item < 0; --i) {
-      if (list_[i - 1].serial == entry.serial) item = static_cast<int64_t>(i - 1);
+      if (list_[i - 1].serial == serial) item = static_cast<int64_t>(i - 1);
     }
-    if (item < 0) item = ListIndexOf(entry.serial);
+    if (item < 0) item = ListIndexOf(serial);
     if (item < 0) continue;
     cursor = static_cast<size_t>(item);
     Spend(kReopenCost, 0);
