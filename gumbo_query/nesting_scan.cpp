@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "gumbo_query/tag_names.h"
+
 namespace GumboQuery {
 namespace {
 
@@ -86,6 +88,8 @@ const TagFlags& Flags() {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The bytes that end a tag's name (kEndsName), an attribute's name (with "=") and an unquoted
 // value (spaces and ">"), one table lookup a byte.
@@ -104,8 +108,6 @@ const std::array<uint8_t, 256>& ByteClasses() {
   }();
   return classes;
 }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsLower(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
@@ -186,71 +188,6 @@ struct Tag {
 // an open li, dd or dt, stopped by special elements but address, div and p; kNone: no bound.
 enum class Scope : uint8_t { kDefault, kButton, kList, kTable, kSpecial, kListItem, kNone };
 constexpr int kScopes = static_cast<int>(Scope::kNone);
-
-// gumbo's tags by their names, for names of up to 16 bytes: the answer of gumbo_tagn_enum on
-// the lowercased name, from one fold of the name and a compare of two words.
-class TagNames {
- public:
-  TagNames() {
-    for (int tag = 0; tag < GUMBO_TAG_UNKNOWN; ++tag) {
-      Key key;
-      if (!KeyOf(gumbo_normalized_tagname(static_cast<GumboTag>(tag)), &key)) continue;
-      size_t slot = SlotOf(key);
-      while (slots_[slot].key.length != 0) slot = (slot + 1) % kSlots;
-      slots_[slot] = Slot{key, static_cast<GumboTag>(tag)};
-    }
-  }
-
-  GumboTag Find(std::string_view name) const {
-    Key key;
-    if (!KeyOf(name, &key)) return GUMBO_TAG_UNKNOWN;
-    for (size_t slot = SlotOf(key); slots_[slot].key.length != 0; slot = (slot + 1) % kSlots) {
-      const Key& other = slots_[slot].key;
-      if (other.low == key.low && other.high == key.high && other.length == key.length) {
-        return slots_[slot].tag;
-      }
-    }
-    return GUMBO_TAG_UNKNOWN;
-  }
-
- private:
-  static constexpr size_t kSlots = 512;  // a power of two, more than three times the tags
-  struct Key {
-    uint64_t low = 0;  // the lowercased bytes, zero-padded
-    uint64_t high = 0;
-    size_t length = 0;
-  };
-  struct Slot {
-    Key key;
-    GumboTag tag = GUMBO_TAG_UNKNOWN;
-  };
-
-  // The words are put together in registers: bytes stored one by one and read back as words
-  // would stall the read.
-  static bool KeyOf(std::string_view name, Key* key) {
-    if (name.empty() || name.size() > 16) return false;
-    uint64_t words[2] = {0, 0};
-    for (size_t i = 0; i < name.size(); ++i) {
-      words[i / 8] |= uint64_t{static_cast<unsigned char>(Lower(name[i]))} << (8 * (i % 8));
-    }
-    key->low = words[0];
-    key->high = words[1];
-    key->length = name.size();
-    return true;
-  }
-  static size_t SlotOf(const Key& key) {
-    const uint64_t mixed = (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu) ^
-                           (key.length * 0x165667B19E3779F9u);
-    return static_cast<size_t>(mixed >> 55) % kSlots;
-  }
-
-  std::array<Slot, kSlots> slots_{};
-};
-
-GumboTag TagEnum(std::string_view name) {
-  static const TagNames names;
-  return names.Find(name);
-}
 
 // A tag gumbo inserts without a token.
 Tag TagOf(GumboTag tag) {
@@ -443,8 +380,8 @@ class Scanner {
     uint32_t saved;
     size_t index;
   };
-  // Each field is stored in place (a record put together beside and copied in whole would be
-  // read back before its stores are done).
+  // Fields are stored in place: a record built aside and copied whole would be read back
+  // before its own stores are done, which stalls.
   void Journal(Undo::Kind kind, bool list, size_t index) {
     Undo& undo = journal_.emplace_back();
     undo.kind = kind;
@@ -628,26 +565,25 @@ void Scanner::Rollback() {
   for (size_t i = journal_.size(); i > 0; --i) {
     const Undo& undo = journal_[i - 1];
     auto at = static_cast<std::ptrdiff_t>(undo.index);
-    static const Formatting kNothing{};
     const bool kept =
         undo.kind == Undo::kPop || undo.kind == Undo::kErase || undo.kind == Undo::kSet;
-    const Formatting& item = kept ? saved_[undo.saved] : kNothing;
+    const Formatting* item = kept ? &saved_[undo.saved] : nullptr;
     if (undo.list) {
       switch (undo.kind) {
         case Undo::kPush:
           list_.pop_back();
           break;
         case Undo::kPop:
-          list_.push_back(item);
+          list_.push_back(*item);
           break;
         case Undo::kErase:
-          list_.insert(list_.begin() + at, item);
+          list_.insert(list_.begin() + at, *item);
           break;
         case Undo::kInsert:
           list_.erase(list_.begin() + at);
           break;
         case Undo::kSet:
-          list_[undo.index] = item;
+          list_[undo.index] = *item;
           break;
       }
       continue;
@@ -657,16 +593,16 @@ void Scanner::Rollback() {
         StackPop();
         break;
       case Undo::kPop:
-        StackPush(item.entry);
+        StackPush(item->entry);
         break;
       case Undo::kErase:
-        StackInsert(undo.index, item.entry);
+        StackInsert(undo.index, item->entry);
         break;
       case Undo::kInsert:
         StackErase(undo.index);
         break;
       case Undo::kSet:
-        StackSet(undo.index, item.entry);
+        StackSet(undo.index, item->entry);
         break;
     }
   }
@@ -690,7 +626,7 @@ bool Scanner::HtmlRules(const Tag& tag) const {
 }
 
 void Scanner::Push(const Tag& tag, Space space) {
-  // Field by field: clearing the entry first costs a string store.
+  // Set field by field: a cleared Entry{} compiles to a slow string store.
   Entry entry;
   entry.tag = tag.tag;
   entry.name = tag.garbled ? std::string_view() : tag.name;
@@ -1467,7 +1403,7 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
   size_t i = from;
   while (i < n && !ends(i, kEndsName)) ++i;
   tag->name = html_.substr(from, i - from);
-  tag->tag = TagEnum(tag->name);
+  tag->tag = TagByName(tag->name);
   tag->flags = Flags()[tag->tag];
   const size_t attributes = i;
   uint64_t count = 0;
