@@ -23,8 +23,8 @@ GumboTag GumboAnswer(const std::string& name) {
 // Every tag name, in any case and with a byte more, less or changed, and random names of
 // letters, digits, dashes and high bytes.
 TEST(TagNamesTest, AgreesWithGumbo) {
-  std::vector<std::string> names = {"", std::string(1, '\0'), std::string(17, 'a'),
-                                    "annotation-xml-x", "H1", "\xc3\x84"};
+  std::vector<std::string> names = {
+      "", std::string(1, '\0'), std::string(17, 'a'), "annotation-xml-x", "H1", "\xc3\x84"};
   for (int tag = 0; tag < GUMBO_TAG_UNKNOWN; ++tag) {
     const std::string name = gumbo_normalized_tagname(static_cast<GumboTag>(tag));
     ASSERT_EQ(TagByName(name), static_cast<GumboTag>(tag)) << name;
