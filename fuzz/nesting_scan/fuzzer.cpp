@@ -20,10 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto mode = static_cast<ScanMode>(data[0] / 3 % 3);
   const std::string_view html(reinterpret_cast<const char*>(data) + 1, size - 1);
   const GumboQuery::BlankingPlan plan = GumboQuery::PlanBlanking(html, limits, mode);
-  const GumboQuery::BlankingPlan expected =
-      GumboQuery::reference::PlanBlanking(html, limits, mode);
-  bool same = plan.model_depth == expected.model_depth &&
-              plan.ranges.size() == expected.ranges.size();
+  const GumboQuery::BlankingPlan expected = GumboQuery::reference::PlanBlanking(html, limits, mode);
+  bool same =
+      plan.model_depth == expected.model_depth && plan.ranges.size() == expected.ranges.size();
   for (size_t i = 0; same && i < plan.ranges.size(); ++i) {
     same = plan.ranges[i].offset == expected.ranges[i].offset &&
            plan.ranges[i].length == expected.ranges[i].length;
