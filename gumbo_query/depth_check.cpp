@@ -57,6 +57,11 @@ DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const Sc
       open.pop_back();
       continue;
     }
+    // The walk stalls on each node it reads: the siblings a few places ahead are fetched early.
+    constexpr unsigned int kAhead = 4;
+    if (frame.next + kAhead < children->length) {
+      __builtin_prefetch(tree_walk::ChildAt(children, frame.next + kAhead));
+    }
     const GumboNode* child = tree_walk::ChildAt(children, frame.next++);
     if (child->type != GUMBO_NODE_ELEMENT && child->type != GUMBO_NODE_TEMPLATE) continue;
     const uint64_t parent_depth = frame.kept_depth;

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "gumbo_query/tag_names.h"
+
 namespace GumboQuery {
 namespace {
 
@@ -89,6 +91,24 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' ||
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The bytes that end a tag's name (kEndsName), an attribute's name (with "=") and an unquoted
+// value (spaces and ">"), one table lookup a byte.
+enum ByteClass : uint8_t { kEndsValue = 1 << 0, kEndsName = 1 << 1, kEndsAttribute = 1 << 2 };
+
+const std::array<uint8_t, 256>& ByteClasses() {
+  static const std::array<uint8_t, 256> classes = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      const char byte = static_cast<char>(c);
+      if (IsSpace(byte) || byte == '>') table[c] |= kEndsValue;
+      if (IsSpace(byte) || byte == '/' || byte == '>') table[c] |= kEndsName | kEndsAttribute;
+      if (byte == '=') table[c] |= kEndsAttribute;
+    }
+    return table;
+  }();
+  return classes;
+}
+
 bool EqualsLower(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -169,13 +189,6 @@ struct Tag {
 enum class Scope : uint8_t { kDefault, kButton, kList, kTable, kSpecial, kListItem, kNone };
 constexpr int kScopes = static_cast<int>(Scope::kNone);
 
-GumboTag TagEnum(std::string_view name) {
-  char lower[16];
-  if (name.empty() || name.size() > sizeof(lower)) return GUMBO_TAG_UNKNOWN;
-  for (size_t i = 0; i < name.size(); ++i) lower[i] = Lower(name[i]);
-  return gumbo_tagn_enum(lower, static_cast<unsigned int>(name.size()));
-}
-
 // A tag gumbo inserts without a token.
 Tag TagOf(GumboTag tag) {
   Tag implied;
@@ -205,6 +218,7 @@ struct Entry {
   // of the nearest table markup or template (-1: none); set when the entry takes its place.
   int32_t floor[kScopes];
   int32_t table_context;
+  int32_t same_below;  // html entries: the place of the nearest html entry of its tag below
 };
 
 // One item of the list of formatting elements; a marker has serial 0.
@@ -244,10 +258,35 @@ bool Bounds(const Entry& entry, Scope scope) {
          (scope == Scope::kList && (entry.tag == GUMBO_TAG_OL || entry.tag == GUMBO_TAG_UL));
 }
 
+// The scopes an entry bounds, bit s for Scope s; html entries read theirs from a table by tag.
+uint32_t BoundedScopes(const Entry& entry) {
+  auto compute = [](const Entry& of) {
+    uint32_t scopes = 0;
+    for (int scope = 0; scope < kScopes; ++scope) {
+      if (Bounds(of, static_cast<Scope>(scope))) scopes |= 1u << scope;
+    }
+    return scopes;
+  };
+  static const std::array<uint8_t, GUMBO_TAG_LAST + 1> html = [&compute] {
+    static_assert(kScopes <= 8);
+    std::array<uint8_t, GUMBO_TAG_LAST + 1> table{};
+    for (int tag = 0; tag <= GUMBO_TAG_LAST; ++tag) {
+      Entry of{};
+      of.tag = static_cast<GumboTag>(tag);
+      of.space = Space::kHtml;
+      table[tag] = static_cast<uint8_t>(compute(of));
+    }
+    return table;
+  }();
+  return entry.space == Space::kHtml ? html[entry.tag] : compute(entry);
+}
+
 class Scanner {
  public:
   Scanner(std::string_view html, const ScanLimits& limits, ScanMode mode)
-      : html_(html), limits_(limits), mode_(mode) {}
+      : html_(html), limits_(limits), mode_(mode) {
+    last_open_.fill(-1);
+  }
   BlankingPlan Run();
 
  private:
@@ -267,6 +306,7 @@ class Scanner {
   void StackErase(size_t index);
   void StackInsert(size_t index, const Entry& entry);
   void StackSet(size_t index, const Entry& entry);  // keeps the entry's tag and namespace
+  void StackSetDeepest(size_t index, uint64_t deepest);
   // The stack itself, with its caches: an entry's floors and the places of open elements.
   void Attach(size_t index);
   void DetachFrom(size_t index);
@@ -333,19 +373,34 @@ class Scanner {
   bool IsTagOf(size_t at, std::string_view lower_name) const;
   void SkipScript();
 
+  // One change; the old item (or its entry) of a pop, an erase or a set is kept in `saved_`.
   struct Undo {
     enum Kind : uint8_t { kPush, kPop, kErase, kInsert, kSet } kind;
     bool list;
+    uint32_t saved;
     size_t index;
-    Formatting item;  // the old item, or its entry
   };
+  // Fields are stored in place: a record built aside and copied whole would be read back
+  // before its own stores are done, which stalls.
+  void Journal(Undo::Kind kind, bool list, size_t index) {
+    Undo& undo = journal_.emplace_back();
+    undo.kind = kind;
+    undo.list = list;
+    undo.index = index;
+  }
+  void Journal(Undo::Kind kind, bool list, size_t index, const Formatting& old) {
+    Journal(kind, list, index);
+    journal_.back().saved = static_cast<uint32_t>(saved_.size());
+    saved_.push_back(old);
+  }
 
   std::string_view html_;
   const ScanLimits& limits_;
   const ScanMode mode_;
   size_t pos_ = 0;
   std::vector<Entry> stack_;
-  std::array<std::vector<int32_t>, GUMBO_TAG_LAST + 1> open_;  // places of html entries by tag
+  // The place of the topmost html entry of each tag (-1: none); each entry links the next below.
+  std::array<int32_t, GUMBO_TAG_LAST + 1> last_open_;
   std::vector<Formatting> list_;
   bool table_mode_ = false;
   uint64_t serials_ = 0;
@@ -355,6 +410,7 @@ class Scanner {
   // The start tag in hand: its changes, and whether an element it made is past its limit.
   bool journaling_ = false;
   std::vector<Undo> journal_;
+  std::vector<Formatting> saved_;
   bool saved_table_mode_ = false;
   uint64_t saved_form_ = 0;
   uint64_t saved_select_ = 0;
@@ -372,11 +428,7 @@ uint64_t Scanner::ParentDepth() const { return stack_.empty() ? 2 : stack_.back(
 void Scanner::Leaf(uint64_t levels) {
   const uint64_t depth = ParentDepth() + levels;
   Created(depth, ElementKind::kLeaf);
-  if (!stack_.empty() && stack_.back().deepest < depth) {
-    Entry parent = stack_.back();
-    parent.deepest = depth;
-    StackSet(stack_.size() - 1, parent);
-  }
+  if (!stack_.empty() && stack_.back().deepest < depth) StackSetDeepest(stack_.size() - 1, depth);
 }
 
 // Tracks the deepest element; while a tag is in hand, one past its limit takes the tag back.
@@ -415,22 +467,25 @@ void Scanner::Attach(size_t index) {
   Entry& entry = stack_[index];
   const Entry* below = index > 0 ? &stack_[index - 1] : nullptr;
   const auto here = static_cast<int32_t>(index);
+  const uint32_t scopes = BoundedScopes(entry);
   for (int scope = 0; scope < kScopes; ++scope) {
-    entry.floor[scope] = Bounds(entry, static_cast<Scope>(scope)) ? here
-                         : below != nullptr                       ? below->floor[scope]
-                                                                  : -1;
+    entry.floor[scope] = (scopes >> scope) & 1 ? here : below != nullptr ? below->floor[scope] : -1;
   }
   const bool context = entry.space == Space::kHtml &&
                        ((Flags()[entry.tag] & kTablePart) || entry.tag == GUMBO_TAG_TABLE ||
                         entry.tag == GUMBO_TAG_TEMPLATE);
   entry.table_context = context ? here : below != nullptr ? below->table_context : -1;
-  if (entry.space == Space::kHtml) open_[entry.tag].push_back(here);
+  if (entry.space == Space::kHtml) {
+    entry.same_below = last_open_[entry.tag];
+    last_open_[entry.tag] = here;
+  }
 }
 
 // Takes the entries from `index` up out of the caches, topmost first.
 void Scanner::DetachFrom(size_t index) {
   for (size_t i = stack_.size(); i > index; --i) {
-    if (stack_[i - 1].space == Space::kHtml) open_[stack_[i - 1].tag].pop_back();
+    const Entry& entry = stack_[i - 1];
+    if (entry.space == Space::kHtml) last_open_[entry.tag] = entry.same_below;
   }
 }
 
@@ -439,59 +494,65 @@ void Scanner::AttachFrom(size_t index) {
 }
 
 void Scanner::StackPush(const Entry& entry) {
-  if (journaling_) journal_.push_back({Undo::kPush, false, stack_.size(), {}});
+  if (journaling_) Journal(Undo::kPush, false, stack_.size());
   stack_.push_back(entry);
   Attach(stack_.size() - 1);
 }
 
 void Scanner::StackPop() {
-  if (journaling_) journal_.push_back({Undo::kPop, false, 0, {0, false, stack_.back()}});
+  if (journaling_) Journal(Undo::kPop, false, 0, {0, false, stack_.back()});
   DetachFrom(stack_.size() - 1);
   stack_.pop_back();
 }
 
 void Scanner::StackErase(size_t index) {
-  if (journaling_) journal_.push_back({Undo::kErase, false, index, {0, false, stack_[index]}});
+  if (journaling_) Journal(Undo::kErase, false, index, {0, false, stack_[index]});
   DetachFrom(index);
   stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(index));
   AttachFrom(index);
 }
 
 void Scanner::StackInsert(size_t index, const Entry& entry) {
-  if (journaling_) journal_.push_back({Undo::kInsert, false, index, {}});
+  if (journaling_) Journal(Undo::kInsert, false, index);
   DetachFrom(index);
   stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(index), entry);
   AttachFrom(index);
 }
 
 void Scanner::StackSet(size_t index, const Entry& entry) {
-  if (journaling_) journal_.push_back({Undo::kSet, false, index, {0, false, stack_[index]}});
+  if (journaling_) Journal(Undo::kSet, false, index, {0, false, stack_[index]});
   stack_[index] = entry;
 }
 
+void Scanner::StackSetDeepest(size_t index, uint64_t deepest) {
+  if (journaling_) Journal(Undo::kSet, false, index, {0, false, stack_[index]});
+  stack_[index].deepest = deepest;
+}
+
 void Scanner::ListPush(const Formatting& item) {
-  if (journaling_) journal_.push_back({Undo::kPush, true, list_.size(), {}});
+  if (journaling_) Journal(Undo::kPush, true, list_.size());
   list_.push_back(item);
 }
 
 void Scanner::ListErase(size_t index) {
-  if (journaling_) journal_.push_back({Undo::kErase, true, index, list_[index]});
+  if (journaling_) Journal(Undo::kErase, true, index, list_[index]);
   list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void Scanner::ListInsert(size_t index, const Formatting& item) {
-  if (journaling_) journal_.push_back({Undo::kInsert, true, index, {}});
+  if (journaling_) Journal(Undo::kInsert, true, index);
   list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index), item);
 }
 
 void Scanner::ListSet(size_t index, const Formatting& item) {
-  if (journaling_) journal_.push_back({Undo::kSet, true, index, list_[index]});
+  if (journaling_) Journal(Undo::kSet, true, index, list_[index]);
   list_[index] = item;
 }
 
 void Scanner::Begin() {
   journaling_ = true;
   journal_.clear();
+  saved_.clear();
   drop_ = false;
   saved_table_mode_ = table_mode_;
   saved_form_ = form_;
@@ -504,22 +565,25 @@ void Scanner::Rollback() {
   for (size_t i = journal_.size(); i > 0; --i) {
     const Undo& undo = journal_[i - 1];
     auto at = static_cast<std::ptrdiff_t>(undo.index);
+    const bool kept =
+        undo.kind == Undo::kPop || undo.kind == Undo::kErase || undo.kind == Undo::kSet;
+    const Formatting* item = kept ? &saved_[undo.saved] : nullptr;
     if (undo.list) {
       switch (undo.kind) {
         case Undo::kPush:
           list_.pop_back();
           break;
         case Undo::kPop:
-          list_.push_back(undo.item);
+          list_.push_back(*item);
           break;
         case Undo::kErase:
-          list_.insert(list_.begin() + at, undo.item);
+          list_.insert(list_.begin() + at, *item);
           break;
         case Undo::kInsert:
           list_.erase(list_.begin() + at);
           break;
         case Undo::kSet:
-          list_[undo.index] = undo.item;
+          list_[undo.index] = *item;
           break;
       }
       continue;
@@ -529,20 +593,21 @@ void Scanner::Rollback() {
         StackPop();
         break;
       case Undo::kPop:
-        StackPush(undo.item.entry);
+        StackPush(item->entry);
         break;
       case Undo::kErase:
-        StackInsert(undo.index, undo.item.entry);
+        StackInsert(undo.index, item->entry);
         break;
       case Undo::kInsert:
         StackErase(undo.index);
         break;
       case Undo::kSet:
-        StackSet(undo.index, undo.item.entry);
+        StackSet(undo.index, item->entry);
         break;
     }
   }
   journal_.clear();
+  saved_.clear();
   table_mode_ = saved_table_mode_;
   form_ = saved_form_;
   select_ = saved_select_;
@@ -561,12 +626,21 @@ bool Scanner::HtmlRules(const Tag& tag) const {
 }
 
 void Scanner::Push(const Tag& tag, Space space) {
-  Entry entry{};
+  // Set field by field: a cleared Entry{} compiles to a slow string store.
+  Entry entry;
   entry.tag = tag.tag;
   entry.name = tag.garbled ? std::string_view() : tag.name;
   entry.space = space;
+  entry.html_children = false;
+  entry.listed = false;
+  entry.select_in_table = false;
   entry.content = TemplateMode::kUndecided;
+  entry.identity = 0;
   entry.serial = ++serials_;
+  // The places are the stack's to set; cleared all the same.
+  for (int32_t& floor : entry.floor) floor = 0;
+  entry.table_context = 0;
+  entry.same_below = 0;
   entry.depth = entry.deepest = ParentDepth() + 1;
   if (space == Space::kSvg) {
     entry.html_children = EqualsLower(tag.name, "foreignobject") || EqualsLower(tag.name, "desc") ||
@@ -632,20 +706,20 @@ void Scanner::ClearToLastMarker() {
 void Scanner::PopTo(size_t index) {
   size_t cursor = list_.size();  // popped formatting elements come in list order, last first
   while (stack_.size() > index && Spend(1, kPopEffort)) {
-    const Entry entry = stack_.back();
+    const uint64_t serial = stack_.back().serial;
+    const uint64_t deepest = stack_.back().deepest;
+    const bool listed = stack_.back().listed;
     StackPop();
-    if (entry.serial == select_) select_ = 0;
-    if (!stack_.empty() && stack_.back().deepest < entry.deepest) {
-      Entry below = stack_.back();
-      below.deepest = entry.deepest;
-      StackSet(stack_.size() - 1, below);
+    if (serial == select_) select_ = 0;
+    if (!stack_.empty() && stack_.back().deepest < deepest) {
+      StackSetDeepest(stack_.size() - 1, deepest);
     }
-    if (!entry.listed) continue;
+    if (!listed) continue;
     int64_t item = -1;
     for (size_t i = cursor; i > 0 && item < 0; --i) {
-      if (list_[i - 1].serial == entry.serial) item = static_cast<int64_t>(i - 1);
+      if (list_[i - 1].serial == serial) item = static_cast<int64_t>(i - 1);
     }
-    if (item < 0) item = ListIndexOf(entry.serial);
+    if (item < 0) item = ListIndexOf(serial);
     if (item < 0) continue;
     cursor = static_cast<size_t>(item);
     Spend(kReopenCost, 0);
@@ -655,7 +729,7 @@ void Scanner::PopTo(size_t index) {
   }
 }
 
-int64_t Scanner::Last(GumboTag tag) const { return open_[tag].empty() ? -1 : open_[tag].back(); }
+int64_t Scanner::Last(GumboTag tag) const { return last_open_[tag]; }
 
 int64_t Scanner::InScope(int64_t match, Scope scope) {
   if (stack_.empty()) return -1;
@@ -857,7 +931,7 @@ void Scanner::PopIf(GumboTag tag) {
 
 bool Scanner::TemplateOpen() {
   if (!Spend(stack_.size(), 1)) return false;  // gumbo walks the whole stack
-  return !open_[GUMBO_TAG_TEMPLATE].empty();
+  return last_open_[GUMBO_TAG_TEMPLATE] >= 0;
 }
 
 // The first start tag in a template, other than those of head content, sets how gumbo parses
@@ -920,9 +994,9 @@ void Scanner::FormEnd() {
     const uint64_t form = form_;
     form_ = 0;
     if (form == 0) return;
-    const std::vector<int32_t>& forms = open_[GUMBO_TAG_FORM];
-    for (size_t i = forms.size(); i > 0 && at < 0; --i) {
-      if (stack_[static_cast<size_t>(forms[i - 1])].serial == form) at = forms[i - 1];
+    for (int32_t open = last_open_[GUMBO_TAG_FORM]; open >= 0 && at < 0;
+         open = stack_[static_cast<size_t>(open)].same_below) {
+      if (stack_[static_cast<size_t>(open)].serial == form) at = open;
     }
     at = InScope(at, Scope::kDefault);
   }
@@ -1321,11 +1395,15 @@ void Scanner::HtmlEndTag(const Tag& tag) {
 }
 
 bool Scanner::ReadTag(size_t from, Tag* tag) {
+  const std::array<uint8_t, 256>& classes = ByteClasses();
+  auto ends = [this, &classes](size_t at, ByteClass what) {
+    return (classes[static_cast<unsigned char>(html_[at])] & what) != 0;
+  };
   const size_t n = html_.size();
   size_t i = from;
-  while (i < n && !IsSpace(html_[i]) && html_[i] != '/' && html_[i] != '>') ++i;
+  while (i < n && !ends(i, kEndsName)) ++i;
   tag->name = html_.substr(from, i - from);
-  tag->tag = TagEnum(tag->name);
+  tag->tag = TagByName(tag->name);
   tag->flags = Flags()[tag->tag];
   const size_t attributes = i;
   uint64_t count = 0;
@@ -1341,9 +1419,7 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
     tag->self_closing = false;
     size_t name_start = i++;  // a leading "=" belongs to the name
     if (++count == limits_.max_attributes + 1) cut = name_start;
-    while (i < n && !IsSpace(html_[i]) && html_[i] != '/' && html_[i] != '>' && html_[i] != '=') {
-      ++i;
-    }
+    while (i < n && !ends(i, kEndsAttribute)) ++i;
     std::string_view name = html_.substr(name_start, i - name_start);
     size_t j = i;
     while (j < n && IsSpace(html_[j])) ++j;
@@ -1360,7 +1436,7 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
       i = close + 1;
       j = close;
     } else {
-      while (j < n && !IsSpace(html_[j]) && html_[j] != '>') ++j;
+      while (j < n && !ends(j, kEndsValue)) ++j;
       i = j;
     }
     last_end = i;
@@ -1376,9 +1452,12 @@ bool Scanner::ReadTag(size_t from, Tag* tag) {
   }
   if (i >= n) return false;
   tag->attributes = html_.substr(attributes, i - attributes);
-  const size_t kept = cut == std::string_view::npos ? i : cut;
-  tag->identity = std::hash<std::string_view>()(html_.substr(attributes, kept - attributes)) * 31 +
-                  static_cast<uint64_t>(tag->tag);
+  if (tag->flags & kFormatting) {  // only formatting elements compare their identities
+    const size_t kept = cut == std::string_view::npos ? i : cut;
+    tag->identity =
+        std::hash<std::string_view>()(html_.substr(attributes, kept - attributes)) * 31 +
+        static_cast<uint64_t>(tag->tag);
+  }
   if (cut != std::string_view::npos) Blank(cut, last_end);
   pos_ = i + 1;
   return true;
