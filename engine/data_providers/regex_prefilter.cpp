@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -34,6 +35,34 @@ size_t CharLength(char lead) {
 }
 
 using ByteSet = std::bitset<256>;
+
+// Bytes of the well-formed UTF-8 character at `at` (RFC 3629: no overlong form, surrogate or
+// value above U+10FFFF), or 0.
+size_t WellFormedLength(const uint8_t* at, const uint8_t* end) {
+  const uint8_t lead = *at;
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (static_cast<size_t>(end - at) < length || at[1] < low || at[1] > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (at[i] < 0x80 || at[i] > 0xBF) return 0;
+  }
+  return length;
+}
 
 // One top-level branch as the reading below sees it: its literals, and the bytes its first
 // character may start with when they could be told.
@@ -79,6 +108,35 @@ bool AddTypeBytes(char letter, ByteSet& bytes) {
   }
   AddRange(bytes, 0x80, 0xFF);
   return true;
+}
+
+// The bytes at which a match of an anchored pattern may begin in `text`: its first, and the
+// first after each byte that is not part of well-formed UTF-8, where PCRE2 (matching invalid
+// UTF) starts a match afresh.
+ByteSet FragmentFirstBytes(std::string_view text) {
+  ByteSet bytes;
+  const auto* at = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = at + text.size();
+  if (at == end) return bytes;
+  bytes.set(*at);
+  while (at < end) {
+    if (end - at >= 8) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    const size_t length = WellFormedLength(at, end);
+    if (length == 0) {
+      ++at;
+      if (at < end) bytes.set(*at);
+    } else {
+      at += length;
+    }
+  }
+  return bytes;
 }
 
 // Reads a pattern as PCRE2 does (UTF, not extended), following only the top level: literal
@@ -570,13 +628,14 @@ RegexPrefilter::Tables RegexPrefilter::MakeTables(const std::vector<std::string_
 std::vector<uint32_t> RegexPrefilter::Candidates(std::string_view text) const {
   // The empty text holds no literal and has no first byte.
   if (text.empty()) return m_withoutLiterals;
+  const ByteSet firstBytes = m_firstBytePatterns.empty() ? ByteSet() : FragmentFirstBytes(text);
   const auto first = static_cast<uint8_t>(text[0]);
   const uint32_t* const byFirstByte = m_firstBytePatterns.data() + m_firstByteBegin[first];
   const uint32_t* const byFirstByteEnd = m_firstBytePatterns.data() + m_firstByteBegin[first + 1];
-  // Without literals found, the candidates are two sorted lists merged.
+  // Without literals found and with one first byte, the candidates are two sorted lists merged.
   const std::vector<uint32_t> found =
       m_branchNeeds.empty() ? std::vector<uint32_t>() : m_literals.FindAll(text);
-  if (found.empty()) {
+  if (found.empty() && firstBytes.count() <= 1) {
     std::vector<uint32_t> candidates;
     candidates.reserve(m_always.size() + static_cast<size_t>(byFirstByteEnd - byFirstByte));
     std::merge(m_always.begin(), m_always.end(), byFirstByte, byFirstByteEnd,
@@ -593,8 +652,11 @@ std::vector<uint32_t> RegexPrefilter::Candidates(std::string_view text) const {
     chosen[position / 64] |= uint64_t{1} << (position % 64);
   };
   for (const uint32_t position : m_always) choose(position);
-  for (const uint32_t* position = byFirstByte; position != byFirstByteEnd; ++position) {
-    choose(*position);
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (!firstBytes[byte]) continue;
+    for (uint32_t at = m_firstByteBegin[byte]; at < m_firstByteBegin[byte + 1]; ++at) {
+      choose(m_firstBytePatterns[at]);
+    }
   }
   for (const uint32_t literal : found) {
     for (uint32_t user = m_firstUser[literal]; user < m_firstUser[literal + 1]; ++user) {

@@ -2,8 +2,9 @@
 // every match holds at least one; a text that holds none of a pattern's literals cannot match
 // it, so the pattern need not run there. One substring automaton finds the literals of every
 // pattern in one pass over a text. A pattern anchored at the text's start is told by the first
-// byte of the text instead, where the bytes its matches may begin with can be read: most
-// lookups then scan nothing. Patterns that can be told neither way run on every text. Built
+// byte of the text instead (and the first after each byte of invalid UTF-8, where a match may
+// begin afresh), where the bytes its matches may begin with can be read: most lookups then
+// scan no automaton. Patterns that can be told neither way run on every text. Built
 // once, then only read: any number of threads may ask it at once.
 #ifndef ENGINE_DATA_PROVIDERS_REGEX_PREFILTER_H_
 #define ENGINE_DATA_PROVIDERS_REGEX_PREFILTER_H_
@@ -35,8 +36,9 @@ class RegexPrefilter {
   explicit RegexPrefilter(const std::vector<std::string_view>& patterns);
 
   // Positions in that order, ascending, of the patterns that may match `text`: those with a
-  // branch whose literals are all in it or whose first bytes hold the text's first, and those
-  // told neither way; for the empty text, the patterns with a branch without literals.
+  // branch whose literals are all in it or whose first bytes hold a byte where a match may
+  // begin, and those told neither way; for the empty text, the patterns with a branch without
+  // literals.
   std::vector<uint32_t> Candidates(std::string_view text) const;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <optional>
 #include <random>
@@ -264,7 +265,23 @@ class StartMaker {
                                          "\xc5\xbf", "\xc3\xa9",
                                          "\xc3\x89", "\xff",
                                          ""};
-    static const char* const kRest[] = {"a", "b", "k", "s", "1", "-", "x", "ab", "\xc3\xa9"};
+    static const char* const kRest[] = {"a",
+                                        "b",
+                                        "k",
+                                        "s",
+                                        "1",
+                                        "-",
+                                        "x",
+                                        "ab",
+                                        "\xc3\xa9",
+                                        "\xff",
+                                        "\xc3",
+                                        "\xa9",
+                                        "\xed\xa0\x80",
+                                        "\xe0\x80",
+                                        "\xf4\x90\x80\x80",
+                                        "\xc0\xaf",
+                                        "\xf0\x9f\x98"};
     std::string text = kFirst[Draw(std::size(kFirst))];
     const uint32_t pieces = Draw(5);
     for (uint32_t i = 0; i < pieces; ++i) text += kRest[Draw(std::size(kRest))];
@@ -314,11 +331,22 @@ TEST(RegexPrefilterTest, FirstBytesAgreeWithRunningEveryPattern) {
     }
     regexes.PrepareLookups();
     const RegexPrefilter prefilter(std::vector<std::string_view>(patterns.begin(), patterns.end()));
+    // The interpreter, which matches an anchored pattern afresh after invalid UTF-8.
+    std::vector<Regex> interpreted;
+    for (const std::string& pattern : patterns) {
+      interpreted.push_back(CompileRulePattern(pattern, false));
+    }
     for (int lookup = 0; lookup < 40; ++lookup) {
       const std::string text = maker.Text();
       ASSERT_EQ(Find(regexes, text, 0, &resources), every.Find(text, 0))
           << "round " << round << ", text \"" << text << "\"";
-      skipped += patterns.size() - prefilter.Candidates(text).size();
+      const std::vector<uint32_t> candidates = prefilter.Candidates(text);
+      for (uint32_t position = 0; position < patterns.size(); ++position) {
+        if (!interpreted[position].Search(text)) continue;
+        ASSERT_TRUE(std::binary_search(candidates.begin(), candidates.end(), position))
+            << "pattern \"" << patterns[position] << "\", text \"" << text << "\"";
+      }
+      skipped += patterns.size() - candidates.size();
     }
   }
   EXPECT_GT(skipped, 10000u);  // the first bytes took part
