@@ -462,7 +462,7 @@ class LiteralReader {
   }
 
   // The members of the class at m_at when all are ASCII characters, ranges of them or \d, \w,
-  // \s; `end` receives the position after its ']'.
+  // \s (an escape that begins a range is not read); `end` receives the position after its ']'.
   bool ClassBytes(size_t& end) {
     size_t at = m_at + 1;
     if (at < m_p.size() && m_p[at] == '^') return false;
@@ -483,6 +483,8 @@ class LiteralReader {
           m_firstBytes.set(e);
         }
         at += 2;
+        // An escape may begin a range: such classes are not read.
+        if (at + 1 < m_p.size() && m_p[at] == '-' && m_p[at + 1] != ']') return false;
         continue;
       }
       if (c >= 0x80 || c == '[') return false;
@@ -629,13 +631,14 @@ std::vector<uint32_t> RegexPrefilter::Candidates(std::string_view text) const {
   // The empty text holds no literal and has no first byte.
   if (text.empty()) return m_withoutLiterals;
   const ByteSet firstBytes = m_firstBytePatterns.empty() ? ByteSet() : FragmentFirstBytes(text);
-  const auto first = static_cast<uint8_t>(text[0]);
-  const uint32_t* const byFirstByte = m_firstBytePatterns.data() + m_firstByteBegin[first];
-  const uint32_t* const byFirstByteEnd = m_firstBytePatterns.data() + m_firstByteBegin[first + 1];
-  // Without literals found and with one first byte, the candidates are two sorted lists merged.
   const std::vector<uint32_t> found =
       m_branchNeeds.empty() ? std::vector<uint32_t>() : m_literals.FindAll(text);
+  // Without literals found and with the text's first byte alone, the candidates are two sorted
+  // lists merged.
   if (found.empty() && firstBytes.count() <= 1) {
+    const auto first = static_cast<uint8_t>(text[0]);
+    const uint32_t* const byFirstByte = m_firstBytePatterns.data() + m_firstByteBegin[first];
+    const uint32_t* const byFirstByteEnd = m_firstBytePatterns.data() + m_firstByteBegin[first + 1];
     std::vector<uint32_t> candidates;
     candidates.reserve(m_always.size() + static_cast<size_t>(byFirstByteEnd - byFirstByte));
     std::merge(m_always.begin(), m_always.end(), byFirstByte, byFirstByteEnd,
