@@ -88,19 +88,21 @@ bool Include::Answer(std::string_view text, uint32_t firstMatchOnly, LookupMemo*
                      std::list<Item>& out) const {
   if (m_tries.Keys().empty()) return false;
   const Index& index = GetIndex();
+  // A short text is not kept; a long one is hashed once for the memo's Find and Store.
+  if (text.size() < LookupMemo::kMinBytes) memo = nullptr;
+  const uint64_t hash = memo != nullptr ? LookupMemo::HashOf(text) : 0;
   std::vector<uint32_t> scanned;
   const uint32_t* begin = nullptr;
   const uint32_t* end = nullptr;
-  if (memo != nullptr && m_combined != nullptr && text.size() >= LookupMemo::kMinBytes) {
-    const std::vector<uint32_t>* all = memo->Find(m_combined.get(), text);
-    if (all == nullptr) all = memo->Store(m_combined.get(), text, m_combined->FindAll(text));
+  if (memo != nullptr && m_combined != nullptr) {
+    const std::vector<uint32_t>* all = memo->Find(m_combined.get(), text, hash);
+    if (all == nullptr) all = memo->Store(m_combined.get(), text, hash, m_combined->FindAll(text));
     std::tie(begin, end) = m_combined->Of(*all, m_member);
   } else {
-    const std::vector<uint32_t>* found = memo != nullptr ? memo->Find(this, text) : nullptr;
+    const std::vector<uint32_t>* found = memo != nullptr ? memo->Find(this, text, hash) : nullptr;
     if (found == nullptr) {
       scanned = index.automaton.FindAll(text);
-      if (memo != nullptr) found = memo->Store(this, text, scanned);
-      if (found == nullptr) found = &scanned;
+      found = memo != nullptr ? memo->Store(this, text, hash, std::move(scanned)) : &scanned;
     }
     begin = found->data();
     end = begin + found->size();

@@ -26,6 +26,13 @@ class LookupMemo {
   // the kept copy (valid until the next Store or Clear), or null.
   const std::vector<uint32_t>* Store(const void* owner, std::string_view text,
                                      std::vector<uint32_t> found);
+
+  // The same with the text's hash given, HashOf(text), so that a Find and the Store after it
+  // hash the text once.
+  static uint64_t HashOf(std::string_view text);
+  const std::vector<uint32_t>* Find(const void* owner, std::string_view text, uint64_t hash) const;
+  const std::vector<uint32_t>* Store(const void* owner, std::string_view text, uint64_t hash,
+                                     std::vector<uint32_t> found);
   void Clear() { m_entries.clear(); }
 
  private:

@@ -2,9 +2,10 @@
 // every stored pattern that finds a match in it (rule patterns: anchored at the text's start
 // unless written as ".*...*."); the answer's value is the pattern as stored. A match error
 // (limits reached) counts as no match and is traced. A prefilter skips the patterns whose
-// required literals the text lacks: they cannot match it. Filled on one thread while the
-// databases load, which ends by building the prefilter (PrepareLookups); then searched by any
-// number of threads at once, each in its own match context.
+// required literals the text lacks, or, anchored, whose matches cannot begin with the text's
+// first byte: they cannot match it. Filled on one thread while the databases load, which ends
+// by building the prefilter (PrepareLookups); then searched by any number of threads at once,
+// each in its own match context.
 #ifndef ENGINE_DATA_PROVIDERS_REGEXES_H_
 #define ENGINE_DATA_PROVIDERS_REGEXES_H_
 

@@ -51,5 +51,28 @@ TEST(LookupMemoTest, KeepsEveryTextOfAPageApart) {
   }
 }
 
+// The forms with the hash given answer as those that hash the text; a change of any one byte
+// (in each lane of the hash and in its last bytes) makes the text another.
+TEST(LookupMemoTest, TheGivenHashKnowsTheTextAsItsBytesDo) {
+  LookupMemo memo;
+  const int owner = 0;
+  std::string text(LookupMemo::kMinBytes + 45, 'a');
+  const uint64_t hash = LookupMemo::HashOf(text);
+  memo.Store(&owner, text, hash, {7});
+  ASSERT_NE(memo.Find(&owner, text), nullptr);
+  EXPECT_EQ(*memo.Find(&owner, text), std::vector<uint32_t>{7});
+  EXPECT_EQ(memo.Find(&owner, text, hash), memo.Find(&owner, text));
+  memo.Store(&owner, std::string_view(text).substr(1), {8});
+  EXPECT_EQ(
+      *memo.Find(&owner, std::string_view(text).substr(1), LookupMemo::HashOf(text.substr(1))),
+      std::vector<uint32_t>{8});
+  for (size_t at = 0; at < text.size(); ++at) {
+    text[at] = 'b';
+    ASSERT_NE(LookupMemo::HashOf(text), hash) << at;
+    ASSERT_EQ(memo.Find(&owner, text), nullptr) << at;
+    text[at] = 'a';
+  }
+}
+
 }  // namespace
 }  // namespace phishing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <optional>
 #include <random>
@@ -235,6 +236,121 @@ TEST(RegexPrefilterTest, AgreesWithRunningEveryPattern) {
     EXPECT_TRUE(tracer->Lines().empty());
   }
   EXPECT_GT(filtered, 300u);  // the prefilter took part
+}
+
+// Anchored patterns whose first atom the reading may take for the bytes a match begins with,
+// and texts that begin with bytes on both sides of those sets.
+class StartMaker {
+ public:
+  explicit StartMaker(uint32_t seed) : m_random(seed) {}
+
+  std::string Pattern() {
+    std::string pattern = Branch();
+    while (Draw(3) == 0) pattern += "|" + Branch();
+    return pattern;
+  }
+
+  std::string Text() {
+    static const char* const kFirst[] = {"a",        "A",
+                                         "k",        "K",
+                                         "s",        "S",
+                                         "z",        "Z",
+                                         "_",        "0",
+                                         "9",        "-",
+                                         "]",        "{",
+                                         " ",        "\t",
+                                         "\v",       "\r",
+                                         "\n",       ".",
+                                         "\\",       "\xe2\x84\xaa",
+                                         "\xc5\xbf", "\xc3\xa9",
+                                         "\xc3\x89", "\xff",
+                                         ""};
+    static const char* const kRest[] = {"a",
+                                        "b",
+                                        "k",
+                                        "s",
+                                        "1",
+                                        "-",
+                                        "x",
+                                        "ab",
+                                        "\xc3\xa9",
+                                        "\xff",
+                                        "\xc3",
+                                        "\xa9",
+                                        "\xed\xa0\x80",
+                                        "\xe0\x80",
+                                        "\xf4\x90\x80\x80",
+                                        "\xc0\xaf",
+                                        "\xf0\x9f\x98"};
+    std::string text = kFirst[Draw(std::size(kFirst))];
+    const uint32_t pieces = Draw(5);
+    for (uint32_t i = 0; i < pieces; ++i) text += kRest[Draw(std::size(kRest))];
+    return text;
+  }
+
+ private:
+  uint32_t Draw(size_t bound) { return static_cast<uint32_t>(m_random() % bound); }
+
+  std::string Branch() {
+    static const char* const kBefore[] = {"",    "",     "^",    "\\b",  "\\B",   "\\A",
+                                          "\\G", "(?i)", "(?i)", "(?i)", "(?-i)", "(?m)"};
+    static const char* const kFirst[] = {
+        "a",     "A",        "k",          "S",          "z",           "_",      "-",
+        "]",     "s",        "K",          "[k]",        "[a-z]",       "\\.",    "\\-",
+        "\\]",   "\xc3\xa9", "\\d",        "\\w",        "\\s",         "\\D",    "[ab]",
+        "[a-c]", "[K-S]",    "[]a]",       "[a\\-z]",    "[\\d_]",      "[+--]",  "[^a]",
+        "[a-]",  "[-a]",     "[\\w.]",     "[\xc3\xa9]", "[[:alpha:]]", ".",      "(a)",
+        "(?:b)", "\\x41",    "$",          "{",          "}",           "\\n",    "[\\b]",
+        "\\K",   "(?=a)",    "[\\$-\\\\]", "[!\\--z]",   "[\\d-z]",     "[\\--0]"};
+    static const char* const kQuantifier[] = {
+        "", "", "", "+", "*", "?", "{2}", "{0}", "{0,2}", "{ 1,}", "{,2}", "{x", "+?", "*+", "{1"};
+    static const char* const kRest[] = {"", "b", "x", "\\d", "[a-z]{2}", "k", "$", ".*"};
+    return std::string(kBefore[Draw(std::size(kBefore))]) + kFirst[Draw(std::size(kFirst))] +
+           kQuantifier[Draw(std::size(kQuantifier))] + kRest[Draw(std::size(kRest))];
+  }
+
+  std::mt19937 m_random;
+};
+
+TEST(RegexPrefilterTest, FirstBytesAgreeWithRunningEveryPattern) {
+  StartMaker maker(29);
+  const SessionResources resources;
+  size_t skipped = 0;
+  for (int round = 0; round < 400; ++round) {
+    Regexes regexes;
+    EveryPattern every;
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 1 + round % 6; ++i) {
+      const std::string pattern = maker.Pattern();
+      try {
+        regexes.Add(MakeItem(pattern));
+      } catch (const std::runtime_error&) {
+        continue;
+      }
+      every.Add(pattern);
+      patterns.push_back(pattern);
+    }
+    regexes.PrepareLookups();
+    const RegexPrefilter prefilter(std::vector<std::string_view>(patterns.begin(), patterns.end()));
+    // The interpreter, which matches an anchored pattern afresh after invalid UTF-8.
+    std::vector<Regex> interpreted;
+    for (const std::string& pattern : patterns) {
+      interpreted.push_back(CompileRulePattern(pattern, false));
+    }
+    for (int lookup = 0; lookup < 40; ++lookup) {
+      const std::string text = maker.Text();
+      ASSERT_EQ(Find(regexes, text, 0, &resources), every.Find(text, 0))
+          << "round " << round << ", text \"" << text << "\"";
+      const std::vector<uint32_t> candidates = prefilter.Candidates(text);
+      for (uint32_t position = 0; position < patterns.size(); ++position) {
+        if (!interpreted[position].Search(text)) continue;
+        ASSERT_TRUE(std::binary_search(candidates.begin(), candidates.end(), position))
+            << "pattern \"" << patterns[position] << "\", text \"" << text << "\"";
+      }
+      skipped += patterns.size() - candidates.size();
+    }
+  }
+  EXPECT_GT(skipped, 10000u);  // the first bytes took part
 }
 
 TEST(RegexPrefilterTest, CandidatesAreThePatternsWithABranchMetAndThoseWithout) {
