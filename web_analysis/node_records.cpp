@@ -10,6 +10,7 @@
 #include "utils/hex.h"
 #include "utils/lines.h"
 #include "utils/message_builder.h"
+#include "web_analysis/classification/node_keys.h"
 
 namespace web_analysis {
 
@@ -21,22 +22,11 @@ namespace {
 
 constexpr size_t kHexDigestSize = std::tuple_size<HexDigest>::value;
 
-// Appends "level:kind:tag:", the head of every node record, to `record`.
-void AppendRecordHead(const CNode& node, const char* tag, std::string& record) {
-  char digits[16];
-  char* end =
-      std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(node.UserValue())).ptr;
-  record.append(digits, static_cast<size_t>(end - digits));
+// Appends "level:kind:tag:", the head of every node record, to `record`: the node's key and
+// a colon.
+void AppendRecordHead(const CNode& node, std::string& record) {
+  classification::AppendNodeKey(node, record);
   record += ':';
-  record += GumboQuery::NodeTypeName(node.Type());
-  record += ':';
-  record += tag;
-  record += ':';
-}
-
-const char* TagName(const CNode& node) {
-  const GumboNode* raw = node.RawNode();
-  return raw->type == GUMBO_NODE_ELEMENT ? gumbo_normalized_tagname(raw->v.element.tag) : "";
 }
 
 // Attributes whose names begin with this have no record (as in classification::AttributeMap).
@@ -45,8 +35,11 @@ constexpr std::string_view kLeftOutPrefix = "wfd-";
 // Throws std::runtime_error "Incorrect node: <position>" for a kind other than element, text and
 // CDATA, the kinds that have records.
 void CheckListed(const CNode& node, size_t position) {
-  const CNode::NodeType type = node.Type();
-  if (type == CNode::NODE_ELEMENT || type == CNode::NODE_TEXT || type == CNode::NODE_CDATA) return;
+  const GumboNode* raw = node.RawNode();
+  if (raw != nullptr) {
+    const GumboNodeType type = raw->type;
+    if (type == GUMBO_NODE_ELEMENT || type == GUMBO_NODE_TEXT || type == GUMBO_NODE_CDATA) return;
+  }
   MessageBuilder message;
   message.Append("Incorrect node: ").AppendNumber(static_cast<uint64_t>(position));
   throw std::runtime_error(message.Text());
@@ -114,6 +107,37 @@ class DigestBatch {
   std::vector<HexDigest> m_hex;
 };
 
+// A hash of a key of KeptDigests: eight bytes a step, two steps side by side.
+uint32_t KeyHash(std::string_view key) {
+  constexpr uint64_t kMultiply = 0x9E3779B97F4A7C15ULL;
+  const char* bytes = key.data();
+  size_t size = key.size();
+  uint64_t a = size * kMultiply;
+  uint64_t b = ~size;
+  auto word = [](const char* at) {
+    uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  for (; size >= 16; size -= 16, bytes += 16) {
+    a = (a ^ word(bytes)) * kMultiply;
+    b = (b ^ word(bytes + 8)) * 0xC2B2AE3D27D4EB4FULL;
+    a ^= a >> 29;
+    b ^= b >> 31;
+  }
+  if (size >= 8) {
+    a = (a ^ word(bytes)) * kMultiply;
+    a ^= a >> 29;
+    size -= 8;
+    bytes += 8;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, bytes, size);
+  uint64_t hash = (a ^ (b * 0xFF51AFD7ED558CCDULL) ^ tail) * kMultiply;
+  hash ^= hash >> 32;
+  return static_cast<uint32_t>(hash);
+}
+
 // Digest texts kept by the bytes that make them: each key is given an id the first time it is
 // met, whose digest its caller then sets. Holds at most kMaxKept keys of kMaxKeyBytes bytes in
 // all, so a page of distinct nodes keeps a bounded table; keys met after that get none, as do
@@ -127,7 +151,7 @@ class KeptDigests {
   uint32_t Find(std::string_view key, bool& met) {
     met = false;
     if (m_slots.empty()) m_slots.assign(kFirstSlots, Slot{0, 0, 0, kNone});
-    const uint32_t hash = static_cast<uint32_t>(std::hash<std::string_view>()(key));
+    const uint32_t hash = KeyHash(key);
     const size_t mask = m_slots.size() - 1;
     size_t at = hash & mask;
     for (size_t probes = 0;; ++probes, at = (at + 1) & mask) {
@@ -255,7 +279,7 @@ class NodeRecordWriter {
     for (size_t i = 0; i < count; ++i) {
       const CNode& node = *nodes[i];
       Node work{};
-      if (node.Type() == CNode::NODE_ELEMENT) {
+      if (node.RawNode()->type == GUMBO_NODE_ELEMENT) {
         work.element = true;
         work.firstAttribute = m_attributes.size();
         // The root's own attributes never count.
@@ -349,7 +373,7 @@ class NodeRecordWriter {
     for (size_t i = 0; i < m_nodes.size(); ++i) {
       const Node& node = m_nodes[i];
       m_records.Start();
-      AppendRecordHead(*nodes[i], node.element ? TagName(*nodes[i]) : "", m_records.Bytes());
+      AppendRecordHead(*nodes[i], m_records.Bytes());
       m_records.Bytes() += View(!node.element         ? m_texts[i]
                                 : node.attributes > 0 ? lists[node.inner]
                                                       : EmptyDigest());
@@ -397,6 +421,44 @@ class NodeRecordWriter {
   KeptDigests m_kept;  // attribute records and names
 };
 
+// The running digest of a list's entry digests, with a text of its own digested beside it: the
+// entries wait in a buffer, then go to the digest, a block each, side by side with as many
+// blocks of the text as there are (one chain of blocks leaves the SHA units half idle).
+class ListDigest {
+ public:
+  explicit ListDigest(std::string_view side) : m_side(side) {}
+
+  void Add(const HexDigest& entry) {
+    std::memcpy(m_entries + m_size, entry.data(), kHexDigestSize);
+    m_size += kHexDigestSize;
+    if (m_size == sizeof m_entries) Drain();
+  }
+
+  // The digest of the entries and that of the side text.
+  void Finish(HexDigest& list, HexDigest& side) {
+    Drain();
+    m_sideDigest.Update(m_side);
+    list = Sha256HexDigest(m_list);
+    side = Sha256HexDigest(m_sideDigest);
+  }
+
+ private:
+  static constexpr size_t kEntries = 64;
+
+  void Drain() {
+    const std::string_view side = m_side.substr(0, m_size);
+    Sha256::UpdateSideBySide(m_list, std::string_view(m_entries, m_size), m_sideDigest, side);
+    m_side.remove_prefix(side.size());
+    m_size = 0;
+  }
+
+  Sha256 m_list;
+  Sha256 m_sideDigest;
+  std::string_view m_side;  // the side text not yet digested
+  char m_entries[kEntries * kHexDigestSize];
+  size_t m_size = 0;
+};
+
 // The entry digests of the nodes of one list, each distinct node written once: pages repeat
 // most of their elements and many of their short texts at the same level. A node's key holds
 // everything its record is made of (kind, level, tag, attributes with their values, text), so
@@ -407,7 +469,7 @@ class NodeEntries {
  public:
   // Appends the entry digest of `node`, at `position` of its list, to `list`, now or at a
   // later Add or Finish; "Incorrect node: <position>" for a kind without records.
-  void Add(const CNode& node, size_t position, Sha256& list) {
+  void Add(const CNode& node, size_t position, ListDigest& list) {
     CheckListed(node, position);
     bool met = false;
     const uint32_t id = MakeKey(node) ? m_kept.Find(m_key, met) : KeptDigests::kNone;
@@ -416,7 +478,7 @@ class NodeEntries {
       m_batchIds.push_back(id);
       m_waiting.push_back(id);
     } else if (m_waiting.empty()) {
-      list.Update(View(m_kept[id]));  // written, and nothing waits before it
+      list.Add(m_kept[id]);  // written, and nothing waits before it
       return;
     } else {
       m_waiting.push_back(id);  // met before: its digest is kept by the end of the batch
@@ -427,7 +489,7 @@ class NodeEntries {
   }
 
   // Appends the digests still waiting for their batch.
-  void Finish(Sha256& list) { Flush(list); }
+  void Finish(ListDigest& list) { Flush(list); }
 
  private:
   static constexpr size_t kMaxKeySize = 256;
@@ -456,7 +518,7 @@ class NodeEntries {
   }
 
   // Writes the batch, then appends every waiting digest in order.
-  void Flush(Sha256& list) {
+  void Flush(ListDigest& list) {
     if (m_batch.empty()) return;  // then nothing waits either
     m_writer.Write(m_batch.data(), m_batch.size(), m_digests);
     size_t unkept = 0;  // the batch's unkept digests move to the front, in order
@@ -469,7 +531,7 @@ class NodeEntries {
     }
     unkept = 0;
     for (const uint32_t id : m_waiting) {
-      list.Update(View(id != KeptDigests::kNone ? m_kept[id] : m_digests[unkept++].entry));
+      list.Add(id != KeptDigests::kNone ? m_kept[id] : m_digests[unkept++].entry);
     }
     m_batch.clear();
     m_batchIds.clear();
@@ -512,13 +574,13 @@ std::string HashAttributes(const AttributeMap& attributes) {
 
 std::string SerializeElementNode(const CNode& node, const AttributeMap& attributes) {
   std::string record;
-  AppendRecordHead(node, node.Tag().c_str(), record);
+  AppendRecordHead(node, record);
   return Sha256Hex(record + HashAttributes(attributes));
 }
 
 std::string SerializeNode(const CNode& node, const std::string& text) {
   std::string record;
-  AppendRecordHead(node, node.Tag().c_str(), record);
+  AppendRecordHead(node, record);
   return Sha256Hex(record + Sha256Hex(utils::NormalizeLinesCopy(text)));
 }
 
@@ -531,12 +593,18 @@ void AddNodeRecord(size_t position, const CNode& node, std::vector<std::string>&
   records.emplace_back(View(digests.record));
 }
 
-std::string HashNodesHex(const std::vector<CNode>& nodes) {
+NodeListDigests HashNodesAndText(const std::vector<CNode>& nodes, std::string_view text) {
   NodeEntries entries;
-  Sha256 list;
+  ListDigest list(text);
   for (size_t i = 0; i < nodes.size(); ++i) entries.Add(nodes[i], i, list);
   entries.Finish(list);
-  return std::string(View(Sha256HexDigest(list)));
+  NodeListDigests digests;
+  list.Finish(digests.nodes, digests.text);
+  return digests;
+}
+
+std::string HashNodesHex(const std::vector<CNode>& nodes) {
+  return std::string(View(HashNodesAndText(nodes, std::string_view()).nodes));
 }
 
 }  // namespace web_analysis

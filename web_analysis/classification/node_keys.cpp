@@ -38,10 +38,12 @@ const KeyEnds& KeyEndTable() {
 
 // ":", the kind name, ":" and, for an element, the tag: the part after the level.
 void AppendKindAndTag(const CNode& node, std::string& key) {
-  const CNode::NodeType type = node.Type();
+  const GumboNode* raw = node.RawNode();
+  // The kind read straight from the node, once Type() has refused what it refuses.
+  if (raw == nullptr || raw->type > GUMBO_NODE_TEMPLATE) node.Type();
   const KeyEnds& ends = KeyEndTable();
   key +=
-      type == CNode::NODE_ELEMENT ? ends.elements[node.RawNode()->v.element.tag] : ends.kinds[type];
+      raw->type == GUMBO_NODE_ELEMENT ? ends.elements[raw->v.element.tag] : ends.kinds[raw->type];
 }
 
 // Room for a typical key ("12:NODE_ELEMENT:div|") so that joining rarely grows the text.
