@@ -107,6 +107,20 @@ class DigestBatch {
   std::vector<HexDigest> m_hex;
 };
 
+// The bytes of a key of at most eight bytes as a number, read without a copy through memory.
+uint64_t ShortWord(const char* bytes, size_t size) {
+  uint32_t low;
+  uint32_t high;
+  if (size >= 4) {  // two reads that overlap
+    std::memcpy(&low, bytes, sizeof low);
+    std::memcpy(&high, bytes + size - 4, sizeof high);
+    return uint64_t{high} << 32 | low;
+  }
+  uint64_t word = 0;
+  for (size_t i = 0; i < size; ++i) word = word << 8 | static_cast<uint8_t>(bytes[i]);
+  return word;
+}
+
 // A hash of a key of KeptDigests: eight bytes a step, two steps side by side.
 uint32_t KeyHash(std::string_view key) {
   constexpr uint64_t kMultiply = 0x9E3779B97F4A7C15ULL;
@@ -119,21 +133,22 @@ uint32_t KeyHash(std::string_view key) {
     std::memcpy(&value, at, sizeof value);
     return value;
   };
-  for (; size >= 16; size -= 16, bytes += 16) {
+  for (; size > 16; size -= 16, bytes += 16) {
     a = (a ^ word(bytes)) * kMultiply;
     b = (b ^ word(bytes + 8)) * 0xC2B2AE3D27D4EB4FULL;
     a ^= a >> 29;
     b ^= b >> 31;
   }
-  if (size >= 8) {
+  // The last one to sixteen bytes: a word, and the last eight, which may overlap it.
+  uint64_t last;
+  if (size > 8) {
     a = (a ^ word(bytes)) * kMultiply;
     a ^= a >> 29;
-    size -= 8;
-    bytes += 8;
+    last = word(bytes + size - 8);
+  } else {
+    last = ShortWord(bytes, size);
   }
-  uint64_t tail = 0;
-  std::memcpy(&tail, bytes, size);
-  uint64_t hash = (a ^ (b * 0xFF51AFD7ED558CCDULL) ^ tail) * kMultiply;
+  uint64_t hash = (a ^ (b * 0xFF51AFD7ED558CCDULL) ^ last) * kMultiply;
   hash ^= hash >> 32;
   return static_cast<uint32_t>(hash);
 }
@@ -218,10 +233,10 @@ class KeptDigests {
 // Appends a parser text (NUL-terminated, so without a NUL of its own) and its NUL to a key, so
 // that the texts of a key keep apart; false, appending nothing, when the key would grow beyond
 // `limit` bytes.
-bool AppendKeyText(const char* text, size_t limit, std::string& key) {
-  const size_t length = std::strlen(text);
-  if (key.size() + length + 1 > limit) return false;
-  key.append(text, length + 1);
+bool AppendKeyText(std::string_view text, size_t limit, std::string& key) {
+  if (key.size() + text.size() + 1 > limit) return false;
+  key += text;
+  key += '\0';
   return true;
 }
 
@@ -303,15 +318,15 @@ class NodeRecordWriter {
       const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
       const std::string_view name(attribute->name);
       if (name.substr(0, kLeftOutPrefix.size()) == kLeftOutPrefix) continue;
+      const std::string_view value(attribute->value);
       Attribute work{name, KeptDigests::kNone, true, node.AttributeHasValue(i), 0, 0};
       m_key.assign(1, work.hasValue ? '1' : '0');
       bool met = false;
-      if (AppendKeyText(attribute->name, kMaxKeySize, m_key) &&
-          AppendKeyText(attribute->value, kMaxKeySize, m_key)) {
+      if (AppendKeyText(name, kMaxKeySize, m_key) && AppendKeyText(value, kMaxKeySize, m_key)) {
         work.kept = m_kept.Find(m_key, met);
       }
       work.digest = !met;
-      if (work.digest && work.hasValue) work.value = AddNormalized(m_values, attribute->value);
+      if (work.digest && work.hasValue) work.value = AddNormalized(m_values, value);
       m_attributes.push_back(work);
     }
     std::sort(m_attributes.begin() + static_cast<std::ptrdiff_t>(first), m_attributes.end(),
