@@ -335,11 +335,23 @@ class NodeRecordWriter {
 
   // Starts a message of N(text) in `batch`.
   size_t AddNormalized(DigestBatch& batch, std::string_view text) {
+    const size_t message = batch.Start();
+    if (IsOneTrimmedLine(text)) {
+      batch.Bytes() += text;  // its own normalised form
+      return message;
+    }
     m_normalized.assign(text);
     utils::NormalizeLinesInPlace(m_normalized);
-    const size_t message = batch.Start();
     batch.Bytes() += m_normalized;
     return message;
+  }
+
+  // True for a text without line feeds and without the blanks, tabs, vertical tabs and carriage
+  // returns that line normalisation trims at its ends, which it leaves as it is.
+  static bool IsOneTrimmedLine(std::string_view text) {
+    auto trimmed = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\r'; };
+    return text.empty() || (!trimmed(text.front()) && !trimmed(text.back()) &&
+                            std::memchr(text.data(), '\n', text.size()) == nullptr);
   }
 
   // H(N(value)) of the texts and values, then the record of each attribute not met before.
