@@ -76,11 +76,11 @@ class DigestBatch {
   }
   // Starts a message; append its bytes with Bytes() until the next Start or Digest.
   size_t Start() {
+    if (m_ends.capacity() == 0) Reserve();
     m_ends.push_back(m_bytes.size());
     return m_ends.size() - 1;
   }
   std::string& Bytes() { return m_bytes; }
-  bool Empty() const { return m_ends.empty(); }
 
   // The digest text of every message, in the order they were started.
   const std::vector<HexDigest>& Digest() {
@@ -100,6 +100,16 @@ class DigestBatch {
   }
 
  private:
+  // Room for the messages of a typical batch, so that its buffers seldom grow.
+  void Reserve() {
+    constexpr size_t kMessages = 64;
+    m_bytes.reserve(kMessages * 128);
+    m_ends.reserve(kMessages);
+    m_views.reserve(kMessages);
+    m_digests.reserve(kMessages);
+    m_hex.reserve(kMessages);
+  }
+
   std::string m_bytes;
   std::vector<size_t> m_ends;  // each message's start, until Digest
   std::vector<std::string_view> m_views;
@@ -165,7 +175,11 @@ class KeptDigests {
   // The id of `key`; kNone when the table is full. `met` tells whether the key was met before.
   uint32_t Find(std::string_view key, bool& met) {
     met = false;
-    if (m_slots.empty()) m_slots.assign(kFirstSlots, Slot{0, 0, 0, kNone});
+    if (m_slots.empty()) {
+      m_slots.assign(kFirstSlots, Slot{0, 0, 0, kNone});
+      m_digests.reserve(kFirstSlots / 2);  // what the first slots hold
+      m_keyBytes.reserve(kFirstSlots * 32);
+    }
     const uint32_t hash = KeyHash(key);
     const size_t mask = m_slots.size() - 1;
     size_t at = hash & mask;
