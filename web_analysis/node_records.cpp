@@ -1,7 +1,6 @@
 #include "web_analysis/node_records.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -36,10 +35,10 @@ constexpr std::string_view kLeftOutPrefix = "wfd-";
 // CDATA, the kinds that have records.
 void CheckListed(const CNode& node, size_t position) {
   const GumboNode* raw = node.RawNode();
-  if (raw != nullptr) {
-    const GumboNodeType type = raw->type;
-    if (type == GUMBO_NODE_ELEMENT || type == GUMBO_NODE_TEXT || type == GUMBO_NODE_CDATA) return;
-  }
+  // The kind read straight from the node, once Type() has refused what it refuses.
+  if (raw == nullptr || raw->type > GUMBO_NODE_TEMPLATE) node.Type();
+  const GumboNodeType type = raw->type;
+  if (type == GUMBO_NODE_ELEMENT || type == GUMBO_NODE_TEXT || type == GUMBO_NODE_CDATA) return;
   MessageBuilder message;
   message.Append("Incorrect node: ").AppendNumber(static_cast<uint64_t>(position));
   throw std::runtime_error(message.Text());
@@ -117,7 +116,8 @@ class DigestBatch {
   std::vector<HexDigest> m_hex;
 };
 
-// The bytes of a key of at most eight bytes as a number, read without a copy through memory.
+// A key of at most eight bytes as a number, built in registers (a copy to memory read back as
+// one word would wait on the stores).
 uint64_t ShortWord(const char* bytes, size_t size) {
   uint32_t low;
   uint32_t high;

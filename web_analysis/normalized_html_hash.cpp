@@ -37,6 +37,8 @@ HexDigest NodeKeysDigest(const std::vector<GumboQuery::CNode>& nodes) {
 
 std::array<uint8_t, 32> HashNodeList(const std::vector<GumboQuery::CNode>& nodes,
                                      const std::string* keysText) {
+  // Keys joined already are digested beside the records; others are made a few kilobytes at a
+  // time, so that a large page's joined keys are never held.
   if (keysText == nullptr) {
     return HashStringsHex({std::string(View(NodeKeysDigest(nodes))), HashNodesHex(nodes)});
   }
