@@ -244,15 +244,39 @@ class KeptDigests {
   std::string m_keyBytes;
 };
 
-// Appends a parser text (NUL-terminated, so without a NUL of its own) and its NUL to a key, so
-// that the texts of a key keep apart; false, appending nothing, when the key would grow beyond
-// `limit` bytes.
-bool AppendKeyText(std::string_view text, size_t limit, std::string& key) {
-  if (key.size() + text.size() + 1 > limit) return false;
-  key += text;
-  key += '\0';
-  return true;
-}
+// A key of KeptDigests of at most kMaxSize bytes, written in place.
+class ShortKey {
+ public:
+  static constexpr size_t kMaxSize = 256;
+
+  void Clear() { m_size = 0; }
+  std::string_view View() const { return std::string_view(m_bytes, m_size); }
+
+  // Appends `size` bytes; false, appending nothing, when the key would grow beyond kMaxSize.
+  bool Append(const void* bytes, size_t size) {
+    if (size > kMaxSize - m_size) return false;
+    std::memcpy(m_bytes + m_size, bytes, size);
+    m_size += size;
+    return true;
+  }
+  template <typename Value>
+  bool AppendValue(Value value) {
+    return Append(&value, sizeof value);
+  }
+  // Appends a parser text (NUL-terminated, so without a NUL of its own) and a NUL, so that the
+  // texts of a key keep apart.
+  bool AppendText(std::string_view text) {
+    if (text.size() >= kMaxSize - m_size) return false;
+    std::memcpy(m_bytes + m_size, text.data(), text.size());
+    m_size += text.size();
+    m_bytes[m_size++] = '\0';
+    return true;
+  }
+
+ private:
+  char m_bytes[kMaxSize];
+  size_t m_size = 0;
+};
 
 // The record digests of nodes, given in batches, each digest step of a batch (texts and
 // attribute values, attribute records, attribute lists, node records, and the digests of those
@@ -334,10 +358,11 @@ class NodeRecordWriter {
       if (name.substr(0, kLeftOutPrefix.size()) == kLeftOutPrefix) continue;
       const std::string_view value(attribute->value);
       Attribute work{name, KeptDigests::kNone, true, node.AttributeHasValue(i), 0, 0};
-      m_key.assign(1, work.hasValue ? '1' : '0');
+      m_key.Clear();
       bool met = false;
-      if (AppendKeyText(name, kMaxKeySize, m_key) && AppendKeyText(value, kMaxKeySize, m_key)) {
-        work.kept = m_kept.Find(m_key, met);
+      if (m_key.AppendValue(work.hasValue ? '1' : '0') && m_key.AppendText(name) &&
+          m_key.AppendText(value)) {
+        work.kept = m_kept.Find(m_key.View(), met);
       }
       work.digest = !met;
       if (work.digest && work.hasValue) work.value = AddNormalized(m_values, value);
@@ -431,10 +456,10 @@ class NodeRecordWriter {
 
   // The digest of an attribute name, kept under a key that no attribute record has.
   HexDigest NameDigest(std::string_view name) {
-    m_key.assign(1, 'n');
-    m_key += name;
+    m_nameKey.assign(1, 'n');
+    m_nameKey += name;
     bool met = false;
-    const uint32_t kept = m_kept.Find(m_key, met);
+    const uint32_t kept = m_kept.Find(m_nameKey, met);
     if (met) return m_kept[kept];
     const HexDigest digest = Sha256HexDigest(name.data(), name.size());
     if (kept != KeptDigests::kNone) m_kept[kept] = digest;
@@ -447,8 +472,6 @@ class NodeRecordWriter {
     return digest;
   }
 
-  static constexpr size_t kMaxKeySize = 256;
-
   std::vector<Node> m_nodes;
   std::vector<Attribute> m_attributes;
   std::vector<HexDigest> m_texts;
@@ -458,7 +481,8 @@ class NodeRecordWriter {
   DigestBatch m_records;
   DigestBatch m_entries;
   std::string m_normalized;
-  std::string m_key;
+  ShortKey m_key;
+  std::string m_nameKey;
   KeptDigests m_kept;  // attribute records and names
 };
 
@@ -504,8 +528,8 @@ class ListDigest {
 // most of their elements and many of their short texts at the same level. A node's key holds
 // everything its record is made of (kind, level, tag, attributes with their values, text), so
 // equal keys have equal digests. The nodes met first are written in batches; the digests of a
-// list come out in order through Add and Finish. Nodes with keys of more than kMaxKeySize
-// bytes, or met when the table is full, are written every time.
+// list come out in order through Add and Finish. Nodes with keys of more than
+// ShortKey::kMaxSize bytes, or met when the table is full, are written every time.
 class NodeEntries {
  public:
   // Appends the entry digest of `node`, at `position` of its list, to `list`, now or at a
@@ -513,7 +537,7 @@ class NodeEntries {
   void Add(const CNode& node, size_t position, ListDigest& list) {
     CheckListed(node, position);
     bool met = false;
-    const uint32_t id = MakeKey(node) ? m_kept.Find(m_key, met) : KeptDigests::kNone;
+    const uint32_t id = MakeKey(node) ? m_kept.Find(m_key.View(), met) : KeptDigests::kNone;
     if (!met) {
       m_batch.push_back(&node);
       m_batchIds.push_back(id);
@@ -533,25 +557,22 @@ class NodeEntries {
   void Finish(ListDigest& list) { Flush(list); }
 
  private:
-  static constexpr size_t kMaxKeySize = 256;
   // Digests waiting behind a node of the batch at most, before the batch is written anyway.
   static constexpr size_t kMaxWaiting = 1024;
 
-  // The key of `node` in m_key; false when it is longer than kMaxKeySize.
+  // The key of `node` in m_key; false when it is longer than ShortKey::kMaxSize.
   bool MakeKey(const CNode& node) {
     const GumboNode* raw = node.RawNode();
-    const uint32_t level = node.UserValue();
-    m_key.assign(1, static_cast<char>(raw->type));
-    m_key.append(reinterpret_cast<const char*>(&level), sizeof level);
-    if (raw->type != GUMBO_NODE_ELEMENT) return AppendKeyText(raw->v.text.text, kMaxKeySize, m_key);
-    const uint16_t tag = static_cast<uint16_t>(raw->v.element.tag);
-    m_key.append(reinterpret_cast<const char*>(&tag), sizeof tag);
+    m_key.Clear();
+    m_key.AppendValue(static_cast<char>(raw->type));
+    m_key.AppendValue(node.UserValue());
+    if (raw->type != GUMBO_NODE_ELEMENT) return m_key.AppendText(raw->v.text.text);
+    m_key.AppendValue(static_cast<uint16_t>(raw->v.element.tag));
     const GumboVector& attributes = raw->v.element.attributes;
     for (unsigned int i = 0; i < attributes.length; ++i) {
       const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
-      m_key += node.AttributeHasValue(i) ? '1' : '0';
-      if (!AppendKeyText(attribute->name, kMaxKeySize, m_key) ||
-          !AppendKeyText(attribute->value, kMaxKeySize, m_key)) {
+      if (!m_key.AppendValue(node.AttributeHasValue(i) ? '1' : '0') ||
+          !m_key.AppendText(attribute->name) || !m_key.AppendText(attribute->value)) {
         return false;
       }
     }
@@ -584,7 +605,7 @@ class NodeEntries {
   std::vector<const CNode*> m_batch;  // the nodes met first since the last batch
   std::vector<uint32_t> m_batchIds;   // their ids
   std::vector<uint32_t> m_waiting;    // the ids of the list's nodes from the batch's first on
-  std::string m_key;
+  ShortKey m_key;
   KeptDigests m_kept;  // entry digests
 };
 
