@@ -168,6 +168,66 @@ void Sha256::Update(const void* bytes, size_t length) {
   }
 }
 
+bool Sha256::FillBuffer(std::string_view& in) {
+  if (fill_ == 0) return false;
+  const size_t take = std::min<size_t>(kBlockSize - fill_, in.size());
+  std::memcpy(buffer_ + fill_, in.data(), take);
+  fill_ += static_cast<uint32_t>(take);
+  in.remove_prefix(take);
+  return fill_ == kBlockSize;
+}
+
+void Sha256::KeepTail(std::string_view in) {
+  const size_t rest = in.size() % kBlockSize;
+  if (rest == 0) return;
+  std::memcpy(buffer_, in.data() + in.size() - rest, rest);
+  fill_ = static_cast<uint32_t>(rest);
+}
+
+void Sha256::UpdateSideBySide(Sha256& a, std::string_view bytesA, Sha256& b,
+                              std::string_view bytesB) {
+  static const bool lanes = sha256_detail::ShaExtensionsAvailable();
+  if (!lanes) {
+    a.Update(bytesA);
+    b.Update(bytesB);
+    return;
+  }
+  a.AddBitCount(bytesA.size());
+  b.AddBitCount(bytesB.size());
+  // Each context's blocks: its buffer when the bytes complete it, then the whole blocks of the
+  // bytes that remain; the rest of the bytes waits in the buffer.
+  Sha256* contexts[2] = {&a, &b};
+  std::string_view rest[2] = {bytesA, bytesB};
+  bool buffered[2];
+  size_t blocks[2];
+  for (int c = 0; c < 2; ++c) {
+    // A buffer left incomplete took every byte.
+    buffered[c] = contexts[c]->FillBuffer(rest[c]);
+    blocks[c] = (buffered[c] ? 1 : 0) + rest[c].size() / kBlockSize;
+  }
+  auto block = [&](int c, size_t i) {
+    if (buffered[c]) {
+      if (i == 0) return static_cast<const uint8_t*>(contexts[c]->buffer_);
+      --i;
+    }
+    return reinterpret_cast<const uint8_t*>(rest[c].data()) + i * kBlockSize;
+  };
+  const size_t both = std::min(blocks[0], blocks[1]);
+  uint32_t* states[2] = {a.state_, b.state_};
+  for (size_t i = 0; i < both; ++i) {
+    const uint8_t* pair[2] = {block(0, i), block(1, i)};
+    sha256_detail::TransformLanesShaExtensions(states, pair, 2);
+  }
+  for (int c = 0; c < 2; ++c) {
+    Sha256& context = *contexts[c];
+    size_t i = both;
+    if (i == 0 && buffered[c]) Transform(context.state_, block(c, i++), 1);
+    if (i < blocks[c]) Transform(context.state_, block(c, i), blocks[c] - i);
+    if (buffered[c]) context.fill_ = 0;
+    if (context.fill_ == 0) context.KeepTail(rest[c]);
+  }
+}
+
 void Sha256::Final(uint8_t* out) {
   const uint32_t low = bit_count_[0];
   const uint32_t high = bit_count_[1];

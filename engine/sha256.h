@@ -26,6 +26,11 @@ class Sha256 {
   void Update(const void* bytes, size_t length);
   void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
 
+  // The same as a.Update(bytesA) and b.Update(bytesB), two different contexts: the blocks of
+  // the two messages are compressed side by side where the CPU has the SHA extensions.
+  static void UpdateSideBySide(Sha256& a, std::string_view bytesA, Sha256& b,
+                               std::string_view bytesB);
+
   // Pads the message, writes the 32 digest bytes to out and clears the block buffer.
   void Final(uint8_t* out);
   DigestBytes Final() {
@@ -54,6 +59,11 @@ class Sha256 {
 
  private:
   void AddBitCount(size_t length);
+  // Appends the bytes of `in` up to the next block boundary, to the block buffer, first the rest
+  // of a partly filled block; true when the buffer then holds a whole block, to be compressed.
+  bool FillBuffer(std::string_view& in);
+  // Keeps the bytes of `in` beyond its whole blocks in the empty block buffer.
+  void KeepTail(std::string_view in);
 
   uint32_t state_[8];
   uint32_t bit_count_[2];  // low half first

@@ -1,7 +1,6 @@
 #include "web_analysis/node_records.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -10,6 +9,7 @@
 #include "utils/hex.h"
 #include "utils/lines.h"
 #include "utils/message_builder.h"
+#include "web_analysis/classification/node_keys.h"
 
 namespace web_analysis {
 
@@ -21,22 +21,11 @@ namespace {
 
 constexpr size_t kHexDigestSize = std::tuple_size<HexDigest>::value;
 
-// Appends "level:kind:tag:", the head of every node record, to `record`.
-void AppendRecordHead(const CNode& node, const char* tag, std::string& record) {
-  char digits[16];
-  char* end =
-      std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(node.UserValue())).ptr;
-  record.append(digits, static_cast<size_t>(end - digits));
+// Appends "level:kind:tag:", the head of every node record, to `record`: the node's key and
+// a colon.
+void AppendRecordHead(const CNode& node, std::string& record) {
+  classification::AppendNodeKey(node, record);
   record += ':';
-  record += GumboQuery::NodeTypeName(node.Type());
-  record += ':';
-  record += tag;
-  record += ':';
-}
-
-const char* TagName(const CNode& node) {
-  const GumboNode* raw = node.RawNode();
-  return raw->type == GUMBO_NODE_ELEMENT ? gumbo_normalized_tagname(raw->v.element.tag) : "";
 }
 
 // Attributes whose names begin with this have no record (as in classification::AttributeMap).
@@ -45,8 +34,11 @@ constexpr std::string_view kLeftOutPrefix = "wfd-";
 // Throws std::runtime_error "Incorrect node: <position>" for a kind other than element, text and
 // CDATA, the kinds that have records.
 void CheckListed(const CNode& node, size_t position) {
-  const CNode::NodeType type = node.Type();
-  if (type == CNode::NODE_ELEMENT || type == CNode::NODE_TEXT || type == CNode::NODE_CDATA) return;
+  const GumboNode* raw = node.RawNode();
+  // The kind read straight from the node, once Type() has refused what it refuses.
+  if (raw == nullptr || raw->type > GUMBO_NODE_TEMPLATE) node.Type();
+  const GumboNodeType type = raw->type;
+  if (type == GUMBO_NODE_ELEMENT || type == GUMBO_NODE_TEXT || type == GUMBO_NODE_CDATA) return;
   MessageBuilder message;
   message.Append("Incorrect node: ").AppendNumber(static_cast<uint64_t>(position));
   throw std::runtime_error(message.Text());
@@ -83,11 +75,11 @@ class DigestBatch {
   }
   // Starts a message; append its bytes with Bytes() until the next Start or Digest.
   size_t Start() {
+    if (m_ends.capacity() == 0) Reserve();
     m_ends.push_back(m_bytes.size());
     return m_ends.size() - 1;
   }
   std::string& Bytes() { return m_bytes; }
-  bool Empty() const { return m_ends.empty(); }
 
   // The digest text of every message, in the order they were started.
   const std::vector<HexDigest>& Digest() {
@@ -107,12 +99,69 @@ class DigestBatch {
   }
 
  private:
+  // Room for the messages of a typical batch, so that its buffers seldom grow.
+  void Reserve() {
+    constexpr size_t kMessages = 64;
+    m_bytes.reserve(kMessages * 128);
+    m_ends.reserve(kMessages);
+    m_views.reserve(kMessages);
+    m_digests.reserve(kMessages);
+    m_hex.reserve(kMessages);
+  }
+
   std::string m_bytes;
   std::vector<size_t> m_ends;  // each message's start, until Digest
   std::vector<std::string_view> m_views;
   std::vector<Sha256::DigestBytes> m_digests;
   std::vector<HexDigest> m_hex;
 };
+
+// A key of at most eight bytes as a number, built in registers (a copy to memory read back as
+// one word would wait on the stores).
+uint64_t ShortWord(const char* bytes, size_t size) {
+  uint32_t low;
+  uint32_t high;
+  if (size >= 4) {  // two reads that overlap
+    std::memcpy(&low, bytes, sizeof low);
+    std::memcpy(&high, bytes + size - 4, sizeof high);
+    return uint64_t{high} << 32 | low;
+  }
+  uint64_t word = 0;
+  for (size_t i = 0; i < size; ++i) word = word << 8 | static_cast<uint8_t>(bytes[i]);
+  return word;
+}
+
+// A hash of a key of KeptDigests: eight bytes a step, two steps side by side.
+uint32_t KeyHash(std::string_view key) {
+  constexpr uint64_t kMultiply = 0x9E3779B97F4A7C15ULL;
+  const char* bytes = key.data();
+  size_t size = key.size();
+  uint64_t a = size * kMultiply;
+  uint64_t b = ~size;
+  auto word = [](const char* at) {
+    uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  for (; size > 16; size -= 16, bytes += 16) {
+    a = (a ^ word(bytes)) * kMultiply;
+    b = (b ^ word(bytes + 8)) * 0xC2B2AE3D27D4EB4FULL;
+    a ^= a >> 29;
+    b ^= b >> 31;
+  }
+  // The last one to sixteen bytes: a word, and the last eight, which may overlap it.
+  uint64_t last;
+  if (size > 8) {
+    a = (a ^ word(bytes)) * kMultiply;
+    a ^= a >> 29;
+    last = word(bytes + size - 8);
+  } else {
+    last = ShortWord(bytes, size);
+  }
+  uint64_t hash = (a ^ (b * 0xFF51AFD7ED558CCDULL) ^ last) * kMultiply;
+  hash ^= hash >> 32;
+  return static_cast<uint32_t>(hash);
+}
 
 // Digest texts kept by the bytes that make them: each key is given an id the first time it is
 // met, whose digest its caller then sets. Holds at most kMaxKept keys of kMaxKeyBytes bytes in
@@ -126,8 +175,12 @@ class KeptDigests {
   // The id of `key`; kNone when the table is full. `met` tells whether the key was met before.
   uint32_t Find(std::string_view key, bool& met) {
     met = false;
-    if (m_slots.empty()) m_slots.assign(kFirstSlots, Slot{0, 0, 0, kNone});
-    const uint32_t hash = static_cast<uint32_t>(std::hash<std::string_view>()(key));
+    if (m_slots.empty()) {
+      m_slots.assign(kFirstSlots, Slot{0, 0, 0, kNone});
+      m_digests.reserve(kFirstSlots / 2);  // what the first slots hold
+      m_keyBytes.reserve(kFirstSlots * 32);
+    }
+    const uint32_t hash = KeyHash(key);
     const size_t mask = m_slots.size() - 1;
     size_t at = hash & mask;
     for (size_t probes = 0;; ++probes, at = (at + 1) & mask) {
@@ -191,15 +244,39 @@ class KeptDigests {
   std::string m_keyBytes;
 };
 
-// Appends a parser text (NUL-terminated, so without a NUL of its own) and its NUL to a key, so
-// that the texts of a key keep apart; false, appending nothing, when the key would grow beyond
-// `limit` bytes.
-bool AppendKeyText(const char* text, size_t limit, std::string& key) {
-  const size_t length = std::strlen(text);
-  if (key.size() + length + 1 > limit) return false;
-  key.append(text, length + 1);
-  return true;
-}
+// A key of KeptDigests of at most kMaxSize bytes, written in place.
+class ShortKey {
+ public:
+  static constexpr size_t kMaxSize = 256;
+
+  void Clear() { m_size = 0; }
+  std::string_view View() const { return std::string_view(m_bytes, m_size); }
+
+  // Appends `size` bytes; false, appending nothing, when the key would grow beyond kMaxSize.
+  bool Append(const void* bytes, size_t size) {
+    if (size > kMaxSize - m_size) return false;
+    std::memcpy(m_bytes + m_size, bytes, size);
+    m_size += size;
+    return true;
+  }
+  template <typename Value>
+  bool AppendValue(Value value) {
+    return Append(&value, sizeof value);
+  }
+  // Appends a parser text (NUL-terminated, so without a NUL of its own) and a NUL, so that the
+  // texts of a key keep apart.
+  bool AppendText(std::string_view text) {
+    if (text.size() >= kMaxSize - m_size) return false;
+    std::memcpy(m_bytes + m_size, text.data(), text.size());
+    m_size += text.size();
+    m_bytes[m_size++] = '\0';
+    return true;
+  }
+
+ private:
+  char m_bytes[kMaxSize];
+  size_t m_size = 0;
+};
 
 // The record digests of nodes, given in batches, each digest step of a batch (texts and
 // attribute values, attribute records, attribute lists, node records, and the digests of those
@@ -255,7 +332,7 @@ class NodeRecordWriter {
     for (size_t i = 0; i < count; ++i) {
       const CNode& node = *nodes[i];
       Node work{};
-      if (node.Type() == CNode::NODE_ELEMENT) {
+      if (node.RawNode()->type == GUMBO_NODE_ELEMENT) {
         work.element = true;
         work.firstAttribute = m_attributes.size();
         // The root's own attributes never count.
@@ -279,15 +356,16 @@ class NodeRecordWriter {
       const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
       const std::string_view name(attribute->name);
       if (name.substr(0, kLeftOutPrefix.size()) == kLeftOutPrefix) continue;
+      const std::string_view value(attribute->value);
       Attribute work{name, KeptDigests::kNone, true, node.AttributeHasValue(i), 0, 0};
-      m_key.assign(1, work.hasValue ? '1' : '0');
+      m_key.Clear();
       bool met = false;
-      if (AppendKeyText(attribute->name, kMaxKeySize, m_key) &&
-          AppendKeyText(attribute->value, kMaxKeySize, m_key)) {
-        work.kept = m_kept.Find(m_key, met);
+      if (m_key.AppendValue(work.hasValue ? '1' : '0') && m_key.AppendText(name) &&
+          m_key.AppendText(value)) {
+        work.kept = m_kept.Find(m_key.View(), met);
       }
       work.digest = !met;
-      if (work.digest && work.hasValue) work.value = AddNormalized(m_values, attribute->value);
+      if (work.digest && work.hasValue) work.value = AddNormalized(m_values, value);
       m_attributes.push_back(work);
     }
     std::sort(m_attributes.begin() + static_cast<std::ptrdiff_t>(first), m_attributes.end(),
@@ -296,11 +374,23 @@ class NodeRecordWriter {
 
   // Starts a message of N(text) in `batch`.
   size_t AddNormalized(DigestBatch& batch, std::string_view text) {
+    const size_t message = batch.Start();
+    if (IsOneTrimmedLine(text)) {
+      batch.Bytes() += text;  // its own normalised form
+      return message;
+    }
     m_normalized.assign(text);
     utils::NormalizeLinesInPlace(m_normalized);
-    const size_t message = batch.Start();
     batch.Bytes() += m_normalized;
     return message;
+  }
+
+  // True for a text without line feeds and without the blanks, tabs, vertical tabs and carriage
+  // returns that line normalisation trims at its ends, which it leaves as it is.
+  static bool IsOneTrimmedLine(std::string_view text) {
+    auto trimmed = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\r'; };
+    return text.empty() || (!trimmed(text.front()) && !trimmed(text.back()) &&
+                            std::memchr(text.data(), '\n', text.size()) == nullptr);
   }
 
   // H(N(value)) of the texts and values, then the record of each attribute not met before.
@@ -349,7 +439,7 @@ class NodeRecordWriter {
     for (size_t i = 0; i < m_nodes.size(); ++i) {
       const Node& node = m_nodes[i];
       m_records.Start();
-      AppendRecordHead(*nodes[i], node.element ? TagName(*nodes[i]) : "", m_records.Bytes());
+      AppendRecordHead(*nodes[i], m_records.Bytes());
       m_records.Bytes() += View(!node.element         ? m_texts[i]
                                 : node.attributes > 0 ? lists[node.inner]
                                                       : EmptyDigest());
@@ -366,10 +456,10 @@ class NodeRecordWriter {
 
   // The digest of an attribute name, kept under a key that no attribute record has.
   HexDigest NameDigest(std::string_view name) {
-    m_key.assign(1, 'n');
-    m_key += name;
+    m_nameKey.assign(1, 'n');
+    m_nameKey += name;
     bool met = false;
-    const uint32_t kept = m_kept.Find(m_key, met);
+    const uint32_t kept = m_kept.Find(m_nameKey, met);
     if (met) return m_kept[kept];
     const HexDigest digest = Sha256HexDigest(name.data(), name.size());
     if (kept != KeptDigests::kNone) m_kept[kept] = digest;
@@ -382,8 +472,6 @@ class NodeRecordWriter {
     return digest;
   }
 
-  static constexpr size_t kMaxKeySize = 256;
-
   std::vector<Node> m_nodes;
   std::vector<Attribute> m_attributes;
   std::vector<HexDigest> m_texts;
@@ -393,30 +481,69 @@ class NodeRecordWriter {
   DigestBatch m_records;
   DigestBatch m_entries;
   std::string m_normalized;
-  std::string m_key;
+  ShortKey m_key;
+  std::string m_nameKey;
   KeptDigests m_kept;  // attribute records and names
+};
+
+// The running digest of a list's entry digests, with a text of its own digested beside it: the
+// entries wait in a buffer, then go to the digest, a block each, side by side with as many
+// blocks of the text as there are (one chain of blocks leaves the SHA units half idle).
+class ListDigest {
+ public:
+  explicit ListDigest(std::string_view side) : m_side(side) {}
+
+  void Add(const HexDigest& entry) {
+    std::memcpy(m_entries + m_size, entry.data(), kHexDigestSize);
+    m_size += kHexDigestSize;
+    if (m_size == sizeof m_entries) Drain();
+  }
+
+  // The digest of the entries and that of the side text.
+  void Finish(HexDigest& list, HexDigest& side) {
+    Drain();
+    m_sideDigest.Update(m_side);
+    list = Sha256HexDigest(m_list);
+    side = Sha256HexDigest(m_sideDigest);
+  }
+
+ private:
+  static constexpr size_t kEntries = 64;
+
+  void Drain() {
+    const std::string_view side = m_side.substr(0, m_size);
+    Sha256::UpdateSideBySide(m_list, std::string_view(m_entries, m_size), m_sideDigest, side);
+    m_side.remove_prefix(side.size());
+    m_size = 0;
+  }
+
+  Sha256 m_list;
+  Sha256 m_sideDigest;
+  std::string_view m_side;  // the side text not yet digested
+  char m_entries[kEntries * kHexDigestSize];
+  size_t m_size = 0;
 };
 
 // The entry digests of the nodes of one list, each distinct node written once: pages repeat
 // most of their elements and many of their short texts at the same level. A node's key holds
 // everything its record is made of (kind, level, tag, attributes with their values, text), so
 // equal keys have equal digests. The nodes met first are written in batches; the digests of a
-// list come out in order through Add and Finish. Nodes with keys of more than kMaxKeySize
-// bytes, or met when the table is full, are written every time.
+// list come out in order through Add and Finish. Nodes with keys of more than
+// ShortKey::kMaxSize bytes, or met when the table is full, are written every time.
 class NodeEntries {
  public:
   // Appends the entry digest of `node`, at `position` of its list, to `list`, now or at a
   // later Add or Finish; "Incorrect node: <position>" for a kind without records.
-  void Add(const CNode& node, size_t position, Sha256& list) {
+  void Add(const CNode& node, size_t position, ListDigest& list) {
     CheckListed(node, position);
     bool met = false;
-    const uint32_t id = MakeKey(node) ? m_kept.Find(m_key, met) : KeptDigests::kNone;
+    const uint32_t id = MakeKey(node) ? m_kept.Find(m_key.View(), met) : KeptDigests::kNone;
     if (!met) {
       m_batch.push_back(&node);
       m_batchIds.push_back(id);
       m_waiting.push_back(id);
     } else if (m_waiting.empty()) {
-      list.Update(View(m_kept[id]));  // written, and nothing waits before it
+      list.Add(m_kept[id]);  // written, and nothing waits before it
       return;
     } else {
       m_waiting.push_back(id);  // met before: its digest is kept by the end of the batch
@@ -427,28 +554,25 @@ class NodeEntries {
   }
 
   // Appends the digests still waiting for their batch.
-  void Finish(Sha256& list) { Flush(list); }
+  void Finish(ListDigest& list) { Flush(list); }
 
  private:
-  static constexpr size_t kMaxKeySize = 256;
   // Digests waiting behind a node of the batch at most, before the batch is written anyway.
   static constexpr size_t kMaxWaiting = 1024;
 
-  // The key of `node` in m_key; false when it is longer than kMaxKeySize.
+  // The key of `node` in m_key; false when it is longer than ShortKey::kMaxSize.
   bool MakeKey(const CNode& node) {
     const GumboNode* raw = node.RawNode();
-    const uint32_t level = node.UserValue();
-    m_key.assign(1, static_cast<char>(raw->type));
-    m_key.append(reinterpret_cast<const char*>(&level), sizeof level);
-    if (raw->type != GUMBO_NODE_ELEMENT) return AppendKeyText(raw->v.text.text, kMaxKeySize, m_key);
-    const uint16_t tag = static_cast<uint16_t>(raw->v.element.tag);
-    m_key.append(reinterpret_cast<const char*>(&tag), sizeof tag);
+    m_key.Clear();
+    m_key.AppendValue(static_cast<char>(raw->type));
+    m_key.AppendValue(node.UserValue());
+    if (raw->type != GUMBO_NODE_ELEMENT) return m_key.AppendText(raw->v.text.text);
+    m_key.AppendValue(static_cast<uint16_t>(raw->v.element.tag));
     const GumboVector& attributes = raw->v.element.attributes;
     for (unsigned int i = 0; i < attributes.length; ++i) {
       const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
-      m_key += node.AttributeHasValue(i) ? '1' : '0';
-      if (!AppendKeyText(attribute->name, kMaxKeySize, m_key) ||
-          !AppendKeyText(attribute->value, kMaxKeySize, m_key)) {
+      if (!m_key.AppendValue(node.AttributeHasValue(i) ? '1' : '0') ||
+          !m_key.AppendText(attribute->name) || !m_key.AppendText(attribute->value)) {
         return false;
       }
     }
@@ -456,7 +580,7 @@ class NodeEntries {
   }
 
   // Writes the batch, then appends every waiting digest in order.
-  void Flush(Sha256& list) {
+  void Flush(ListDigest& list) {
     if (m_batch.empty()) return;  // then nothing waits either
     m_writer.Write(m_batch.data(), m_batch.size(), m_digests);
     size_t unkept = 0;  // the batch's unkept digests move to the front, in order
@@ -469,7 +593,7 @@ class NodeEntries {
     }
     unkept = 0;
     for (const uint32_t id : m_waiting) {
-      list.Update(View(id != KeptDigests::kNone ? m_kept[id] : m_digests[unkept++].entry));
+      list.Add(id != KeptDigests::kNone ? m_kept[id] : m_digests[unkept++].entry);
     }
     m_batch.clear();
     m_batchIds.clear();
@@ -481,7 +605,7 @@ class NodeEntries {
   std::vector<const CNode*> m_batch;  // the nodes met first since the last batch
   std::vector<uint32_t> m_batchIds;   // their ids
   std::vector<uint32_t> m_waiting;    // the ids of the list's nodes from the batch's first on
-  std::string m_key;
+  ShortKey m_key;
   KeptDigests m_kept;  // entry digests
 };
 
@@ -512,13 +636,13 @@ std::string HashAttributes(const AttributeMap& attributes) {
 
 std::string SerializeElementNode(const CNode& node, const AttributeMap& attributes) {
   std::string record;
-  AppendRecordHead(node, node.Tag().c_str(), record);
+  AppendRecordHead(node, record);
   return Sha256Hex(record + HashAttributes(attributes));
 }
 
 std::string SerializeNode(const CNode& node, const std::string& text) {
   std::string record;
-  AppendRecordHead(node, node.Tag().c_str(), record);
+  AppendRecordHead(node, record);
   return Sha256Hex(record + Sha256Hex(utils::NormalizeLinesCopy(text)));
 }
 
@@ -531,12 +655,18 @@ void AddNodeRecord(size_t position, const CNode& node, std::vector<std::string>&
   records.emplace_back(View(digests.record));
 }
 
-std::string HashNodesHex(const std::vector<CNode>& nodes) {
+NodeListDigests HashNodesAndText(const std::vector<CNode>& nodes, std::string_view text) {
   NodeEntries entries;
-  Sha256 list;
+  ListDigest list(text);
   for (size_t i = 0; i < nodes.size(); ++i) entries.Add(nodes[i], i, list);
   entries.Finish(list);
-  return std::string(View(Sha256HexDigest(list)));
+  NodeListDigests digests;
+  list.Finish(digests.nodes, digests.text);
+  return digests;
+}
+
+std::string HashNodesHex(const std::vector<CNode>& nodes) {
+  return std::string(View(HashNodesAndText(nodes, std::string_view()).nodes));
 }
 
 }  // namespace web_analysis

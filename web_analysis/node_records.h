@@ -61,6 +61,15 @@ void AddNodeRecord(size_t position, const GumboQuery::CNode& node,
 // The hexadecimal HashStringsHex of the record digests of every node of the list.
 std::string HashNodesHex(const std::vector<GumboQuery::CNode>& nodes);
 
+// The digest text of HashNodesHex and the SHA-256 text of `text`, the two digested side by
+// side (for a node list and its node keys).
+struct NodeListDigests {
+  HexDigest nodes;
+  HexDigest text;
+};
+NodeListDigests HashNodesAndText(const std::vector<GumboQuery::CNode>& nodes,
+                                 std::string_view text);
+
 }  // namespace web_analysis
 
 #endif  // WEB_ANALYSIS_NODE_RECORDS_H_

@@ -37,9 +37,13 @@ HexDigest NodeKeysDigest(const std::vector<GumboQuery::CNode>& nodes) {
 
 std::array<uint8_t, 32> HashNodeList(const std::vector<GumboQuery::CNode>& nodes,
                                      const std::string* keysText) {
-  const HexDigest keys = keysText != nullptr ? Sha256HexDigest(keysText->data(), keysText->size())
-                                             : NodeKeysDigest(nodes);
-  return HashStringsHex({std::string(View(keys)), HashNodesHex(nodes)});
+  // Keys joined already are digested beside the records; others are made a few kilobytes at a
+  // time, so that a large page's joined keys are never held.
+  if (keysText == nullptr) {
+    return HashStringsHex({std::string(View(NodeKeysDigest(nodes))), HashNodesHex(nodes)});
+  }
+  const NodeListDigests digests = HashNodesAndText(nodes, *keysText);
+  return HashStringsHex({std::string(View(digests.text)), std::string(View(digests.nodes))});
 }
 
 std::array<uint8_t, 32> CalcNormalizedHtmlHash(const std::string& text) {

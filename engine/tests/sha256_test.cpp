@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -159,6 +160,26 @@ TEST(Sha256Test, ManyDigestsAnswerAsOneAtATime) {
     for (size_t i = 0; i < count; ++i) {
       EXPECT_EQ(digests[i], Sha256::Digest(messages[i])) << count << " messages, " << i;
     }
+  }
+}
+
+// Two messages given in pieces side by side: buffers left part full, completed, skipped, and
+// either message running out of blocks first.
+TEST(Sha256Test, SideBySideUpdatesAnswerAsOneAtATime) {
+  std::mt19937 random(19);
+  const size_t kSizes[] = {0, 1, 40, 63, 64, 65, 128, 200, 640};
+  for (int round = 0; round < 300; ++round) {
+    Sha256 a, b;
+    std::string messageA, messageB;
+    for (int piece = 0; piece < 6; ++piece) {
+      const std::string pieceA = RandomBytes(random, kSizes[random() % std::size(kSizes)]);
+      const std::string pieceB = RandomBytes(random, kSizes[random() % std::size(kSizes)]);
+      Sha256::UpdateSideBySide(a, pieceA, b, pieceB);
+      messageA += pieceA;
+      messageB += pieceB;
+    }
+    ASSERT_EQ(Hex(a.Final()), Hex(Sha256::Digest(messageA))) << round;
+    ASSERT_EQ(Hex(b.Final()), Hex(Sha256::Digest(messageB))) << round;
   }
 }
 

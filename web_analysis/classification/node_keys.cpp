@@ -1,6 +1,8 @@
 #include "web_analysis/classification/node_keys.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "web_analysis/classification/node_list.h"
 
@@ -19,6 +21,7 @@ int32_t Level(const CNode& node) { return static_cast<int32_t>(node.UserValue())
 struct KeyEnds {
   std::string kinds[CNode::NODE_TEMPLATE + 1];
   std::string elements[GUMBO_TAG_LAST + 1];
+  size_t longest = 0;  // the size of the longest of them
 };
 
 const KeyEnds& KeyEndTable() {
@@ -31,18 +34,28 @@ const KeyEnds& KeyEndTable() {
       ends.elements[tag] =
           ends.kinds[CNode::NODE_ELEMENT] + gumbo_normalized_tagname(static_cast<GumboTag>(tag));
     }
+    for (const std::string& end : ends.kinds) ends.longest = std::max(ends.longest, end.size());
+    for (const std::string& end : ends.elements) ends.longest = std::max(ends.longest, end.size());
     return ends;
   }();
   return table;
 }
 
 // ":", the kind name, ":" and, for an element, the tag: the part after the level.
-void AppendKindAndTag(const CNode& node, std::string& key) {
-  const CNode::NodeType type = node.Type();
-  const KeyEnds& ends = KeyEndTable();
-  key +=
-      type == CNode::NODE_ELEMENT ? ends.elements[node.RawNode()->v.element.tag] : ends.kinds[type];
+const std::string& KindAndTag(const CNode& node, const KeyEnds& ends) {
+  const GumboNode* raw = node.RawNode();
+  // The kind read straight from the node, once Type() has refused what it refuses.
+  if (raw == nullptr || raw->type > GUMBO_NODE_TEMPLATE) node.Type();
+  return raw->type == GUMBO_NODE_ELEMENT ? ends.elements[raw->v.element.tag]
+                                         : ends.kinds[raw->type];
 }
+
+void AppendKindAndTag(const CNode& node, std::string& key) {
+  key += KindAndTag(node, KeyEndTable());
+}
+
+// The most digits and sign of a level.
+constexpr size_t kLevelDigits = 11;
 
 // Room for a typical key ("12:NODE_ELEMENT:div|") so that joining rarely grows the text.
 constexpr size_t kTypicalKeySize = 24;
@@ -63,16 +76,29 @@ std::string MakeNodeKey(const CNode& node) {
   return key;
 }
 
-// Writes the keys straight into the joined text: the same bytes as joining MakeNodeKey texts.
+// Writes the keys into a buffer, appended to the joined text a few kilobytes at a time: the
+// same bytes as joining MakeNodeKey texts.
 std::string JoinNodeKeys(const std::vector<CNode>& list) {
+  const KeyEnds& ends = KeyEndTable();
   std::string joined;
   joined.reserve(list.size() * kTypicalKeySize);
+  char buffer[4096];
+  const size_t room = 1 + kLevelDigits + ends.longest;  // for one key and its separator
+  char* out = buffer;
   for (size_t i = 0; i < list.size(); ++i) {
     // The nodes lie far apart in memory: each is asked for a few keys ahead.
     if (i + kPrefetchAhead < list.size()) __builtin_prefetch(list[i + kPrefetchAhead].RawNode());
-    if (i != 0) joined += '|';
-    AppendNodeKey(list[i], joined);
+    if (static_cast<size_t>(buffer + sizeof buffer - out) < room) {
+      joined.append(buffer, out);
+      out = buffer;
+    }
+    if (i != 0) *out++ = '|';
+    out = std::to_chars(out, out + kLevelDigits, Level(list[i])).ptr;
+    const std::string& end = KindAndTag(list[i], ends);
+    std::memcpy(out, end.data(), end.size());
+    out += end.size();
   }
+  joined.append(buffer, out);
   return joined;
 }
 

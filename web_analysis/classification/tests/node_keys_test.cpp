@@ -161,6 +161,19 @@ TEST(NodeKeysTest, DeepPageWalksWithoutRecursion) {
   EXPECT_EQ(keys.substr(keys.rfind('|') + 1), std::to_string(depth + 2) + ":NODE_TEXT:");
 }
 
+// The joined text of a page whose keys run to many kilobytes, of the longest tag names and
+// deep levels, is the keys of its nodes one by one.
+TEST(NodeKeysTest, LongListsJoinAsTheirKeys) {
+  const std::string page =
+      Repeat("<div>", 150) + Repeat("<blockquote>x</blockquote><figcaption>y</figcaption>", 300);
+  std::vector<CNode> list;
+  auto document = ParseHtmlNodes(page, true, list);
+  std::string expected;
+  for (const CNode& node : list) expected += (expected.empty() ? "" : "|") + MakeNodeKey(node);
+  ASSERT_GT(expected.size(), 20000u);
+  EXPECT_EQ(JoinNodeKeys(list), expected);
+}
+
 // The first calls race on the one-time set of listed kinds.
 TEST(NodeKeysConcurrentTest, FirstCallsOnSeveralThreads) {
   std::atomic<int> mismatches{0};
