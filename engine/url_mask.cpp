@@ -5,6 +5,9 @@
 namespace phishing {
 
 std::string MaskUrlPassword(std::string_view url) {
+  // The authority's "@" is one of the URL's own bytes: without one there is nothing to mask, and
+  // the URL need not be parsed.
+  if (url.find('@') == std::string_view::npos) return std::string(url);
   // "blob:" prefixes, however many, wrap the URL that is masked.
   constexpr std::string_view kBlob = "blob:";
   size_t inner = 0;
