@@ -101,11 +101,15 @@ bool HasImageExtension(const std::string& href) {
 
 }  // namespace
 
+// What "html head title" selects: the title elements below the head element, whose parent is
+// the html root.
 std::vector<std::string> GetHeaderTitles(const GumboQuery::CDocument& document) {
-  const GumboQuery::CSelection selection = FindInHead(document, "html head title");
   std::vector<std::string> titles;
-  titles.reserve(selection.NodeCount());
-  for (uint64_t i = 0; i < selection.NodeCount(); ++i) titles.push_back(selection.NodeAt(i).Text());
+  if (const GumboNode* head = RootChild(document, GUMBO_TAG_HEAD)) {
+    for (const GumboNode* title : ElementsWithTag(head, GUMBO_TAG_TITLE)) {
+      titles.push_back(GumboQuery::CNode(const_cast<GumboNode*>(title)).Text());
+    }
+  }
   if (titles.empty()) {
     // Markup or text before the head moves its elements into the body, where a browser still
     // takes the first HTML title as the page's title.

@@ -160,11 +160,27 @@ TEST(PageElementsTest, HeadSearchesAnswerAsWholeDocumentSearches) {
   }
 }
 
-// The inputs read from the node list against the walk of the body, over random pages (with
-// inputs, templates, foreign content and misplaced bodies) and the real pages on the machine.
-TEST(PageElementsTest, InputsFromTheNodeListAnswerAsTheBodyWalk) {
+// The titles as the selector search of the head and the whole document find them.
+List SelectedTitles(const GumboQuery::CDocument& document) {
+  List titles;
+  const GumboQuery::CSelection head = document.Find("html head title");
+  for (uint64_t i = 0; i < head.NodeCount(); ++i) titles.push_back(head.NodeAt(i).Text());
+  const GumboQuery::CSelection anywhere = document.Find("title");
+  for (uint64_t i = 0; titles.empty() && i < anywhere.NodeCount(); ++i) {
+    if (anywhere.NodeAt(i).RawNode()->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+      titles.push_back(anywhere.NodeAt(i).Text());
+    }
+  }
+  return titles;
+}
+
+// The inputs read from the node list against the walk of the body, and the titles against the
+// selector searches, over random pages (with inputs, titles, templates, foreign content and
+// misplaced bodies) and the real pages on the machine.
+TEST(PageElementsTest, InputsAndTitlesAnswerAsTheWalkAndSearchesTheyReplace) {
   auto expectSame = [](const std::string& page, const std::string& name) {
     const auto document = Parse(page);
+    EXPECT_EQ(GetHeaderTitles(document), SelectedTitles(document)) << name;
     std::vector<GumboQuery::CNode> nodes;
     classification::CollectNodes(document.Root(), true, nodes);
     const std::vector<InputInfo> walked = GetInputs(document);
@@ -182,6 +198,7 @@ TEST(PageElementsTest, InputsFromTheNodeListAnswerAsTheBodyWalk) {
     std::string page = testing_support::RandomPage(random);
     if (n % 3 == 0) page += "<input value=last><template><input value=t></template>";
     if (n % 5 == 0) page = "<input placeholder=first>" + page;
+    if (n % 7 == 0) page = "<head><title>a</title><template><title>b</title></template>" + page;
     inputs += expectSame(page, page);
   }
   EXPECT_GT(inputs, 300u);
