@@ -40,8 +40,15 @@ void WebDataExtractor::CalcHeaderTitles() {
   SetValue(WebDataItem::HeaderTitles, boost::any(html::GetHeaderTitles(DocumentOf(*this))));
 }
 
+// The node list, when the check has made it, lists the document's nodes in order.
 void WebDataExtractor::CalcInputs() {
-  SetValue(WebDataItem::Inputs, boost::any(html::GetInputs(DocumentOf(*this))));
+  const GumboQuery::CDocument& document = DocumentOf(*this);
+  const auto* nodes =
+      HasValue(WebDataItem::Nodes)
+          ? GetWebDataItemPtr<std::vector<GumboQuery::CNode>>(*this, WebDataItem::Nodes)
+          : nullptr;
+  SetValue(WebDataItem::Inputs,
+           boost::any(nodes != nullptr ? html::GetInputs(*nodes) : html::GetInputs(document)));
 }
 
 void WebDataExtractor::CalcHeadLinks() {

@@ -66,6 +66,23 @@ std::vector<std::string> AttributeTexts(const GumboQuery::CSelection& selection,
   return texts;
 }
 
+// Adds the input element's value and placeholder, when it has either.
+void AddInput(const GumboNode* element, std::vector<InputInfo>& inputs) {
+  const GumboQuery::CNode node(const_cast<GumboNode*>(element));
+  InputInfo input;
+  std::string text;
+  if (node.GetAttribute("value", text)) input.value = text;
+  if (node.GetAttribute("placeholder", text)) input.placeholder = text;
+  if (input.value || input.placeholder) inputs.push_back(std::move(input));
+}
+
+// Whether the listed node is an element with `tag` at depth `level` below the list's start.
+bool IsElementWithTag(const GumboQuery::CNode& listed, uint32_t level, GumboTag tag) {
+  const GumboNode* node = listed.RawNode();
+  return listed.UserValue() == level && node->type == GUMBO_NODE_ELEMENT &&
+         node->v.element.tag == tag;
+}
+
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -84,11 +101,15 @@ bool HasImageExtension(const std::string& href) {
 
 }  // namespace
 
+// What "html head title" selects: the title elements below the head element, whose parent is
+// the html root.
 std::vector<std::string> GetHeaderTitles(const GumboQuery::CDocument& document) {
-  const GumboQuery::CSelection selection = FindInHead(document, "html head title");
   std::vector<std::string> titles;
-  titles.reserve(selection.NodeCount());
-  for (uint64_t i = 0; i < selection.NodeCount(); ++i) titles.push_back(selection.NodeAt(i).Text());
+  if (const GumboNode* head = RootChild(document, GUMBO_TAG_HEAD)) {
+    for (const GumboNode* title : ElementsWithTag(head, GUMBO_TAG_TITLE)) {
+      titles.push_back(GumboQuery::CNode(const_cast<GumboNode*>(title)).Text());
+    }
+  }
   if (titles.empty()) {
     // Markup or text before the head moves its elements into the body, where a browser still
     // takes the first HTML title as the page's title.
@@ -109,13 +130,24 @@ std::vector<InputInfo> GetInputs(const GumboQuery::CDocument& document) {
   const GumboNode* body = RootChild(document, GUMBO_TAG_BODY);
   std::vector<InputInfo> inputs;
   if (body == nullptr) return inputs;
-  for (const GumboNode* found : ElementsWithTag(body, GUMBO_TAG_INPUT)) {
-    const GumboQuery::CNode node(const_cast<GumboNode*>(found));
-    InputInfo input;
-    std::string text;
-    if (node.GetAttribute("value", text)) input.value = text;
-    if (node.GetAttribute("placeholder", text)) input.placeholder = text;
-    if (input.value || input.placeholder) inputs.push_back(std::move(input));
+  for (const GumboNode* found : ElementsWithTag(body, GUMBO_TAG_INPUT)) AddInput(found, inputs);
+  return inputs;
+}
+
+// The body element is the first root child with its tag, its subtree the entries after it
+// that lie deeper than the root's children. Entries a few ahead are asked for early: the walk
+// waits on loads of nodes not in cache, and so it has several under way at once.
+std::vector<InputInfo> GetInputs(const std::vector<GumboQuery::CNode>& nodes) {
+  constexpr size_t kPrefetchAhead = 16;
+  std::vector<InputInfo> inputs;
+  size_t i = 0;
+  while (i < nodes.size() && !IsElementWithTag(nodes[i], 1, GUMBO_TAG_BODY)) ++i;
+  for (++i; i < nodes.size() && nodes[i].UserValue() > 1; ++i) {
+    if (i + kPrefetchAhead < nodes.size()) __builtin_prefetch(nodes[i + kPrefetchAhead].RawNode());
+    const GumboNode* node = nodes[i].RawNode();
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_INPUT) {
+      AddInput(node, inputs);
+    }
   }
   return inputs;
 }

@@ -19,6 +19,9 @@ namespace html {
 // browser shows when markup before the head has moved the head's elements into the body).
 std::vector<std::string> GetHeaderTitles(const GumboQuery::CDocument& document);
 std::vector<InputInfo> GetInputs(const GumboQuery::CDocument& document);
+// The same inputs read from the document's node list (classification::CollectNodes from its
+// root, inserted nodes included, each node's depth as its caller value).
+std::vector<InputInfo> GetInputs(const std::vector<GumboQuery::CNode>& nodes);
 std::vector<std::string> GetHeadLinks(const GumboQuery::CDocument& document);
 // The href texts, as written, of head links whose rel is exactly "icon", "shortcut icon" or
 // "mask-icon" and whose href ends in an image extension.

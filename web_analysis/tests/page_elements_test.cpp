@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "gumbo_query/document.h"
 #include "gumbo_query/selection.h"
+#include "web_analysis/classification/node_list.h"
 #include "web_analysis/classification/tests/test_support.h"
 
 namespace web_analysis {
@@ -153,6 +157,60 @@ TEST(PageElementsTest, HeadSearchesAnswerAsWholeDocumentSearches) {
     std::string lang;
     document.Find("html").NodeAt(0).GetAttribute("lang", lang);
     EXPECT_EQ(GetPageLanguage(document).value_or(""), lang) << page;
+  }
+}
+
+// The titles as the selector search of the head and the whole document find them.
+List SelectedTitles(const GumboQuery::CDocument& document) {
+  List titles;
+  const GumboQuery::CSelection head = document.Find("html head title");
+  for (uint64_t i = 0; i < head.NodeCount(); ++i) titles.push_back(head.NodeAt(i).Text());
+  const GumboQuery::CSelection anywhere = document.Find("title");
+  for (uint64_t i = 0; titles.empty() && i < anywhere.NodeCount(); ++i) {
+    if (anywhere.NodeAt(i).RawNode()->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+      titles.push_back(anywhere.NodeAt(i).Text());
+    }
+  }
+  return titles;
+}
+
+// The inputs read from the node list against the walk of the body, and the titles against the
+// selector searches, over random pages (with inputs, titles, templates, foreign content and
+// misplaced bodies) and the real pages on the machine.
+TEST(PageElementsTest, InputsAndTitlesAnswerAsTheWalkAndSearchesTheyReplace) {
+  auto expectSame = [](const std::string& page, const std::string& name) {
+    const auto document = Parse(page);
+    EXPECT_EQ(GetHeaderTitles(document), SelectedTitles(document)) << name;
+    std::vector<GumboQuery::CNode> nodes;
+    classification::CollectNodes(document.Root(), true, nodes);
+    const std::vector<InputInfo> walked = GetInputs(document);
+    const std::vector<InputInfo> listed = GetInputs(nodes);
+    EXPECT_EQ(listed.size(), walked.size()) << name;
+    for (size_t i = 0; i < walked.size() && i < listed.size(); ++i) {
+      EXPECT_EQ(listed[i].value, walked[i].value) << name;
+      EXPECT_EQ(listed[i].placeholder, walked[i].placeholder) << name;
+    }
+    return walked.size();
+  };
+  std::mt19937 random(29);
+  size_t inputs = 0;
+  for (int n = 0; n < 1000; ++n) {
+    std::string page = testing_support::RandomPage(random);
+    if (n % 3 == 0) page += "<input value=last><template><input value=t></template>";
+    if (n % 5 == 0) page = "<input placeholder=first>" + page;
+    if (n % 7 == 0) page = "<head><title>a</title><template><title>b</title></template>" + page;
+    inputs += expectSame(page, page);
+  }
+  EXPECT_GT(inputs, 300u);
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           "/usr/share/doc", std::filesystem::directory_options::skip_permission_denied, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::string extension = it->path().extension().string();
+    if (!it->is_regular_file(error) || (extension != ".html" && extension != ".htm")) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    expectSame(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+               it->path().string());
   }
 }
 
