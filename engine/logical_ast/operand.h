@@ -36,9 +36,9 @@ struct Operand {
       own = Make(context, page, resources);
       return own ? &*own : nullptr;
     }
-    const std::optional<Texts>* shared = context->FindSharedValue(*sharedAs, page);
+    const std::optional<Texts>* shared = context->FindSharedValue(sharedAs, page);
     if (shared == nullptr) {
-      shared = &context->KeepSharedValue(*sharedAs, Make(context, page, resources));
+      shared = &context->KeepSharedValue(sharedAs, Make(context, page, resources));
     }
     return *shared ? &**shared : nullptr;
   }

@@ -32,7 +32,8 @@ std::unique_ptr<Node> Counting(std::optional<Texts> value, bool list, std::share
     return node;
   }
   auto node = std::make_unique<PLRStringValue2>(
-      [value, calls](const PagePtr&, const phishing::ISessionResources*) -> std::optional<std::string> {
+      [value, calls](const PagePtr&,
+                     const phishing::ISessionResources*) -> std::optional<std::string> {
         ++*calls;
         if (!value) return std::nullopt;
         if (value->empty()) throw std::runtime_error("no text");
@@ -73,12 +74,9 @@ TEST_F(RegexCapturesTest, CapturesOfTheOperandInOrderWithAndWithoutContext) {
     std::string expected;
   };
   const Case cases[] = {
-      {Texts{"pay-bank-x"}, false, "pay"},
-      {Texts{"pay-bank", "x", "shop-a"}, true, "pay|shop"},
-      {Texts{"nothing"}, false, ""},
-      {std::nullopt, false, "none"},
-      {std::nullopt, true, "none"},
-      {Texts{}, false, "no text"},
+      {Texts{"pay-bank-x"}, false, "pay"}, {Texts{"pay-bank", "x", "shop-a"}, true, "pay|shop"},
+      {Texts{"nothing"}, false, ""},       {std::nullopt, false, "none"},
+      {std::nullopt, true, "none"},        {Texts{}, false, "no text"},
   };
   for (const Case& c : cases) {
     const RegexCaptures value = Over(Counting(c.operand, c.list, calls_), "^([a-z]+)-");
@@ -88,9 +86,8 @@ TEST_F(RegexCapturesTest, CapturesOfTheOperandInOrderWithAndWithoutContext) {
   }
   EXPECT_EQ(*calls_, 18);  // an unshared operand is read by every evaluation
   EXPECT_EQ(Outcome(Over(nullptr, "(a)"), &context_, page_), "Unsupported regex operand");
-  auto notAValue = std::make_unique<OperatorNot>(
-      std::make_unique<OperatorStrin>(Counting(Texts{"a"}, false, calls_),
-                                      Counting(Texts{"a"}, false, calls_)));
+  auto notAValue = std::make_unique<OperatorNot>(std::make_unique<OperatorStrin>(
+      Counting(Texts{"a"}, false, calls_), Counting(Texts{"a"}, false, calls_)));
   EXPECT_EQ(Outcome(Over(std::move(notAValue), "(a)"), &context_, page_),
             "Unsupported regex operand");
   EXPECT_EQ(*calls_, 18);
