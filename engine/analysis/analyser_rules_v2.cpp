@@ -13,10 +13,10 @@ AnalyserRulesV2::AnalyserRulesV2(std::shared_ptr<ISessionResources>&& resources,
                                  std::shared_ptr<ml::ITracer2>&& tracer)
     : ml::Traceability(std::move(tracer)), context(std::move(resources)) {}
 
-RuleCheckResult AnalyserRulesV2::CheckRule(const RuleInfoV2& rule, const MatchResults& matches,
-                                           std::shared_ptr<IAnalyserMatchesSettings> /*settings*/,
-                                           std::shared_ptr<web_analysis::WebDataExtractor> page,
-                                           bool detailed) {
+RuleCheckResult AnalyserRulesV2::CheckRule(
+    const RuleInfoV2& rule, const MatchResults& matches,
+    const std::shared_ptr<IAnalyserMatchesSettings>&,
+    const std::shared_ptr<web_analysis::WebDataExtractor>& page, bool detailed) {
   if (rule.name.empty()) throw std::runtime_error("Rule name is empty");
   if (!rule.tree) throw std::runtime_error("Rule AST is empty");
 

@@ -25,8 +25,8 @@ class IAnalyserRulesV2 {
  public:
   // `settings` (the matcher settings) is accepted and not read.
   virtual RuleCheckResult CheckRule(const RuleInfoV2& rule, const MatchResults& matches,
-                                    std::shared_ptr<IAnalyserMatchesSettings> settings,
-                                    std::shared_ptr<web_analysis::WebDataExtractor> page,
+                                    const std::shared_ptr<IAnalyserMatchesSettings>& settings,
+                                    const std::shared_ptr<web_analysis::WebDataExtractor>& page,
                                     bool detailed) = 0;
   virtual ~IAnalyserRulesV2() = default;
 };
@@ -44,8 +44,8 @@ class AnalyserRulesV2 : public IAnalyserRulesV2, private ml::Traceability {
   // Throws std::runtime_error "Rule name is empty" and "Rule AST is empty", std::bad_cast for a
   // root that is a value node, and whatever the evaluation throws.
   RuleCheckResult CheckRule(const RuleInfoV2& rule, const MatchResults& matches,
-                            std::shared_ptr<IAnalyserMatchesSettings> settings,
-                            std::shared_ptr<web_analysis::WebDataExtractor> page,
+                            const std::shared_ptr<IAnalyserMatchesSettings>& settings,
+                            const std::shared_ptr<web_analysis::WebDataExtractor>& page,
                             bool detailed) override;
 
  private:

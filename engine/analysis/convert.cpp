@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/analysis/make_copyable_function.h"
 #include "engine/data_providers/session_resources.h"
 #include "engine/logical_ast/builtin_favicon.h"
 #include "engine/logical_ast/feature_builtin.h"
@@ -17,6 +16,7 @@
 #include "engine/logical_ast/operators.h"
 #include "engine/logical_ast/page_entities.h"
 #include "engine/logical_ast/pl_expression.h"
+#include "engine/logical_ast/regex_captures.h"
 #include "engine/logical_ast/string_operators.h"
 #include "utils/regex/regex.h"
 
@@ -58,42 +58,6 @@ const logical_ast::SharedName& SharedNameOf(const logical_ast::Node& node) {
   if (const logical_ast::IVectorStringValue* list = node.AsTexts()) return list->sharedAs;
   return kNone;
 }
-
-// The value of a regex node: the groups that the pattern captures in its operand's text, or in
-// each text of its operand's list, in order.
-class RegexGetter {
- public:
-  RegexGetter(NodePtr operand, utils::regex::pcre2::Regex pattern)
-      : m_operand(std::move(operand)), m_pattern(std::move(pattern)) {}
-
-  std::optional<Texts> operator()(const logical_ast::PagePtr& page,
-                                  const ISessionResources* resources) const {
-    utils::regex::pcre2::IRegexContext* context =
-        resources != nullptr ? resources->GetRegexContext() : nullptr;
-    const logical_ast::Node* operand = m_operand.get();
-    if (const logical_ast::IStringValue* text = operand ? operand->AsText() : nullptr) {
-      std::optional<std::string> value = text->GetValue(page, resources);
-      if (!value) return std::nullopt;
-      return m_pattern.Captures(*value, context);
-    }
-    if (const logical_ast::IVectorStringValue* list = operand ? operand->AsTexts() : nullptr) {
-      std::optional<Texts> values = list->GetValue(page, resources);
-      if (!values) return std::nullopt;
-      Texts captures;
-      for (const std::string& value : *values) {
-        Texts found = m_pattern.Captures(value, context);
-        captures.insert(captures.end(), std::make_move_iterator(found.begin()),
-                        std::make_move_iterator(found.end()));
-      }
-      return captures;
-    }
-    throw std::runtime_error("Unsupported regex operand");
-  }
-
- private:
-  NodePtr m_operand;
-  utils::regex::pcre2::Regex m_pattern;
-};
 
 // The members of a node of the given class; the kind number names the class.
 template <class Compiled>
@@ -199,8 +163,17 @@ class Converter {
                            " over " + *over);
     }
     utils::regex::pcre2::Regex pattern = utils::regex::pcre2::CompileRulePattern(node.regex, true);
+    // Copies of the getters share the operand and the pattern.
+    auto captures =
+        std::make_shared<const logical_ast::RegexCaptures>(std::move(operand), std::move(pattern));
     auto value = std::make_unique<logical_ast::PLRVectorStringValue2>(
-        make_copyable_function(RegexGetter(std::move(operand), std::move(pattern))));
+        [captures](const logical_ast::PagePtr& page, const ISessionResources* resources) {
+          return (*captures)(nullptr, page, resources);
+        });
+    value->getterIn = [captures](logical_ast::Computer* context, const logical_ast::PagePtr& page,
+                                 const ISessionResources* resources) {
+      return (*captures)(context, page, resources);
+    };
     value->sharedAs = std::move(sharedAs);
     return value;
   }

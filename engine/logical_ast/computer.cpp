@@ -54,20 +54,20 @@ bool Computer::StoreCachedResult(const std::string& key, bool result, FeatureInf
   return inserted;
 }
 
-const std::optional<Computer::Texts>* Computer::FindSharedValue(const std::string& name,
+const std::optional<Computer::Texts>* Computer::FindSharedValue(const SharedName& name,
                                                                 const PagePtr& page) {
   if (sharedPage_.owner_before(page) || page.owner_before(sharedPage_)) {
     sharedValues_.clear();
     sharedPage_ = page;
     return nullptr;
   }
-  const auto found = sharedValues_.find(name);
-  return found == sharedValues_.end() ? nullptr : &found->second;
+  const auto found = sharedValues_.find(name.get());
+  return found == sharedValues_.end() ? nullptr : &found->second.value;
 }
 
-const std::optional<Computer::Texts>& Computer::KeepSharedValue(const std::string& name,
+const std::optional<Computer::Texts>& Computer::KeepSharedValue(const SharedName& name,
                                                                 std::optional<Texts>&& value) {
-  return sharedValues_.emplace(name, std::move(value)).first->second;
+  return sharedValues_.emplace(name.get(), SharedValue{name, std::move(value)}).first->second.value;
 }
 
 }  // namespace logical_ast

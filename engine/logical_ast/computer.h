@@ -52,14 +52,13 @@ class Computer {
   // the records to the page list in both cases.
   bool StoreCachedResult(const std::string& key, bool result, FeatureInfos&& infos);
 
-  // The value named `name` (IStringValue::sharedAs) of `page` (not null) when a node of that
-  // name has made it on this page, else null. A page other than the last one asked about
-  // forgets the values of that one.
+  // The value named `name` (IStringValue::sharedAs, not null) of `page` (not null) when a node
+  // holding that name object has made it on this page, else null. A page other than the last
+  // one asked about forgets the values of that one.
   using Texts = std::vector<std::string>;
-  const std::optional<Texts>* FindSharedValue(const std::string& name, const PagePtr& page);
+  const std::optional<Texts>* FindSharedValue(const SharedName& name, const PagePtr& page);
   // Keeps `value` as the value named `name` of the page last asked about.
-  const std::optional<Texts>& KeepSharedValue(const std::string& name,
-                                              std::optional<Texts>&& value);
+  const std::optional<Texts>& KeepSharedValue(const SharedName& name, std::optional<Texts>&& value);
 
  private:
   std::shared_ptr<phishing::ISessionResources> resources_;
@@ -69,7 +68,13 @@ class Computer {
   size_t ruleFeaturesBegin_ = 0;
   // The page of sharedValues_; weak, so that no later page can take its place unnoticed.
   std::weak_ptr<web_analysis::WebDataExtractor> sharedPage_;
-  std::unordered_map<std::string, std::optional<Texts>> sharedValues_;
+  // Keyed by the name object, one per distinct name while nodes hold it; the entry holds it
+  // too, so that no other name takes its address while the value is kept.
+  struct SharedValue {
+    SharedName name;
+    std::optional<Texts> value;
+  };
+  std::unordered_map<const std::string*, SharedValue> sharedValues_;
 };
 
 }  // namespace logical_ast

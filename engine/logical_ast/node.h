@@ -69,6 +69,13 @@ class IVectorStringValue : public Node {
   const IVectorStringValue* AsTexts() const final { return this; }
   virtual std::optional<std::vector<std::string>> GetValue(
       const PagePtr& page, const phishing::ISessionResources* resources) const = 0;
+  // The value as an evaluation in `context` (may be null) reads it: a node over other value
+  // nodes may read them through the context's shared values. The same value as GetValue.
+  virtual std::optional<std::vector<std::string>> GetValueIn(
+      Computer* /*context*/, const PagePtr& page,
+      const phishing::ISessionResources* resources) const {
+    return GetValue(page, resources);
+  }
 
   SharedName sharedAs;
 };
@@ -89,10 +96,13 @@ class PLRStringValue2 : public IStringValue {
   Getter getter;
 };
 
+// `getterIn`, when set, answers GetValueIn with the same value as `getter`.
 class PLRVectorStringValue2 : public IVectorStringValue {
  public:
   using Getter = std::function<std::optional<std::vector<std::string>>(
       const PagePtr&, const phishing::ISessionResources*)>;
+  using GetterIn = std::function<std::optional<std::vector<std::string>>(
+      Computer*, const PagePtr&, const phishing::ISessionResources*)>;
 
   explicit PLRVectorStringValue2(Getter getter) : getter(std::move(getter)) {}
 
@@ -100,8 +110,14 @@ class PLRVectorStringValue2 : public IVectorStringValue {
       const PagePtr& page, const phishing::ISessionResources* resources) const override {
     return getter(page, resources);
   }
+  std::optional<std::vector<std::string>> GetValueIn(
+      Computer* context, const PagePtr& page,
+      const phishing::ISessionResources* resources) const override {
+    return getterIn ? getterIn(context, page, resources) : getter(page, resources);
+  }
 
   Getter getter;
+  GetterIn getterIn;
 };
 
 }  // namespace logical_ast

@@ -6,49 +6,13 @@
 #include <vector>
 
 #include "engine/logical_ast/computer.h"
+#include "engine/logical_ast/operand.h"
 #include "engine/logical_ast/string_relations.h"
 
 namespace logical_ast {
 namespace {
 
 using Texts = std::vector<std::string>;
-
-// One operand, classified before any value is asked for: a text node or a list node.
-struct Operand {
-  const IStringValue* text = nullptr;
-  const IVectorStringValue* list = nullptr;
-
-  explicit Operand(const Node* node) {
-    if (node == nullptr) return;
-    text = node->AsText();
-    if (text == nullptr) list = node->AsTexts();
-  }
-  bool IsValue() const { return text != nullptr || list != nullptr; }
-
-  // The operand's texts; a text node gives a list of one. Null: the page has none. A shared
-  // value comes from the context, another is made in `own`.
-  const Texts* Get(Computer* context, const PagePtr& page,
-                   const phishing::ISessionResources* resources, std::optional<Texts>& own) const {
-    const SharedName& sharedAs = text != nullptr ? text->sharedAs : list->sharedAs;
-    if (context == nullptr || page == nullptr || sharedAs.use_count() < 2) {
-      own = Make(page, resources);
-      return own ? &*own : nullptr;
-    }
-    const std::optional<Texts>* shared = context->FindSharedValue(*sharedAs, page);
-    if (shared == nullptr) shared = &context->KeepSharedValue(*sharedAs, Make(page, resources));
-    return *shared ? &**shared : nullptr;
-  }
-
-  std::optional<Texts> Make(const PagePtr& page,
-                            const phishing::ISessionResources* resources) const {
-    if (text != nullptr) {
-      std::optional<std::string> value = text->GetValue(page, resources);
-      if (!value) return std::nullopt;
-      return Texts{std::move(*value)};
-    }
-    return list->GetValue(page, resources);
-  }
-};
 
 const phishing::ISessionResources* ResourcesOf(const Computer* context) {
   return context != nullptr ? context->GetSessionResources() : nullptr;

@@ -37,7 +37,7 @@ bool ICasePatternCache::StringICaseEq(const std::string& lhs, const std::string&
   return Search(EqualityPattern(lhs), rhs);
 }
 
-// The pattern is compiled only for its errors (a text that is no UTF-8, or too long): a search
+// The pattern is checked only for its errors (a text that is no UTF-8, or too long): a search
 // with it costs the length of `what` at every place of `where`, while the caseless find gives
 // the same answer in one pass.
 bool ICasePatternCache::StringICaseInclude(const std::string& what, const std::string& where) {
@@ -62,7 +62,7 @@ void ICasePatternCache::CheckInclusionPattern(const std::string& what) {
     if (what == *firstChecked || !checked.insert(what).second) return;
   }
   // An error ends the evaluation, and this cache with it.
-  utils::regex::pcre2::CheckPattern("(?i)" + utils::regex::pcre2::Escape(what));
+  utils::regex::pcre2::CheckCaselessPattern(what);
   if (!firstChecked) firstChecked = what;
   compiled_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -1,8 +1,8 @@
 // The four text relations of the string operators: byte-wise equality and inclusion, and their
 // case-insensitive forms, which search the right text with a pattern made of the escaped left
 // text. ICasePatternCache compiles each distinct left text once for one operator evaluation;
-// it lives on that evaluation's stack and is used by its thread only. The inclusion compiles
-// the pattern only for its errors and finds the text with a caseless find.
+// it lives on that evaluation's stack and is used by its thread only. The inclusion checks the
+// pattern only for its errors (CheckCaselessPattern) and finds the text with a caseless find.
 #ifndef ENGINE_LOGICAL_AST_STRING_RELATIONS_H_
 #define ENGINE_LOGICAL_AST_STRING_RELATIONS_H_
 
@@ -34,7 +34,7 @@ class ICasePatternCache {
   // True when `where` holds `what` regardless of case.
   bool StringICaseInclude(const std::string& what, const std::string& where);
 
-  // Patterns compiled by every cache of the process so far (a test seam).
+  // Patterns compiled or checked by every cache of the process so far (a test seam).
   static size_t CompiledCount() { return compiled_.load(std::memory_order_relaxed); }
 
  private:

@@ -84,8 +84,8 @@ class FakeRulesV2 : public analysis::IAnalyserRulesV2 {
  public:
   explicit FakeRulesV2(Script& script) : script(script) {}
   RuleCheckResult CheckRule(const RuleInfoV2& rule, const MatchResults&,
-                            std::shared_ptr<analysis::IAnalyserMatchesSettings>,
-                            std::shared_ptr<web_analysis::WebDataExtractor>,
+                            const std::shared_ptr<analysis::IAnalyserMatchesSettings>&,
+                            const std::shared_ptr<web_analysis::WebDataExtractor>&,
                             bool detailed) override {
     lastDetailed = detailed;
     return script.For(rule.name);

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "utils/regex/regex.h"
+
 namespace utils {
 namespace regex {
 namespace pcre2 {
@@ -104,7 +106,21 @@ char32_t Decode(std::string_view text, size_t& pos, char32_t barrier) {
   return value;
 }
 
+// True when every byte belongs to a well-formed sequence: PCRE2's own test of a UTF pattern.
+bool IsWellFormed(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (Decode(text, pos, kPatternBarrier) == kPatternBarrier) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void CheckCaselessPattern(std::string_view what) {
+  if (what.size() <= kCaselessCheckFreeBytes && IsWellFormed(what)) return;
+  CheckPattern("(?i)" + Escape(what));
+}
 
 char32_t CaselessFold(char32_t c) { return Table().Fold(c); }
 

@@ -18,7 +18,10 @@ namespace {
 
 using utils::regex::pcre2::CaselessFind;
 using utils::regex::pcre2::CaselessFold;
+using utils::regex::pcre2::CheckCaselessPattern;
+using utils::regex::pcre2::CheckPattern;
 using utils::regex::pcre2::Escape;
+using utils::regex::pcre2::kCaselessCheckFreeBytes;
 using utils::regex::pcre2::Regex;
 
 using Class = std::vector<char32_t>;
@@ -234,6 +237,114 @@ TEST(CaselessFindTest, AgreesWithTheRegexSearch) {
     ASSERT_EQ(CaselessFind(whatText, subject), expected) << whatText << " in " << subject;
   }
   EXPECT_GT(found, 2000);  // both answers are well covered
+}
+
+// The error text of a check, empty when it passes.
+template <typename Check>
+std::string ErrorOf(Check check) {
+  try {
+    check();
+  } catch (const utils::regex::pcre2::Exception& error) {
+    return error.what();
+  }
+  return "";
+}
+
+void ExpectChecksAsTheCompile(const std::string& what) {
+  const std::string compiled = ErrorOf([&] { CheckPattern("(?i)" + Escape(what)); });
+  ASSERT_EQ(ErrorOf([&] { CheckCaselessPattern(what); }), compiled)
+      << what.size() << " bytes: " << what.substr(0, 64);
+}
+
+// The bound's premise: every code point, in texts of the bound's length, compiles, and so do the
+// densest texts (letters of a case set) at several times the bound.
+TEST(CaselessFindTest, TextsWithinTheBoundCompile) {
+  std::string text;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string next;
+    AppendUtf8(c, next);
+    if (text.size() + next.size() > kCaselessCheckFreeBytes) {
+      ASSERT_EQ(ErrorOf([&] { CheckPattern("(?i)" + Escape(text)); }), "") << std::hex << c;
+      text.clear();
+    }
+    text += next;
+  }
+  for (const std::string& dense : {std::string("K"), std::string("\xE2\x84\xAA"), std::string("s"),
+                                   std::string("\xCE\xB9"), std::string(".")}) {
+    std::string repeated;
+    while (repeated.size() + dense.size() <= 5 * kCaselessCheckFreeBytes) repeated += dense;
+    EXPECT_EQ(ErrorOf([&] { CheckPattern("(?i)" + Escape(repeated)); }), "") << dense;
+  }
+  EXPECT_NE(ErrorOf([&] { CheckPattern("(?i)" + Escape(std::string(30000, 'K'))); }), "");
+}
+
+// Random texts of every byte value, well-formed or not, up to beyond the length PCRE2 refuses:
+// the check without a compile fails exactly when the compile does, with its text.
+TEST(CaselessFindTest, CheckAnswersAsTheCompile) {
+  const std::vector<std::string> malformed = {"\x80",
+                                              "\xBF",
+                                              "\xC0\x80",
+                                              "\xC1\xBF",
+                                              "\xE0\x80\x80",
+                                              "\xE0\x9F\xBF",
+                                              "\xF0\x80\x80\x80",
+                                              "\xF0\x8F\xBF\xBF",
+                                              "\xED\xA0\x80",
+                                              "\xED\xBF\xBF",
+                                              "\xF4\x90\x80\x80",
+                                              "\xF5\x80\x80\x80",
+                                              "\xF8\x88\x80\x80\x80",
+                                              "\xFC\x84\x80\x80\x80\x80",
+                                              "\xFE",
+                                              "\xFF",
+                                              "\xC3",
+                                              "\xE2\x82",
+                                              "\xF0\x9F\x98",
+                                              "\xC3\x41",
+                                              "\xE2\x41\x82"};
+  std::mt19937 random(20261228);
+  const auto below = [&](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+  };
+  const auto codePoint = [&]() -> char32_t {
+    static constexpr char32_t kTops[] = {0x7F, 0x7FF, 0xFFFF, 0x10FFFF};
+    for (;;) {
+      const char32_t c = static_cast<char32_t>(below(kTops[below(4)] + 1));
+      if (c < 0xD800 || c > 0xDFFF) return c;
+    }
+  };
+  const size_t kLengths[] = {
+      8, 64, kCaselessCheckFreeBytes - 3, kCaselessCheckFreeBytes + 1, 21840, 21850, 30000};
+  for (int round = 0; round < 3000; ++round) {
+    const size_t length = round % 20 != 0 ? below(kLengths[round % 2]) : kLengths[below(7)];
+    const size_t flaws = below(4) == 0 ? 1 + below(3) : 0;
+    const int kind = static_cast<int>(below(3));  // ASCII, any well-formed, any byte
+    std::string what;
+    while (what.size() < length) {
+      if (kind == 0) {
+        what += static_cast<char>(below(0x80));
+      } else if (kind == 1) {
+        AppendUtf8(codePoint(), what);
+      } else {
+        what += static_cast<char>(below(0x100));
+      }
+    }
+    for (size_t i = 0; i < flaws; ++i) {
+      what.insert(below(what.size() + 1), malformed[below(malformed.size())]);
+    }
+    if (below(10) == 0 && !what.empty()) what.resize(what.size() - 1);  // a cut last sequence
+    ExpectChecksAsTheCompile(what);
+  }
+  // Every byte alone, and the texts an escape could break.
+  for (int byte = 0; byte < 0x100; ++byte)
+    ExpectChecksAsTheCompile(std::string(1, static_cast<char>(byte)));
+  for (const std::string& what :
+       {std::string("\\E"), std::string("\\Q"), std::string("a\\"), std::string("\\"),
+        std::string("(?"), std::string("(*UTF)"), std::string("\0\0", 2), std::string(30000, 'K'),
+        std::string("\xEF\xBF\xBF\xF4\x8F\xBF\xBF")}) {
+    ExpectChecksAsTheCompile(what);
+  }
 }
 
 }  // namespace
