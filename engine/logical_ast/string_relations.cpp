@@ -18,7 +18,7 @@ namespace {
 
 }  // namespace
 
-std::atomic<size_t> ICasePatternCache::compiled_{0};
+thread_local size_t ICasePatternCache::compiled_ = 0;
 
 bool StringEq(const std::string& lhs, const std::string& rhs) {
   if (lhs.empty() && rhs.empty()) throw std::runtime_error("Empty lhs or rhs in StringEq");
@@ -51,7 +51,7 @@ const utils::regex::pcre2::Regex& ICasePatternCache::EqualityPattern(const std::
   if (found == patterns.end()) {
     const std::string pattern = "(?i)^" + utils::regex::pcre2::Escape(what) + "$";
     found = patterns.emplace(what, utils::regex::pcre2::Regex(pattern, false)).first;
-    compiled_.fetch_add(1, std::memory_order_relaxed);
+    ++compiled_;
   }
   return found->second;
 }
@@ -64,7 +64,7 @@ void ICasePatternCache::CheckInclusionPattern(const std::string& what) {
   // An error ends the evaluation, and this cache with it.
   utils::regex::pcre2::CheckCaselessPattern(what);
   if (!firstChecked) firstChecked = what;
-  compiled_.fetch_add(1, std::memory_order_relaxed);
+  ++compiled_;
 }
 
 bool ICasePatternCache::Search(const utils::regex::pcre2::Regex& pattern,

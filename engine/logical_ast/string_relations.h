@@ -6,7 +6,6 @@
 #ifndef ENGINE_LOGICAL_AST_STRING_RELATIONS_H_
 #define ENGINE_LOGICAL_AST_STRING_RELATIONS_H_
 
-#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -34,8 +33,9 @@ class ICasePatternCache {
   // True when `where` holds `what` regardless of case.
   bool StringICaseInclude(const std::string& what, const std::string& where);
 
-  // Patterns compiled or checked by every cache of the process so far (a test seam).
-  static size_t CompiledCount() { return compiled_.load(std::memory_order_relaxed); }
+  // Patterns compiled or checked so far by the caches of the calling thread (a test seam; per
+  // thread, so that sessions on many threads share no counter).
+  static size_t CompiledCount() { return compiled_; }
 
  private:
   const utils::regex::pcre2::Regex& EqualityPattern(const std::string& what);
@@ -47,7 +47,7 @@ class ICasePatternCache {
   // The inclusion's texts whose patterns compile: the first one, then the others.
   std::optional<std::string> firstChecked;
   std::unordered_set<std::string> checked;
-  static std::atomic<size_t> compiled_;
+  static thread_local size_t compiled_;
 };
 
 }  // namespace logical_ast
