@@ -3,6 +3,7 @@
 #ifndef UTILS_UTF_H_
 #define UTILS_UTF_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ enum class ByteOrder { kLittleEndian, kBigEndian };
 // UTF-16 `bytes` in the given byte order, as AppendUtf16AsUtf8 converts their units; an odd last
 // byte becomes U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order);
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (no overlong form, no
+// surrogate, nothing above U+10FFFF), or 0 with `bad` set to the length of its maximal ill-formed
+// part (at least 1). `text` is not empty.
+size_t WellFormedUtf8Length(std::string_view text, size_t& bad);
 
 // A copy without one leading byte-order mark.
 [[nodiscard]] std::string StripUtf8Bom(std::string_view text);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "utils/regex/regex.h"
+#include "utils/utf.h"
 
 namespace phishing {
 namespace data_providers {
@@ -35,34 +36,6 @@ size_t CharLength(char lead) {
 }
 
 using ByteSet = std::bitset<256>;
-
-// Bytes of the well-formed UTF-8 character at `at` (RFC 3629: no overlong form, surrogate or
-// value above U+10FFFF), or 0.
-size_t WellFormedLength(const uint8_t* at, const uint8_t* end) {
-  const uint8_t lead = *at;
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (static_cast<size_t>(end - at) < length || at[1] < low || at[1] > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (at[i] < 0x80 || at[i] > 0xBF) return 0;
-  }
-  return length;
-}
 
 // One top-level branch as the reading below sees it: its literals, and the bytes its first
 // character may start with when they could be told.
@@ -128,7 +101,9 @@ ByteSet FragmentFirstBytes(std::string_view text) {
         continue;
       }
     }
-    const size_t length = WellFormedLength(at, end);
+    size_t bad = 0;
+    const size_t length = utils::WellFormedUtf8Length(
+        std::string_view(reinterpret_cast<const char*>(at), static_cast<size_t>(end - at)), bad);
     if (length == 0) {
       ++at;
       if (at < end) bytes.set(*at);

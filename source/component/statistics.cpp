@@ -6,6 +6,7 @@
 #include "tova/rtl/error_handling/check_exceptions.h"
 #include "tova/rtl/result_codes.h"
 #include "utils/hex.h"
+#include "utils/utf.h"
 
 namespace ostrel {
 namespace mardel {
@@ -17,46 +18,12 @@ constexpr size_t kHashPrefixBytes = 4;           // 8 hexadecimal digits
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 constexpr size_t kTypicalSize = 1024;            // a phishing verdict with its HTML digests
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 with `bad` set to
-// the length of its maximal ill-formed part (at least 1).
-size_t WellFormedLength(std::string_view text, size_t& bad) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = byte(0);
-  bad = 1;
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= text.size() || byte(i) < low || byte(i) > high) {
-      bad = i;
-      return 0;
-    }
-    low = 0x80;
-    high = 0xBF;
-  }
-  return length;
-}
-
 std::string ReplaceIllFormedUtf8(std::string_view text) {
   std::string clean;
   clean.reserve(text.size() + 8);
   while (!text.empty()) {
     size_t bad = 0;
-    const size_t good = WellFormedLength(text, bad);
+    const size_t good = utils::WellFormedUtf8Length(text, bad);
     if (good != 0) {
       clean.append(text.data(), good);
       text.remove_prefix(good);
@@ -71,7 +38,7 @@ std::string ReplaceIllFormedUtf8(std::string_view text) {
 bool IsWellFormedUtf8(std::string_view text) {
   while (!text.empty()) {
     size_t bad = 0;
-    const size_t good = WellFormedLength(text, bad);
+    const size_t good = utils::WellFormedUtf8Length(text, bad);
     if (good == 0) return false;
     text.remove_prefix(good);
   }
@@ -374,7 +341,7 @@ void AppendJsonString(std::string_view text, std::string& out) {
       continue;
     }
     size_t bad = 0;
-    const size_t good = WellFormedLength(text, bad);
+    const size_t good = utils::WellFormedUtf8Length(text, bad);
     if (good == 0) {
       AppendUnicodeEscape(0xFFFD, out);
       text.remove_prefix(bad);

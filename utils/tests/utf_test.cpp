@@ -140,4 +140,34 @@ TEST(UtfTest, ByteOrderMark) {
   EXPECT_EQ(text, bom + "x");
 }
 
+TEST(Utf8Test, WellFormedLengthOfTheFirstSequence) {
+  struct Case {
+    std::string text;
+    size_t length;  // 0: ill-formed
+    size_t bad;     // its maximal ill-formed part
+  };
+  const Case cases[] = {
+      {"a\xC3", 1, 1},
+      {"\xC3\xA9x", 2, 1},
+      {"\xE0\xA0\x80", 3, 1},
+      {"\xF0\x90\x80\x80", 4, 1},
+      {"\xF4\x8F\xBF\xBF", 4, 1},
+      {"\x80", 0, 1},              // a continuation byte first
+      {"\xC0\xAF", 0, 1},          // an overlong lead
+      {"\xE0\x9F\x80", 0, 1},      // an overlong three-byte form
+      {"\xED\xA0\x80", 0, 1},      // a surrogate
+      {"\xF4\x90\x80\x80", 0, 1},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0, 1},
+      {"\xE2\x82", 0, 2},       // cut by the end of the text
+      {"\xF0\x90\x80x", 0, 3},  // a bad last continuation byte
+  };
+  for (const Case& c : cases) {
+    size_t bad = 0;
+    EXPECT_EQ(utils::WellFormedUtf8Length(c.text, bad), c.length) << c.text;
+    if (c.length == 0) {
+      EXPECT_EQ(bad, c.bad) << c.text;
+    }
+  }
+}
+
 }  // namespace
