@@ -112,8 +112,8 @@ class FakeRulesV2 : public phishing::analysis::IAnalyserRulesV2 {
  public:
   explicit FakeRulesV2(const std::vector<RuleCheckResult>& results) : m_results(results) {}
   RuleCheckResult CheckRule(const phishing::RuleInfoV2&, const MatchResults&,
-                            std::shared_ptr<phishing::analysis::IAnalyserMatchesSettings>,
-                            std::shared_ptr<web_analysis::WebDataExtractor>, bool) override {
+                            const std::shared_ptr<phishing::analysis::IAnalyserMatchesSettings>&,
+                            const std::shared_ptr<web_analysis::WebDataExtractor>&, bool) override {
     const RuleCheckResult& result = m_results[m_next];
     m_next = (m_next + 1) % m_results.size();
     return result;
