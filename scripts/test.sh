@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, checks the formatting, builds everything with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test (fuzz corpora included)
-# through CTest, then builds with ThreadSanitizer and runs the tests that race threads against
-# each other.
+# AddressSanitizer and UndefinedBehaviorSanitizer (the benchmarks too, so that they keep
+# compiling) and runs every test (fuzz corpora included) through CTest, then builds with
+# ThreadSanitizer and runs the tests that race threads against each other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -10,7 +10,8 @@ bash scripts/deps.sh
 bash scripts/format.sh --check
 jobs=${MARDEL_JOBS:-$(nproc)}
 build=${MARDEL_BUILD_DIR:-build/asan}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARDEL_SANITIZE=ON -DMARDEL_TESTS=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARDEL_SANITIZE=ON -DMARDEL_TESTS=ON \
+  -DMARDEL_BENCH=ON
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
