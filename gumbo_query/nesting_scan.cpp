@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "gumbo_query/tag_names.h"
@@ -281,6 +282,33 @@ uint32_t BoundedScopes(const Entry& entry) {
   return entry.space == Space::kHtml ? html[entry.tag] : compute(entry);
 }
 
+// A growable array whose appends stay inline: the scan appends to its journal for every change
+// of its stack and list, and clears it for every tag.
+template <class T>
+class AppendBuffer {
+ public:
+  T& Append() {
+    if (size_ == capacity_) Grow();
+    return data_[size_++];
+  }
+  void Clear() { size_ = 0; }
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return data_[i]; }
+
+ private:
+  __attribute__((noinline)) void Grow() {
+    const size_t capacity = capacity_ == 0 ? 16 : 2 * capacity_;
+    std::unique_ptr<T[]> data(new T[capacity]);
+    std::copy(data_.get(), data_.get() + size_, data.get());
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<T[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 class Scanner {
  public:
   Scanner(std::string_view html, const ScanLimits& limits, ScanMode mode)
@@ -353,7 +381,8 @@ class Scanner {
 
   // Tree construction, one token at a time.
   bool HtmlRules(const Tag& tag) const;
-  void Text(bool whitespace);
+  // Character tokens `text`; whether they are all blanks is read only where it matters.
+  void Text(std::string_view text);
   void StartTag(const Tag& tag);
   bool ModeBlanks(const Tag& tag) const;
   bool SurelyTooDeep(const Tag& tag);
@@ -383,15 +412,24 @@ class Scanner {
   // Fields are stored in place: a record built aside and copied whole would be read back
   // before its own stores are done, which stalls.
   void Journal(Undo::Kind kind, bool list, size_t index) {
-    Undo& undo = journal_.emplace_back();
+    Undo& undo = journal_.Append();
     undo.kind = kind;
     undo.list = list;
     undo.index = index;
   }
   void Journal(Undo::Kind kind, bool list, size_t index, const Formatting& old) {
+    Journal(kind, list, index, old.entry);
+    saved_[saved_.size() - 1].serial = old.serial;
+    saved_[saved_.size() - 1].on_stack = old.on_stack;
+  }
+  // A stack entry changed: kept as an item off the stack.
+  void Journal(Undo::Kind kind, bool list, size_t index, const Entry& old) {
     Journal(kind, list, index);
-    journal_.back().saved = static_cast<uint32_t>(saved_.size());
-    saved_.push_back(old);
+    journal_[journal_.size() - 1].saved = static_cast<uint32_t>(saved_.size());
+    Formatting& saved = saved_.Append();
+    saved.serial = 0;
+    saved.on_stack = false;
+    saved.entry = old;
   }
 
   std::string_view html_;
@@ -409,8 +447,8 @@ class Scanner {
   bool after_empty_end_ = false;  // the last token was "</>"
   // The start tag in hand: its changes, and whether an element it made is past its limit.
   bool journaling_ = false;
-  std::vector<Undo> journal_;
-  std::vector<Formatting> saved_;
+  AppendBuffer<Undo> journal_;
+  AppendBuffer<Formatting> saved_;
   bool saved_table_mode_ = false;
   uint64_t saved_form_ = 0;
   uint64_t saved_select_ = 0;
@@ -500,13 +538,13 @@ void Scanner::StackPush(const Entry& entry) {
 }
 
 void Scanner::StackPop() {
-  if (journaling_) Journal(Undo::kPop, false, 0, {0, false, stack_.back()});
+  if (journaling_) Journal(Undo::kPop, false, 0, stack_.back());
   DetachFrom(stack_.size() - 1);
   stack_.pop_back();
 }
 
 void Scanner::StackErase(size_t index) {
-  if (journaling_) Journal(Undo::kErase, false, index, {0, false, stack_[index]});
+  if (journaling_) Journal(Undo::kErase, false, index, stack_[index]);
   DetachFrom(index);
   stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(index));
   AttachFrom(index);
@@ -520,12 +558,12 @@ void Scanner::StackInsert(size_t index, const Entry& entry) {
 }
 
 void Scanner::StackSet(size_t index, const Entry& entry) {
-  if (journaling_) Journal(Undo::kSet, false, index, {0, false, stack_[index]});
+  if (journaling_) Journal(Undo::kSet, false, index, stack_[index]);
   stack_[index] = entry;
 }
 
 void Scanner::StackSetDeepest(size_t index, uint64_t deepest) {
-  if (journaling_) Journal(Undo::kSet, false, index, {0, false, stack_[index]});
+  if (journaling_) Journal(Undo::kSet, false, index, stack_[index]);
   stack_[index].deepest = deepest;
 }
 
@@ -551,8 +589,8 @@ void Scanner::ListSet(size_t index, const Formatting& item) {
 
 void Scanner::Begin() {
   journaling_ = true;
-  journal_.clear();
-  saved_.clear();
+  journal_.Clear();
+  saved_.Clear();
   drop_ = false;
   saved_table_mode_ = table_mode_;
   saved_form_ = form_;
@@ -606,8 +644,8 @@ void Scanner::Rollback() {
         break;
     }
   }
-  journal_.clear();
-  saved_.clear();
+  journal_.Clear();
+  saved_.Clear();
   table_mode_ = saved_table_mode_;
   form_ = saved_form_;
   select_ = saved_select_;
@@ -1021,15 +1059,16 @@ void Scanner::CloseCellAbove(size_t index) {
   ClearToLastMarker();
 }
 
-void Scanner::Text(bool whitespace) {
+void Scanner::Text(std::string_view text) {
   if (!stack_.empty()) {
     const Entry& top = stack_.back();
     if (top.space != Space::kHtml && !top.html_children) return;
     if (OpenSelect() >= 0) return;
     // Blanks in a table go into it as they are; other text is moved out of it and reopens.
-    if (whitespace && top.space == Space::kHtml &&
+    if (top.space == Space::kHtml &&
         (top.tag == GUMBO_TAG_TABLE || top.tag == GUMBO_TAG_TBODY || top.tag == GUMBO_TAG_TFOOT ||
-         top.tag == GUMBO_TAG_THEAD || top.tag == GUMBO_TAG_TR)) {
+         top.tag == GUMBO_TAG_THEAD || top.tag == GUMBO_TAG_TR) &&
+        AllSpace(text)) {
       return;
     }
   }
@@ -1067,7 +1106,7 @@ void Scanner::StartTag(const Tag& tag) {
     Rollback();
   }
   Blank(tag.begin, end);
-  Text(true);
+  Text(" ");
 }
 
 // Spares padding its full treatment: an html start tag that closes nothing, reopens nothing and
@@ -1302,7 +1341,7 @@ void Scanner::EndTag(const Tag& tag) {
   if (!drop_) return;
   Rollback();
   Blank(tag.begin, end);
-  Text(true);
+  Text(" ");
 }
 
 void Scanner::TreeEndTag(const Tag& tag) {
@@ -1548,7 +1587,7 @@ BlankingPlan Scanner::Run() {
   while (pos_ < n) {
     size_t lt = html_.find('<', pos_);
     if (lt != pos_) {
-      Text(AllSpace(html_.substr(pos_, lt == std::string_view::npos ? n - pos_ : lt - pos_)));
+      Text(html_.substr(pos_, lt == std::string_view::npos ? n - pos_ : lt - pos_));
       after_empty_end_ = false;
     }
     if (lt == std::string_view::npos) break;
@@ -1584,7 +1623,7 @@ BlankingPlan Scanner::Run() {
       StartTag(tag);
     } else {
       pos_ = lt + 1;
-      Text(false);
+      Text("<");
     }
   }
   return std::move(plan_);

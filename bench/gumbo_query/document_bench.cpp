@@ -247,6 +247,11 @@ void BM_Nested100000_Document(benchmark::State& state) { Document(state, DeepPag
 void BM_BlockedEndTags_Document(benchmark::State& state) { Document(state, BlockedEndTagsPage()); }
 void BM_RealPages_BareGumbo(benchmark::State& state) { ParseRealPages(state, &ParseBare); }
 void BM_RealPages_Document(benchmark::State& state) { ParseRealPages(state, &ParseDocument); }
+void BM_RealPages_NestingScan(benchmark::State& state) {
+  ParseRealPages(state, [](const GumboOptions&, const std::string& page) {
+    benchmark::DoNotOptimize(GumboQuery::PlanBlanking(page, GumboQuery::CDocument::kLimits));
+  });
+}
 
 BENCHMARK(BM_Flat10MiB_BareGumbo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flat10MiB_Document)->Unit(benchmark::kMillisecond);
@@ -257,6 +262,7 @@ BENCHMARK(BM_Nested100000_Document)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockedEndTags_Document)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealPages_BareGumbo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealPages_Document)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealPages_NestingScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -283,6 +289,7 @@ int main(int argc, char** argv) {
       {"BM_Flat10MiB_NestingScan", "BM_Flat10MiB_BareGumbo"},
       {"BM_Nested4000_Document", "BM_Nested4000_BareGumbo"},
       {"BM_RealPages_Document", "BM_RealPages_BareGumbo"},
+      {"BM_RealPages_NestingScan", "BM_RealPages_BareGumbo"},
       {"BM_SearchParsedOnce", "BM_SearchParseEachTime"}};  // parser_bench.cpp
   AddLinearityBaselines(&baselines);
   return mardel_bench::RunWithRatios(argc, argv, std::move(baselines));
