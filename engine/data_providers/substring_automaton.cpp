@@ -404,6 +404,10 @@ void SubstringAutomaton::Report(uint32_t record, std::vector<uint64_t>& seen,
 // m_longest bytes early from the root, so it reaches its own first byte in the state one scan
 // of the whole text would have there. Patterns found in the overlap are found twice and
 // reported once.
+//
+// A lane holds the state as the tables give it, flag included. A dense state without output
+// is a number below m_denseLimit, so the common step is one comparison and one lookup; the
+// output of a flagged state is reported when the lane leaves it (or when the text ends).
 std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
   std::vector<uint32_t> found;
   if (m_patternCount == 0) return found;
@@ -412,16 +416,21 @@ std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
   if (text.empty()) return found;
   const uint32_t* dense = m_dense.data();
   const uint32_t denseLimit = m_denseLimit;
+  const auto* classOf = m_classOf.data();
   // Most outputs met were reported before: the first record's mark tells, without a call.
-  auto step = [&](uint32_t state, char c) {
-    const uint8_t byteClass = m_classOf[static_cast<uint8_t>(c)];
-    const uint32_t next = state < denseLimit ? dense[state + byteClass] : Next(state, byteClass);
-    const uint32_t reached = next & kStateMask;
-    if ((next & kOutput) != 0) {
+  auto leave = [&](uint32_t state) {
+    const uint32_t reached = state & kStateMask;
+    if ((state & kOutput) != 0) {
       const uint32_t record = OutputOf(reached);
       if ((seen[record / 64] & (uint64_t{1} << (record % 64))) == 0) Report(record, seen, found);
     }
     return reached;
+  };
+  auto step = [&](uint32_t state, char c) {
+    const uint8_t byteClass = classOf[static_cast<uint8_t>(c)];
+    if (__builtin_expect(state < denseLimit, 1)) return dense[state + byteClass];
+    const uint32_t reached = leave(state);
+    return reached < denseLimit ? dense[reached + byteClass] : Next(reached, byteClass);
   };
 
   static_assert(kLanes == 4, "the side-by-side scan below has four lanes");
@@ -430,6 +439,7 @@ std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
   if (text.size() < kLaneBytes * kLanes || m_longest > text.size() / (4 * kLanes)) {
     uint32_t state = 0;
     for (const char* at = begin; at < end; ++at) state = step(state, *at);
+    leave(state);
   } else {
     // Lane 0 is the first part; lane i > 0 starts m_longest bytes before part i and ends with
     // it, the last with the text. The four states stay in registers while all run.
@@ -447,9 +457,13 @@ std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
       state2 = step(state2, lane2[k]);
       state3 = step(state3, lane3[k]);
     }
+    leave(state0);
     for (const char* at = lane1 + part; at < begin + 2 * part; ++at) state1 = step(state1, *at);
+    leave(state1);
     for (const char* at = lane2 + part; at < begin + 3 * part; ++at) state2 = step(state2, *at);
+    leave(state2);
     for (const char* at = lane3 + part; at < end; ++at) state3 = step(state3, *at);
+    leave(state3);
   }
   std::sort(found.begin(), found.end());
   return found;
