@@ -267,13 +267,17 @@ class SubstringAutomaton::Builder {
   static size_t RecordWords(size_t transitions) { return 2 + (transitions + 5) / 4 + transitions; }
 
   // Lays the sparse states out as records in depth-first order and renumbers every state: a
-  // dense state becomes the offset of its row, a sparse one that of its record past the rows.
+  // dense state becomes the offset of its row, a sparse one that of its record past the rows,
+  // from the power of two at or above their end (so that four states are told dense by one
+  // test of the bits they have together).
   void Pack() {
     const uint32_t dense = m_a.m_denseCount;
     const uint32_t width = m_a.m_rowWidth;
     const size_t rows = size_t{dense} * width;
-    if (rows >= kStateMask) throw std::length_error("Substring automaton: too many states");
-    m_a.m_denseLimit = static_cast<uint32_t>(rows);
+    size_t limit = 1;
+    while (limit < rows) limit *= 2;
+    if (limit >= kStateMask) throw std::length_error("Substring automaton: too many states");
+    m_a.m_denseLimit = static_cast<uint32_t>(limit);
     const size_t states = m_edgeClass.size();
     std::vector<uint32_t> number(states);
     std::vector<uint32_t> preorder;
@@ -287,10 +291,10 @@ class SubstringAutomaton::Builder {
         number[state] = state * width;
       } else {
         const uint32_t at = state - dense;
-        if (rows + words >= kStateMask) {
+        if (limit + words >= kStateMask) {
           throw std::length_error("Substring automaton: too many states");
         }
-        number[state] = static_cast<uint32_t>(rows + words);
+        number[state] = static_cast<uint32_t>(limit + words);
         words += RecordWords(m_firstDiff[at + 1] - m_firstDiff[at]);
         preorder.push_back(state);
       }
@@ -311,7 +315,7 @@ class SubstringAutomaton::Builder {
     m_a.m_sparse.assign(words, 0);
     for (const uint32_t state : preorder) {
       const uint32_t at = state - dense;
-      uint32_t* record = m_a.m_sparse.data() + (number[state] - rows);
+      uint32_t* record = m_a.m_sparse.data() + (number[state] - limit);
       const uint32_t first = m_firstDiff[at];
       const uint32_t count = m_firstDiff[at + 1] - first;
       record[0] = number[m_default[at]];
@@ -404,52 +408,81 @@ void SubstringAutomaton::Report(uint32_t record, std::vector<uint64_t>& seen,
 // m_longest bytes early from the root, so it reaches its own first byte in the state one scan
 // of the whole text would have there. Patterns found in the overlap are found twice and
 // reported once.
+//
+// A lane holds the state as the tables give it, flag included: a dense state without output
+// is a number below m_denseLimit, a power of two, and all others are above it. The common
+// step is one lookup, in a loop without calls that runs while every lane is in such a state;
+// the output of a flagged state is reported when its lane leaves it, or when the text ends.
 std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
   std::vector<uint32_t> found;
   if (m_patternCount == 0) return found;
   std::vector<uint64_t> seen((m_recordPattern.size() + 63) / 64, 0);
   Report(OutputOf(0), seen, found);
   if (text.empty()) return found;
-  const uint32_t* dense = m_dense.data();
+  const uint32_t* const dense = m_dense.data();
   const uint32_t denseLimit = m_denseLimit;
+  const uint8_t* const classOf = m_classOf.data();
+  auto classAt = [classOf](const char* at) { return classOf[static_cast<uint8_t>(*at)]; };
   // Most outputs met were reported before: the first record's mark tells, without a call.
-  auto step = [&](uint32_t state, char c) {
-    const uint8_t byteClass = m_classOf[static_cast<uint8_t>(c)];
-    const uint32_t next = state < denseLimit ? dense[state + byteClass] : Next(state, byteClass);
-    const uint32_t reached = next & kStateMask;
-    if ((next & kOutput) != 0) {
+  auto leave = [&](uint32_t state) {
+    const uint32_t reached = state & kStateMask;
+    if ((state & kOutput) != 0) {
       const uint32_t record = OutputOf(reached);
       if ((seen[record / 64] & (uint64_t{1} << (record % 64))) == 0) Report(record, seen, found);
     }
     return reached;
+  };
+  auto step = [&](uint32_t state, const char* at) {
+    const uint8_t byteClass = classAt(at);
+    if (state < denseLimit) return dense[state + byteClass];
+    const uint32_t reached = leave(state);
+    return reached < denseLimit ? dense[reached + byteClass] : Next(reached, byteClass);
+  };
+  // Steps `state` over [at, stop) and answers the state it ends in.
+  auto run = [&](uint32_t state, const char* at, const char* stop) {
+    while (at < stop) {
+      while (state < denseLimit && at < stop) state = dense[state + classAt(at++)];
+      while (state >= denseLimit && at < stop) state = step(state, at++);
+    }
+    return state;
   };
 
   static_assert(kLanes == 4, "the side-by-side scan below has four lanes");
   const char* const begin = text.data();
   const char* const end = text.data() + text.size();
   if (text.size() < kLaneBytes * kLanes || m_longest > text.size() / (4 * kLanes)) {
-    uint32_t state = 0;
-    for (const char* at = begin; at < end; ++at) state = step(state, *at);
+    leave(run(0, begin, end));
   } else {
     // Lane 0 is the first part; lane i > 0 starts m_longest bytes before part i and ends with
     // it, the last with the text. The four states stay in registers while all run.
     const size_t part = text.size() / kLanes;
-    const char* const lane1 = begin + part - m_longest;
-    const char* const lane2 = begin + 2 * part - m_longest;
-    const char* const lane3 = begin + 3 * part - m_longest;
+    const char* at0 = begin;
+    const char* at1 = begin + part - m_longest;
+    const char* at2 = begin + 2 * part - m_longest;
+    const char* at3 = begin + 3 * part - m_longest;
+    const char* const stop0 = begin + part;
     uint32_t state0 = 0;
     uint32_t state1 = 0;
     uint32_t state2 = 0;
     uint32_t state3 = 0;
-    for (size_t k = 0; k < part; ++k) {
-      state0 = step(state0, begin[k]);
-      state1 = step(state1, lane1[k]);
-      state2 = step(state2, lane2[k]);
-      state3 = step(state3, lane3[k]);
+    while (at0 < stop0) {
+      while ((state0 | state1 | state2 | state3) < denseLimit && at0 < stop0) {
+        state0 = dense[state0 + classAt(at0++)];
+        state1 = dense[state1 + classAt(at1++)];
+        state2 = dense[state2 + classAt(at2++)];
+        state3 = dense[state3 + classAt(at3++)];
+      }
+      while ((state0 | state1 | state2 | state3) >= denseLimit && at0 < stop0) {
+        state0 = step(state0, at0++);
+        state1 = step(state1, at1++);
+        state2 = step(state2, at2++);
+        state3 = step(state3, at3++);
+      }
     }
-    for (const char* at = lane1 + part; at < begin + 2 * part; ++at) state1 = step(state1, *at);
-    for (const char* at = lane2 + part; at < begin + 3 * part; ++at) state2 = step(state2, *at);
-    for (const char* at = lane3 + part; at < end; ++at) state3 = step(state3, *at);
+    leave(state0);
+    leave(run(state1, at1, begin + 2 * part));
+    leave(run(state2, at2, begin + 3 * part));
+    leave(run(state3, at3, end));
   }
   std::sort(found.begin(), found.end());
   return found;

@@ -68,7 +68,8 @@ class SubstringAutomaton {
   uint32_t m_classCount = 0;
   // The m_denseCount dense states have a row of m_rowWidth words in m_dense: the next state of
   // each class, then the state's first output record. A dense state's number is the offset of
-  // its row, so a step is one lookup at state + class; the rows end at m_denseLimit.
+  // its row, so a step is one lookup at state + class; the rows end at or below m_denseLimit,
+  // the power of two where the numbers of the sparse states begin.
   uint32_t m_rowWidth = 1;
   uint32_t m_denseCount = 0;
   uint32_t m_denseLimit = 0;

@@ -133,6 +133,35 @@ TEST(SubstringAutomatonTest, LongTextsAnswerAsOneScan) {
   }
 }
 
+// The side-by-side scan over long texts, at dense budgets that leave the lanes moving between
+// dense and sparse states and states with output: every lane agrees with one plain scan.
+TEST(SubstringAutomatonTest, LongTextsAgreeWithTheReferenceAtEveryDenseBudget) {
+  std::string wide;
+  for (int byte = 0; byte < 256; byte += 5) wide.push_back(static_cast<char>(byte));
+  uint32_t seed = 11;
+  for (const std::string& alphabet : {std::string("abc"), std::string("aAbB\x80\xff"), wide}) {
+    Strings strings(seed++, alphabet);
+    for (const size_t denseBytes : {size_t{0}, size_t{256}, size_t{4096}, size_t{1} << 20}) {
+      for (int round = 0; round < 4; ++round) {
+        std::vector<std::string> patterns;
+        const uint32_t count = 1 + strings.Draw(300);
+        for (uint32_t i = 0; i < count; ++i) patterns.push_back(strings.Next(9));
+        const SubstringAutomaton exact(patterns, Case::kExact, denseBytes);
+        const SubstringAutomaton folded(patterns, Case::kAsciiFold, denseBytes);
+        const ReferenceSubstringAutomaton reference(patterns);
+        const ReferenceSubstringAutomaton lowerReference(Lower(patterns));
+        for (int lookup = 0; lookup < 3; ++lookup) {
+          const std::string text = strings.Next(6000) + strings.Next(3000);
+          ASSERT_EQ(exact.FindAll(text), reference.FindAll(text))
+              << "alphabet size " << alphabet.size() << ", dense bytes " << denseBytes;
+          ASSERT_EQ(folded.FindAll(text), lowerReference.FindAll(Lower(text)))
+              << "alphabet size " << alphabet.size() << ", dense bytes " << denseBytes;
+        }
+      }
+    }
+  }
+}
+
 // A deep state whose failure state has more edges than a state may inherit falls back to it:
 // "ab" fails to "b", which has sixteen children.
 TEST(SubstringAutomatonTest, DeepStatesWithManyInheritedEdgesStillAnswer) {
