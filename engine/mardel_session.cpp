@@ -170,9 +170,9 @@ void RuleAntiphishEngine::CheckRules(Run& run) {
   }
   // The rules left out cannot trigger: nothing of theirs is registered or traced.
   std::vector<uint32_t> toCheck;
-  std::vector<uint8_t> itemFlags;
-  m_ruleSlots->Screen(run.found, toCheck, itemFlags);
-  for (size_t i = 0; i < count; ++i) run.results[i].itemFlag = itemFlags[i];
+  std::vector<uint32_t> flagged;
+  m_ruleSlots->Screen(run.found, toCheck, flagged);
+  for (const uint32_t i : flagged) run.results[i].itemFlag = 1;
   for (const uint32_t i : toCheck) check(i);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/logical_ast/computer.h"
 
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -54,13 +55,17 @@ bool Computer::StoreCachedResult(const std::string& key, bool result, FeatureInf
   return inserted;
 }
 
+bool Computer::AskAbout(const PagePtr& page) {
+  if (!sharedPage_.owner_before(page) && !page.owner_before(sharedPage_)) return true;
+  sharedValues_.clear();
+  sharedRelations_.clear();
+  sharedPage_ = page;
+  return false;
+}
+
 const std::optional<Computer::Texts>* Computer::FindSharedValue(const SharedName& name,
                                                                 const PagePtr& page) {
-  if (sharedPage_.owner_before(page) || page.owner_before(sharedPage_)) {
-    sharedValues_.clear();
-    sharedPage_ = page;
-    return nullptr;
-  }
+  if (!AskAbout(page)) return nullptr;
   const auto found = sharedValues_.find(name.get());
   return found == sharedValues_.end() ? nullptr : &found->second.value;
 }
@@ -68,6 +73,24 @@ const std::optional<Computer::Texts>* Computer::FindSharedValue(const SharedName
 const std::optional<Computer::Texts>& Computer::KeepSharedValue(const SharedName& name,
                                                                 std::optional<Texts>&& value) {
   return sharedValues_.emplace(name.get(), SharedValue{name, std::move(value)}).first->second.value;
+}
+
+size_t Computer::RelationKeyHash::operator()(const RelationKey& key) const {
+  const std::hash<const void*> hash;
+  return hash(key.left) * 31 + hash(key.right) * 7 + static_cast<size_t>(key.kind);
+}
+
+const bool* Computer::FindSharedRelation(int kind, const SharedName& left, const SharedName& right,
+                                         const PagePtr& page) {
+  if (!AskAbout(page)) return nullptr;
+  const auto found = sharedRelations_.find(RelationKey{kind, left.get(), right.get()});
+  return found == sharedRelations_.end() ? nullptr : &found->second.result;
+}
+
+void Computer::KeepSharedRelation(int kind, const SharedName& left, const SharedName& right,
+                                  bool result) {
+  sharedRelations_.emplace(RelationKey{kind, left.get(), right.get()},
+                           SharedRelation{left, right, result});
 }
 
 }  // namespace logical_ast

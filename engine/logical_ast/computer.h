@@ -60,6 +60,15 @@ class Computer {
   // Keeps `value` as the value named `name` of the page last asked about.
   const std::optional<Texts>& KeepSharedValue(const SharedName& name, std::optional<Texts>&& value);
 
+  // The answer of relation `kind` (a string operator's own number) between the values named
+  // `left` and `right` (not null) of `page` (not null), when an evaluation on this page kept
+  // it, else null; a page other than the last one asked about forgets the answers with the
+  // values (FindSharedValue).
+  const bool* FindSharedRelation(int kind, const SharedName& left, const SharedName& right,
+                                 const PagePtr& page);
+  // Keeps `result` as that answer for the page last asked about.
+  void KeepSharedRelation(int kind, const SharedName& left, const SharedName& right, bool result);
+
  private:
   std::shared_ptr<phishing::ISessionResources> resources_;
   FeatureInfos pageFeatures_;
@@ -75,6 +84,28 @@ class Computer {
     std::optional<Texts> value;
   };
   std::unordered_map<const std::string*, SharedValue> sharedValues_;
+  // The answers of relations between shared values, keyed like those by the name objects.
+  struct RelationKey {
+    int kind;
+    const std::string* left;
+    const std::string* right;
+    bool operator==(const RelationKey& other) const {
+      return kind == other.kind && left == other.left && right == other.right;
+    }
+  };
+  struct RelationKeyHash {
+    size_t operator()(const RelationKey& key) const;
+  };
+  struct SharedRelation {
+    SharedName left;
+    SharedName right;
+    bool result;
+  };
+  std::unordered_map<RelationKey, SharedRelation, RelationKeyHash> sharedRelations_;
+
+  // Forgets the values and answers of another page than `page`, which becomes the page asked
+  // about; false when it was another.
+  bool AskAbout(const PagePtr& page);
 };
 
 }  // namespace logical_ast

@@ -115,10 +115,14 @@ TEST(MatchSlotsTest, ScreenLeavesOutOnlyRulesThatCannotTrigger) {
         }
       }
       const MatchSlots::Found found = slots.Resolve(matches);
-      std::vector<uint32_t> check = {7};  // replaced
-      std::vector<uint8_t> itemFlags;
-      slots.Screen(found, check, itemFlags);
-      ASSERT_EQ(itemFlags.size(), rules.size());
+      std::vector<uint32_t> check = {7};       // replaced
+      std::vector<uint32_t> flagged = {1, 2};  // replaced
+      slots.Screen(found, check, flagged);
+      std::vector<uint8_t> itemFlags(rules.size(), 0);
+      for (const uint32_t i : flagged) {
+        ASSERT_LT(i, rules.size());
+        itemFlags[i] = 1;
+      }
       size_t next = 0;
       for (size_t i = 0; i < rules.size(); ++i) {
         const std::string outcome =
