@@ -180,6 +180,12 @@ void RuleAntiphishEngine::CheckRulesV2(const std::shared_ptr<web_analysis::WebDa
                                        CheckMode mode, Run& run) {
   const bool whitelisted =
       mode == StopOnWhitelisted && analysis::IsWhitelistedByMatches(run.matches);
+  // Ends the page also when a rule's check ends the whole check.
+  struct PageScope {
+    analysis::IAnalyserRulesV2& analyser;
+    ~PageScope() { analyser.EndPage(); }
+  } scope{*m_rulesAnalyserV2};
+  m_rulesAnalyserV2->BeginPage(run.matches);
   for (const RuleInfoV2& rule : *m_rulesV2) {
     run.resultsV2.emplace_back();
     RuleCheckResult& result = run.resultsV2.back();

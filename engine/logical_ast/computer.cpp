@@ -75,6 +75,29 @@ const std::optional<Computer::Texts>& Computer::KeepSharedValue(const SharedName
   return sharedValues_.emplace(name.get(), SharedValue{name, std::move(value)}).first->second.value;
 }
 
+void Computer::BeginMatches(const phishing::analysis::MatchResults& matches) {
+  keptBuiltins_.clear();
+  keptMatches_ = &matches;
+}
+
+void Computer::EndMatches() {
+  keptBuiltins_.clear();
+  keptMatches_ = nullptr;
+}
+
+const phishing::analysis::MatchResult* Computer::FindBuiltin(
+    const std::string& name, const phishing::analysis::MatchResults* matches) {
+  if (matches == nullptr) return nullptr;
+  auto find = [&]() -> const phishing::analysis::MatchResult* {
+    const auto found = matches->find(name);
+    return found == matches->end() ? nullptr : &found->second;
+  };
+  if (matches != keptMatches_) return find();
+  const auto kept = keptBuiltins_.find(name);
+  if (kept != keptBuiltins_.end()) return kept->second;
+  return keptBuiltins_.emplace(name, find()).first->second;
+}
+
 size_t Computer::RelationKeyHash::operator()(const RelationKey& key) const {
   const std::hash<const void*> hash;
   return hash(key.left) * 31 + hash(key.right) * 7 + static_cast<size_t>(key.kind);

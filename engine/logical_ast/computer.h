@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,15 @@ class Computer {
   // Keeps `value` as the value named `name` of the page last asked about.
   const std::optional<Texts>& KeepSharedValue(const SharedName& name, std::optional<Texts>&& value);
 
+  // Between these two calls the builtin results read through FindBuiltin are of `matches`,
+  // which must not change meanwhile: each name is looked up in it once.
+  void BeginMatches(const phishing::analysis::MatchResults& matches);
+  void EndMatches();
+  // The result named `name` in `matches`, null when there is none (or `matches` is null).
+  // The text of `name` must stay as it is until EndMatches.
+  const phishing::analysis::MatchResult* FindBuiltin(
+      const std::string& name, const phishing::analysis::MatchResults* matches);
+
   // The answer of relation `kind` (a string operator's own number) between the values named
   // `left` and `right` (not null) of `page` (not null), when an evaluation on this page kept
   // it, else null; a page other than the last one asked about forgets the answers with the
@@ -84,6 +94,9 @@ class Computer {
     std::optional<Texts> value;
   };
   std::unordered_map<const std::string*, SharedValue> sharedValues_;
+  // The results found by name in keptMatches_, keyed by a view of a name that asked.
+  const phishing::analysis::MatchResults* keptMatches_ = nullptr;
+  std::unordered_map<std::string_view, const phishing::analysis::MatchResult*> keptBuiltins_;
   // The answers of relations between shared values, keyed like those by the name objects.
   struct RelationKey {
     int kind;
