@@ -42,10 +42,7 @@ void Computer::AppendTriggeredFeatures(FeatureInfos&& infos) { MoveAppend(infos,
 bool Computer::FindCachedResult(const std::string& key, bool& result, const std::string& name) {
   const auto found = cache_.find(key);
   if (found == cache_.end()) return false;
-  result = found->second.result;
-  if (result) {
-    for (const auto& info : found->second.infos) ruleFeatures_.push_back(info->CloneWithName(name));
-  }
+  ReadCachedResult(found->second, result, name);
   return true;
 }
 
@@ -53,6 +50,37 @@ bool Computer::StoreCachedResult(const std::string& key, bool result, FeatureInf
   const bool inserted = cache_.emplace(key, CachedResult{result, infos}).second;
   MoveAppend(infos, pageFeatures_);
   return inserted;
+}
+
+bool Computer::FindCachedResult(const std::string& key, const SharedName& id, bool& result,
+                                const std::string& name) {
+  CachedResult* entry = nullptr;
+  const auto known = knownEntries_.find(id.get());
+  if (known != knownEntries_.end()) {
+    entry = known->second.entry;
+  } else {
+    const auto found = cache_.find(key);
+    if (found == cache_.end()) return false;
+    entry = &found->second;
+    knownEntries_.emplace(id.get(), KnownEntry{id, entry});
+  }
+  ReadCachedResult(*entry, result, name);
+  return true;
+}
+
+bool Computer::StoreCachedResult(const std::string& key, const SharedName& id, bool result,
+                                 FeatureInfos&& infos) {
+  const auto [at, inserted] = cache_.emplace(key, CachedResult{result, infos});
+  knownEntries_.emplace(id.get(), KnownEntry{id, &at->second});
+  MoveAppend(infos, pageFeatures_);
+  return inserted;
+}
+
+void Computer::ReadCachedResult(const CachedResult& entry, bool& result, const std::string& name) {
+  result = entry.result;
+  if (result) {
+    for (const auto& info : entry.infos) ruleFeatures_.push_back(info->CloneWithName(name));
+  }
 }
 
 bool Computer::AskAbout(const PagePtr& page) {
