@@ -39,14 +39,14 @@ struct Operand {
   // value comes from the context, another is made in `own`. `context` may be null.
   const Texts* Get(Computer* context, const PagePtr& page,
                    const phishing::ISessionResources* resources, std::optional<Texts>& own) const {
-    const SharedName& sharedAs = text != nullptr ? text->sharedAs : list->sharedAs;
-    if (context == nullptr || page == nullptr || sharedAs.use_count() < 2) {
+    const SharedName* sharedAs = SharedIn(context, page);
+    if (sharedAs == nullptr) {
       own = Make(context, page, resources);
       return own ? &*own : nullptr;
     }
-    const std::optional<Texts>* shared = context->FindSharedValue(sharedAs, page);
+    const std::optional<Texts>* shared = context->FindSharedValue(*sharedAs, page);
     if (shared == nullptr) {
-      shared = &context->KeepSharedValue(sharedAs, Make(context, page, resources));
+      shared = &context->KeepSharedValue(*sharedAs, Make(context, page, resources));
     }
     return *shared ? &**shared : nullptr;
   }
