@@ -146,24 +146,46 @@ void RuleAntiphishEngine::RunGuarded(const std::shared_ptr<web_analysis::WebData
   run.ruleRequest =
       std::make_unique<detail::RuleResultRmsRequest>(m_service->CreateRequest(), GetTracer());
   run.found = m_ruleSlots->Resolve(run.matches);
-  for (size_t i = 0; i < m_rules->size(); ++i) {
-    const RuleInfo& rule = (*m_rules)[i];
-    run.results.push_back(GuardRule(rule.name, [&] {
-      return m_rulesAnalyser->CheckRuleBySlots(rule, run.matches, m_ruleSlots->RuleSlots(i),
-                                               run.found);
-    }));
-    run.ruleRequest->Register(rule, run.results.back());
-  }
+  CheckRules(run);
   CheckRulesV2(page, mode, run);
   run.ruleRequest->Send();
   SendPageSamples(page, run);
   run.ruleRequest.reset();
 }
 
+void RuleAntiphishEngine::CheckRules(Run& run) {
+  const size_t count = m_rules->size();
+  auto check = [&](size_t i) {
+    const RuleInfo& rule = (*m_rules)[i];
+    run.results[i] = GuardRule(rule.name, [&] {
+      return m_rulesAnalyser->CheckRuleBySlots(rule, run.matches, m_ruleSlots->RuleSlots(i),
+                                               run.found);
+    });
+    run.ruleRequest->Register(rule, run.results[i]);
+  };
+  run.results.resize(count);
+  if (!m_rulesAnalyser->FollowsScreen()) {
+    for (size_t i = 0; i < count; ++i) check(i);
+    return;
+  }
+  // The rules left out cannot trigger: nothing of theirs is registered or traced.
+  std::vector<uint32_t> toCheck;
+  std::vector<uint32_t> flagged;
+  m_ruleSlots->Screen(run.found, toCheck, flagged);
+  for (const uint32_t i : flagged) run.results[i].itemFlag = 1;
+  for (const uint32_t i : toCheck) check(i);
+}
+
 void RuleAntiphishEngine::CheckRulesV2(const std::shared_ptr<web_analysis::WebDataExtractor>& page,
                                        CheckMode mode, Run& run) {
   const bool whitelisted =
       mode == StopOnWhitelisted && analysis::IsWhitelistedByMatches(run.matches);
+  // Ends the page also when a rule's check ends the whole check.
+  struct PageScope {
+    analysis::IAnalyserRulesV2& analyser;
+    ~PageScope() { analyser.EndPage(); }
+  } scope{*m_rulesAnalyserV2};
+  m_rulesAnalyserV2->BeginPage(run.matches);
   for (const RuleInfoV2& rule : *m_rulesV2) {
     run.resultsV2.emplace_back();
     RuleCheckResult& result = run.resultsV2.back();

@@ -61,6 +61,8 @@ class RuleAntiphishEngine : public IMardelSession, private ml::Traceability {
   // Steps from the matchers to the page samples; their failures give verdict UNKNOWN.
   void RunGuarded(const std::shared_ptr<web_analysis::WebDataExtractor>& page, CheckMode mode,
                   Run& run);
+  // The V1 rules in order; those that MatchSlots::Screen tells cannot trigger are not checked.
+  void CheckRules(Run& run);
   void CheckRulesV2(const std::shared_ptr<web_analysis::WebDataExtractor>& page, CheckMode mode,
                     Run& run);
   void SendPageSamples(const std::shared_ptr<web_analysis::WebDataExtractor>& page, Run& run);

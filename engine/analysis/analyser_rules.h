@@ -26,6 +26,9 @@ class IAnalyserRules {
                                            const MatchSlots::Found& /*found*/) {
     return CheckRule(rule, matches);
   }
+  // True when CheckRuleBySlots answers every rule that MatchSlots::Screen does not ask for as
+  // Screen says: the page check then checks only the rules Screen asks for.
+  virtual bool FollowsScreen() const { return false; }
 };
 
 class AnalyserRules : public IAnalyserRules, private ml::Traceability {
@@ -41,6 +44,7 @@ class AnalyserRules : public IAnalyserRules, private ml::Traceability {
   RuleCheckResult CheckRuleBySlots(const RuleInfo& rule, const MatchResults& matches,
                                    const std::vector<uint32_t>& slots,
                                    const MatchSlots::Found& found) override;
+  bool FollowsScreen() const override { return true; }
 };
 
 }  // namespace analysis

@@ -28,6 +28,10 @@ class IAnalyserRulesV2 {
                                     const std::shared_ptr<IAnalyserMatchesSettings>& settings,
                                     const std::shared_ptr<web_analysis::WebDataExtractor>& page,
                                     bool detailed) = 0;
+  // The rules of one page are checked between these two calls, with `matches` as their match
+  // table, which does not change meanwhile. By default nothing is done.
+  virtual void BeginPage(const MatchResults& /*matches*/) {}
+  virtual void EndPage() {}
   virtual ~IAnalyserRulesV2() = default;
 };
 
@@ -47,6 +51,9 @@ class AnalyserRulesV2 : public IAnalyserRulesV2, private ml::Traceability {
                             const std::shared_ptr<IAnalyserMatchesSettings>& settings,
                             const std::shared_ptr<web_analysis::WebDataExtractor>& page,
                             bool detailed) override;
+  // Each builtin result of the page is then looked up once (Computer::BeginMatches).
+  void BeginPage(const MatchResults& matches) override { context.BeginMatches(matches); }
+  void EndPage() override { context.EndMatches(); }
 
  private:
   logical_ast::Computer context;

@@ -150,7 +150,10 @@ class Converter {
     auto feature = std::make_unique<logical_ast::FeatureCustom>(
         name, checks, node.nameParameters, node.inputItemNames, node.inputItemRegex, m_providers,
         firstMatchOnly, computeItemKeys, std::shared_ptr<ml::ITracer2>(m_tracer));
-    if (!m_deoptimize && !node.calculationId.empty()) feature->SetCalculationId(node.calculationId);
+    // Features of one identifier share an object standing for it.
+    if (!m_deoptimize && !node.calculationId.empty()) {
+      feature->SetCalculationId(node.calculationId, ShareName("calculation " + node.calculationId));
+    }
     return feature;
   }
 

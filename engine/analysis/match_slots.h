@@ -52,9 +52,25 @@ class MatchSlots {
   // The slots of the names that rule `rule` (its index in the rules given) lists, in its order.
   const std::vector<uint32_t>& RuleSlots(size_t rule) const { return m_ruleSlots[rule]; }
 
+  // What a page's results tell of each rule before it is checked. `check` gets, ascending, the
+  // rules whose check by slot (AnalyserRules::CheckRuleBySlots) may trigger or fail: a rule
+  // without a name or without matches, one whose listed results are all present and positive,
+  // and one that lists a positive result whose id has no name. Every other rule's check gives
+  // state 0, no records and item flag 1 when it is in `flagged` (some listed result has a
+  // silent item; a rule may be there more than once), else 0.
+  void Screen(const Found& found, std::vector<uint32_t>& check,
+              std::vector<uint32_t>& flagged) const;
+
  private:
   std::vector<std::string> m_names;  // distinct, in the byte-wise order of MatchResults
   std::vector<std::vector<uint32_t>> m_ruleSlots;
+  // The number of names a rule lists (with repeats), and a bit for each rule that is checked
+  // whatever the page holds.
+  std::vector<uint32_t> m_needed;
+  std::vector<uint64_t> m_alwaysChecked;
+  // The rules that list slot s, once per listing: m_users[m_firstUser[s], m_firstUser[s + 1]).
+  std::vector<uint32_t> m_firstUser;
+  std::vector<uint32_t> m_users;
 };
 
 }  // namespace analysis

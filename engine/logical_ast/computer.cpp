@@ -1,5 +1,6 @@
 #include "engine/logical_ast/computer.h"
 
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -41,10 +42,7 @@ void Computer::AppendTriggeredFeatures(FeatureInfos&& infos) { MoveAppend(infos,
 bool Computer::FindCachedResult(const std::string& key, bool& result, const std::string& name) {
   const auto found = cache_.find(key);
   if (found == cache_.end()) return false;
-  result = found->second.result;
-  if (result) {
-    for (const auto& info : found->second.infos) ruleFeatures_.push_back(info->CloneWithName(name));
-  }
+  ReadCachedResult(found->second, result, name);
   return true;
 }
 
@@ -54,13 +52,48 @@ bool Computer::StoreCachedResult(const std::string& key, bool result, FeatureInf
   return inserted;
 }
 
+bool Computer::FindCachedResult(const std::string& key, const SharedName& id, bool& result,
+                                const std::string& name) {
+  CachedResult* entry = nullptr;
+  const auto known = knownEntries_.find(id.get());
+  if (known != knownEntries_.end()) {
+    entry = known->second.entry;
+  } else {
+    const auto found = cache_.find(key);
+    if (found == cache_.end()) return false;
+    entry = &found->second;
+    knownEntries_.emplace(id.get(), KnownEntry{id, entry});
+  }
+  ReadCachedResult(*entry, result, name);
+  return true;
+}
+
+bool Computer::StoreCachedResult(const std::string& key, const SharedName& id, bool result,
+                                 FeatureInfos&& infos) {
+  const auto [at, inserted] = cache_.emplace(key, CachedResult{result, infos});
+  knownEntries_.emplace(id.get(), KnownEntry{id, &at->second});
+  MoveAppend(infos, pageFeatures_);
+  return inserted;
+}
+
+void Computer::ReadCachedResult(const CachedResult& entry, bool& result, const std::string& name) {
+  result = entry.result;
+  if (result) {
+    for (const auto& info : entry.infos) ruleFeatures_.push_back(info->CloneWithName(name));
+  }
+}
+
+bool Computer::AskAbout(const PagePtr& page) {
+  if (!sharedPage_.owner_before(page) && !page.owner_before(sharedPage_)) return true;
+  sharedValues_.clear();
+  sharedRelations_.clear();
+  sharedPage_ = page;
+  return false;
+}
+
 const std::optional<Computer::Texts>* Computer::FindSharedValue(const SharedName& name,
                                                                 const PagePtr& page) {
-  if (sharedPage_.owner_before(page) || page.owner_before(sharedPage_)) {
-    sharedValues_.clear();
-    sharedPage_ = page;
-    return nullptr;
-  }
+  if (!AskAbout(page)) return nullptr;
   const auto found = sharedValues_.find(name.get());
   return found == sharedValues_.end() ? nullptr : &found->second.value;
 }
@@ -68,6 +101,47 @@ const std::optional<Computer::Texts>* Computer::FindSharedValue(const SharedName
 const std::optional<Computer::Texts>& Computer::KeepSharedValue(const SharedName& name,
                                                                 std::optional<Texts>&& value) {
   return sharedValues_.emplace(name.get(), SharedValue{name, std::move(value)}).first->second.value;
+}
+
+void Computer::BeginMatches(const phishing::analysis::MatchResults& matches) {
+  keptBuiltins_.clear();
+  keptMatches_ = &matches;
+}
+
+void Computer::EndMatches() {
+  keptBuiltins_.clear();
+  keptMatches_ = nullptr;
+}
+
+const phishing::analysis::MatchResult* Computer::FindBuiltin(
+    const std::string& name, const phishing::analysis::MatchResults* matches) {
+  if (matches == nullptr) return nullptr;
+  auto find = [&]() -> const phishing::analysis::MatchResult* {
+    const auto found = matches->find(name);
+    return found == matches->end() ? nullptr : &found->second;
+  };
+  if (matches != keptMatches_) return find();
+  const auto kept = keptBuiltins_.find(name);
+  if (kept != keptBuiltins_.end()) return kept->second;
+  return keptBuiltins_.emplace(name, find()).first->second;
+}
+
+size_t Computer::RelationKeyHash::operator()(const RelationKey& key) const {
+  const std::hash<const void*> hash;
+  return hash(key.left) * 31 + hash(key.right) * 7 + static_cast<size_t>(key.kind);
+}
+
+const bool* Computer::FindSharedRelation(int kind, const SharedName& left, const SharedName& right,
+                                         const PagePtr& page) {
+  if (!AskAbout(page)) return nullptr;
+  const auto found = sharedRelations_.find(RelationKey{kind, left.get(), right.get()});
+  return found == sharedRelations_.end() ? nullptr : &found->second.result;
+}
+
+void Computer::KeepSharedRelation(int kind, const SharedName& left, const SharedName& right,
+                                  bool result) {
+  sharedRelations_.emplace(RelationKey{kind, left.get(), right.get()},
+                           SharedRelation{left, right, result});
 }
 
 }  // namespace logical_ast

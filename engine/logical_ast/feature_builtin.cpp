@@ -8,11 +8,11 @@ namespace logical_ast {
 namespace {
 
 // A null result set finds nothing.
-const phishing::analysis::MatchResult& FindResult(const phishing::analysis::MatchResults* matches,
+const phishing::analysis::MatchResult& FindResult(Computer& context,
+                                                  const phishing::analysis::MatchResults* matches,
                                                   const std::string& name) {
-  if (matches != nullptr) {
-    const auto found = matches->find(name);
-    if (found != matches->end()) return found->second;
+  if (const phishing::analysis::MatchResult* found = context.FindBuiltin(name, matches)) {
+    return *found;
   }
   throw std::runtime_error("Logic error: a builtin feature not found: " + name);
 }
@@ -22,7 +22,7 @@ const phishing::analysis::MatchResult& FindResult(const phishing::analysis::Matc
 bool FeatureBuiltin::Evaluate(Computer* context, const PagePtr& /*page*/,
                               const phishing::analysis::MatchResults* matches) const {
   if (context == nullptr) throw std::runtime_error("Invalid argument: computer is nullptr");
-  const phishing::analysis::MatchResult& result = FindResult(matches, name);
+  const phishing::analysis::MatchResult& result = FindResult(*context, matches, name);
   if (!result.positive) return false;
   if (result.items.empty()) return true;
   auto items = result.items;

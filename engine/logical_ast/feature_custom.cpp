@@ -52,7 +52,11 @@ bool FeatureCustom::Evaluate(Computer* context, const PagePtr& page,
   if (context == nullptr) throw std::runtime_error("Invalid argument: computer is nullptr");
   if (m_calculationId) {
     bool cached = false;
-    if (context->FindCachedResult(*m_calculationId, cached, m_name)) {
+    const bool hit =
+        m_calculationKey != nullptr
+            ? context->FindCachedResult(*m_calculationId, m_calculationKey, cached, m_name)
+            : context->FindCachedResult(*m_calculationId, cached, m_name);
+    if (hit) {
       if (ml::ITracer2* tracer = Tracer()) {
         const std::string line =
             "cache hit feature: " + m_name + " result: " + (cached ? "1" : "0");
@@ -66,7 +70,10 @@ bool FeatureCustom::Evaluate(Computer* context, const PagePtr& page,
   lookups.resources = context->GetSessionResources();
   lookups.providers.resize(m_checks.size());
   const bool result = LookUpItems(page, lookups);
-  if (m_calculationId) {
+  if (m_calculationKey != nullptr) {
+    context->StoreCachedResult(*m_calculationId, m_calculationKey, result,
+                               std::move(lookups.records));
+  } else if (m_calculationId) {
     context->StoreCachedResult(*m_calculationId, result, std::move(lookups.records));
   } else {
     context->AppendTriggeredFeatures(std::move(lookups.records));

@@ -37,6 +37,12 @@ class FeatureCustom : public BoolNode, private ml::Traceability {
                 bool computeItemKeys, std::shared_ptr<ml::ITracer2>&& tracer);
 
   void SetCalculationId(const std::string& id) { m_calculationId = id; }
+  // The same, with an object standing for `id` wherever it is given with it
+  // (Computer::FindCachedResult).
+  void SetCalculationId(const std::string& id, SharedName standsFor) {
+    m_calculationId = id;
+    m_calculationKey = std::move(standsFor);
+  }
 
   // The matches are not read. Errors of the items, the group search and the providers leave
   // with the context untouched; a provider's error is traced first (level 300).
@@ -61,6 +67,7 @@ class FeatureCustom : public BoolNode, private ml::Traceability {
   std::optional<utils::regex::pcre2::Regex> m_inputItemRegex;
   std::shared_ptr<phishing::IDataProviders> m_providers;
   std::optional<std::string> m_calculationId;
+  SharedName m_calculationKey;  // may be null
   uint32_t m_firstMatchOnly;
   std::unique_ptr<IMakeInputItemsStrategy> m_strategy;
   bool m_computeItemKeys;

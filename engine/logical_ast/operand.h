@@ -27,18 +27,26 @@ struct Operand {
   }
   bool IsValue() const { return text != nullptr || list != nullptr; }
 
+  // The name under which Get reads the value from the context, null when it makes it anew.
+  const SharedName* SharedIn(const Computer* context, const PagePtr& page) const {
+    if (!IsValue()) return nullptr;
+    const SharedName& sharedAs = text != nullptr ? text->sharedAs : list->sharedAs;
+    if (context == nullptr || page == nullptr || sharedAs.use_count() < 2) return nullptr;
+    return &sharedAs;
+  }
+
   // The operand's texts; a text node gives a list of one. Null: the page has none. A shared
   // value comes from the context, another is made in `own`. `context` may be null.
   const Texts* Get(Computer* context, const PagePtr& page,
                    const phishing::ISessionResources* resources, std::optional<Texts>& own) const {
-    const SharedName& sharedAs = text != nullptr ? text->sharedAs : list->sharedAs;
-    if (context == nullptr || page == nullptr || sharedAs.use_count() < 2) {
+    const SharedName* sharedAs = SharedIn(context, page);
+    if (sharedAs == nullptr) {
       own = Make(context, page, resources);
       return own ? &*own : nullptr;
     }
-    const std::optional<Texts>* shared = context->FindSharedValue(sharedAs, page);
+    const std::optional<Texts>* shared = context->FindSharedValue(*sharedAs, page);
     if (shared == nullptr) {
-      shared = &context->KeepSharedValue(sharedAs, Make(context, page, resources));
+      shared = &context->KeepSharedValue(*sharedAs, Make(context, page, resources));
     }
     return *shared ? &**shared : nullptr;
   }

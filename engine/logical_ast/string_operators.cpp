@@ -21,10 +21,8 @@ const phishing::ISessionResources* ResourcesOf(const Computer* context) {
 // Left texts in order, and within each the right texts in order; true at the first pair that
 // satisfies `relation` (what, where).
 template <typename Relation>
-bool PairSearch(const Node* left, const Node* right, Computer* context, const PagePtr& page,
+bool PairSearch(const Operand& what, const Operand& where, Computer* context, const PagePtr& page,
                 const Relation& relation) {
-  const Operand what(left);
-  const Operand where(right);
   if (!what.IsValue() || !where.IsValue()) throw std::runtime_error("Unable to determine args");
   const phishing::ISessionResources* resources = ResourcesOf(context);
   std::optional<Texts> ownWhats;
@@ -41,38 +39,71 @@ bool PairSearch(const Node* left, const Node* right, Computer* context, const Pa
   return false;
 }
 
+// The relations, numbered for the answers that the context keeps.
+enum Relation { kStreq, kStrin, kICaseStreq, kICaseStrin };
+
+// `search(what, where)`; where the context shares both operands' values, its answer is a
+// function of the two, kept for the page so that the next evaluation over them reads it. An
+// error is not kept: the evaluation that meets it again fails again.
+template <typename Search>
+bool KeptSearch(Relation relation, const Node* left, const Node* right, Computer* context,
+                const PagePtr& page, const Search& search) {
+  const Operand what(left);
+  const Operand where(right);
+  const SharedName* whatName = what.SharedIn(context, page);
+  const SharedName* whereName = whatName != nullptr ? where.SharedIn(context, page) : nullptr;
+  if (whereName == nullptr) return search(what, where);
+  if (const bool* kept = context->FindSharedRelation(relation, *whatName, *whereName, page)) {
+    return *kept;
+  }
+  const bool result = search(what, where);
+  context->KeepSharedRelation(relation, *whatName, *whereName, result);
+  return result;
+}
+
 }  // namespace
 
 bool OperatorStreq::Evaluate(Computer* context, const PagePtr& page,
                              const phishing::analysis::MatchResults*) const {
   Validate();
-  return PairSearch(left.get(), right.get(), context, page, StringEq);
+  return KeptSearch(kStreq, left.get(), right.get(), context, page,
+                    [&](const Operand& what, const Operand& where) {
+                      return PairSearch(what, where, context, page, StringEq);
+                    });
 }
 
 bool OperatorStrin::Evaluate(Computer* context, const PagePtr& page,
                              const phishing::analysis::MatchResults*) const {
   Validate();
-  return PairSearch(left.get(), right.get(), context, page, StringInclude);
+  return KeptSearch(kStrin, left.get(), right.get(), context, page,
+                    [&](const Operand& what, const Operand& where) {
+                      return PairSearch(what, where, context, page, StringInclude);
+                    });
 }
 
 bool OperatorICaseStreq::Evaluate(Computer* context, const PagePtr& page,
                                   const phishing::analysis::MatchResults*) const {
   Validate();
-  const phishing::ISessionResources* resources = ResourcesOf(context);
-  ICasePatternCache cache(resources);
-  return PairSearch(
-      left.get(), right.get(), context, page,
-      [&cache](const std::string& a, const std::string& b) { return cache.StringICaseEq(a, b); });
+  return KeptSearch(kICaseStreq, left.get(), right.get(), context, page,
+                    [&](const Operand& what, const Operand& where) {
+                      ICasePatternCache cache(ResourcesOf(context));
+                      return PairSearch(what, where, context, page,
+                                        [&cache](const std::string& a, const std::string& b) {
+                                          return cache.StringICaseEq(a, b);
+                                        });
+                    });
 }
 
 bool OperatorICaseStrin::Evaluate(Computer* context, const PagePtr& page,
                                   const phishing::analysis::MatchResults*) const {
   Validate();
-  const phishing::ISessionResources* resources = ResourcesOf(context);
-  ICasePatternCache cache(resources);
-  return PairSearch(left.get(), right.get(), context, page,
-                    [&cache](const std::string& a, const std::string& b) {
-                      return cache.StringICaseInclude(a, b);
+  return KeptSearch(kICaseStrin, left.get(), right.get(), context, page,
+                    [&](const Operand& what, const Operand& where) {
+                      ICasePatternCache cache(ResourcesOf(context));
+                      return PairSearch(what, where, context, page,
+                                        [&cache](const std::string& a, const std::string& b) {
+                                          return cache.StringICaseInclude(a, b);
+                                        });
                     });
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -484,6 +485,111 @@ TEST(PageCheckTest, ItemTextsAndSilentItems) {
             std::set<std::string>{normalizedHex});
   EXPECT_EQ(result.silentItems.at("matchHasSubstringsNormalized"), std::set<std::string>{"quiet"});
   EXPECT_EQ(result.triggeredMatches, std::set<std::string>{"matchHtmlByHash"});
+}
+
+// The real V1 analyser that does not let the page check screen its rules: every rule checked.
+class UnscreenedRules : public analysis::IAnalyserRules {
+ public:
+  RuleCheckResult CheckRule(const RuleInfo& rule, const MatchResults& matches) override {
+    return real.CheckRule(rule, matches);
+  }
+  RuleCheckResult CheckRuleBySlots(const RuleInfo& rule, const MatchResults& matches,
+                                   const std::vector<uint32_t>& slots,
+                                   const analysis::MatchSlots::Found& found) override {
+    return real.CheckRuleBySlots(rule, matches, slots, found);
+  }
+  analysis::AnalyserRules real{nullptr};
+};
+
+// Random V1 rules (some without a name) over random match tables (silent items, results of
+// ids without a name, a cloud-checked match, cloud answers): the check with the screen gives
+// the check of every rule, its requests and its trace lines.
+TEST(PageCheckTest, ScreenedRulesCheckAsEveryRuleChecked) {
+  std::mt19937 random(69);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const Texts kNames = {"matchUntrustedDomain", "matchHtmlByHash", "matchHtmlNormalizedByHash",
+                        "matchTrustedUrl",      "template a",      "template b"};
+  auto render = [](const CheckResult& r, const ScriptedService& service,
+                   const web_testing::RecordingTracer& tracer) {
+    std::string text = std::to_string(r.verdict) + "|";
+    for (const auto& t : r.triggeredMatches) text += t + ",";
+    for (const auto& t : r.triggeredRules) {
+      text += t.name + ":" + std::to_string(static_cast<int>(t.volume)) + ",";
+    }
+    for (const auto& [name, items] : r.triggeredItems) {
+      for (const auto& item : items) text += name + "=" + item + ",";
+    }
+    for (const auto& [name, items] : r.silentItems) {
+      for (const auto& item : items) text += name + "~" + item + ",";
+    }
+    for (const auto& [id, texts] : r.extraFields) {
+      for (const auto& t : texts) text += std::to_string(static_cast<int>(id)) + "+" + t + ",";
+    }
+    text += "|" + std::to_string(service.requests);
+    for (const auto& line : tracer.Lines()) text += "|" + line.text;
+    return text;
+  };
+  size_t fired = 0;
+  for (int set = 0; set < 30; ++set) {
+    auto rules = std::make_shared<std::vector<RuleInfo>>();
+    for (size_t i = 1 + pick(30); i > 0; --i) {
+      RuleInfo rule = V1(pick(15) == 0 ? "" : "r" + std::to_string(i),
+                         pick(4) == 0 ? Color::White : Color::Black,
+                         pick(3) == 0 ? Volume::Silent : Volume::Loud);
+      rule.matches.clear();
+      for (size_t count = 1 + pick(3); count > 0; --count) {
+        rule.matches.push_back(kNames[pick(kNames.size())]);
+      }
+      if (pick(3) == 0) rule.extraFields[ExtraFieldID::organizations] = {"Bank"};
+      rules->push_back(std::move(rule));
+    }
+    for (int page = 0; page < 10; ++page) {
+      MatchResults table;
+      for (const std::string& name : kNames) {
+        if (pick(3) == 0) continue;
+        analysis::MatchResult& result = table[name];
+        result.id = pick(8) == 0 ? Match::matchNotSet
+                                 : (name.rfind("match", 0) == 0 ? Match::FromString(name)
+                                                                : Match::matchNodeTemplate);
+        result.positive = pick(3) != 0;
+        for (size_t count = pick(3); count > 0; --count) {
+          IDataProvider::Item item;
+          item.value = name + std::to_string(count) + "-digest-of-eight-bytes";
+          item.silent = pick(4) == 0;
+          result.items.push_back(item);
+        }
+      }
+      std::map<std::string, bool> answers;
+      for (const RuleInfo& rule : *rules) {
+        if (pick(6) == 0) answers[rule.name] = pick(2) == 0;
+      }
+      std::string outcomes[2];
+      for (int screened = 0; screened < 2; ++screened) {
+        Engine e;
+        e.v1 = rules;
+        e.matches->table = table;
+        e.service->answers = answers;
+        std::shared_ptr<analysis::IAnalyserRules> analyser;
+        if (screened == 1) {
+          analyser = std::make_shared<analysis::AnalyserRules>(nullptr);
+        } else {
+          analyser = std::make_shared<UnscreenedRules>();
+        }
+        RuleAntiphishEngine engine(e.matches, analyser, e.rulesV2, e.v1,
+                                   std::make_shared<const analysis::MatchSlots>(*e.v1), e.v2,
+                                   e.roulette, e.service, e.sender, e.resources, e.tracer);
+        auto pageItem = web_testing::ExtractorBuilder()
+                            .Url(kUrl)
+                            .Item(WebDataItem::ContentType, ContentType::HTML)
+                            .Build();
+        const CheckResult result = engine.Check(pageItem, Normal);
+        fired += result.triggeredRules.size();
+        outcomes[screened] = render(result, *e.service, *e.tracer);
+      }
+      EXPECT_EQ(outcomes[1], outcomes[0]) << "set " << set << " page " << page;
+    }
+  }
+  EXPECT_GT(fired, 100u);
 }
 
 TEST(VerdictTest, NamesAndPredicates) {

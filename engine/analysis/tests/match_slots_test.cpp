@@ -85,6 +85,62 @@ TEST(MatchSlotsTest, ChecksBySlotAgreeWithChecksByName) {
   }
 }
 
+// Random rules (without a name, without matches, listing a name twice) over random pages with
+// results of ids without a name too: a rule the screen leaves out checks to state 0, no records
+// and the screen's item flag, and the screen asks for every rule that triggers or fails.
+TEST(MatchSlotsTest, ScreenLeavesOutOnlyRulesThatCannotTrigger) {
+  std::mt19937 random(6969);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  size_t leftOut = 0;
+  for (int set = 0; set < 40; ++set) {
+    std::vector<RuleInfo> rules(1 + pick(60));
+    for (RuleInfo& rule : rules) {
+      rule.name = pick(20) == 0 ? "" : "rule";
+      for (size_t count = pick(5); count > 0; --count) rule.matches.push_back(kNames[pick(13)]);
+    }
+    const MatchSlots slots(rules);
+    AnalyserRules analyser{nullptr};
+    for (int page = 0; page < 20; ++page) {
+      MatchResults matches;
+      for (const std::string& name : kNames) {
+        if (pick(3) == 0) continue;
+        MatchResult& result = matches[name];
+        result.id = pick(10) == 0 ? Match::matchNotSet : Match::matchHtmlByHash;
+        result.positive = pick(3) != 0;
+        for (size_t count = pick(3); count > 0; --count) {
+          IDataProvider::Item item;
+          item.value = name + std::to_string(count);
+          item.silent = pick(4) == 0;
+          result.items.push_back(item);
+        }
+      }
+      const MatchSlots::Found found = slots.Resolve(matches);
+      std::vector<uint32_t> check = {7};       // replaced
+      std::vector<uint32_t> flagged = {1, 2};  // replaced
+      slots.Screen(found, check, flagged);
+      std::vector<uint8_t> itemFlags(rules.size(), 0);
+      for (const uint32_t i : flagged) {
+        ASSERT_LT(i, rules.size());
+        itemFlags[i] = 1;
+      }
+      size_t next = 0;
+      for (size_t i = 0; i < rules.size(); ++i) {
+        const std::string outcome =
+            Outcome(analyser, rules[i], matches, &slots.RuleSlots(i), &found);
+        if (next < check.size() && check[next] == i) {
+          ++next;
+          continue;
+        }
+        ++leftOut;
+        EXPECT_EQ(outcome, "0/" + std::to_string(itemFlags[i]) + "/no error")
+            << "set " << set << " page " << page << " rule " << i;
+      }
+      EXPECT_EQ(next, check.size()) << "set " << set << " page " << page;
+    }
+  }
+  EXPECT_GT(leftOut, 1000u);
+}
+
 // Results whose id has no name (0, above the last match) fail by slot as they do by name, in
 // whichever place of the rule they stand; a named id after a missing result does not matter.
 TEST(MatchSlotsTest, ResultsWithoutANameFailAsByName) {

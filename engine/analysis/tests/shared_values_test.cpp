@@ -134,6 +134,59 @@ TEST_F(SharedValuesTest, RulesAnswerAsWithValuesMadeAnew) {
   }
 }
 
+// Few values and every relation, so that many rules repeat a relation over the same two values
+// (whose answer the context keeps for the page) or relate them otherwise; some pages are
+// checked twice, some values fail (an empty title).
+TEST_F(SharedValuesTest, RepeatedRelationsAnswerAsWithValuesMadeAnew) {
+  std::mt19937 random(6969);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const Texts kWords = {"", "pay", "Pay", "bank", "pay-bank"};
+  const Texts kValues = {Entity("URL.HOST"), Entity("HTML.HEAD.TITLES"),
+                         Regex("^([a-z]+)-", Entity("URL.HOST")),
+                         Regex("(?i)(pay|bank)", Entity("HTML.HEAD.TITLES"))};
+  const Texts kRelations = {"OperatorStreq", "OperatorStrin", "OperatorICaseStreq",
+                            "OperatorICaseStrin"};
+  auto relation = [&] {
+    return N(kRelations[pick(4)], "",
+             {kValues[pick(kValues.size())], kValues[pick(kValues.size())]});
+  };
+  std::vector<std::unique_ptr<logical_ast::Node>> shared;
+  std::vector<std::unique_ptr<logical_ast::Node>> unshared;
+  for (int i = 0; i < 120; ++i) {
+    std::string json = relation();
+    if (pick(2) == 0) json = N(pick(2) ? "OperatorAnd" : "OperatorOr", "", {json, relation()});
+    if (pick(3) == 0) json = N("OperatorNot", "", {json});
+    shared.push_back(Rule(json));
+    unshared.push_back(Rule(json));
+    Unshare(*unshared.back());
+  }
+  logical_ast::Computer withShared(std::make_shared<SessionResources>());
+  logical_ast::Computer withoutShared(std::make_shared<SessionResources>());
+  for (int p = 0; p < 150; ++p) {
+    Texts titles;
+    for (size_t count = pick(3); count > 0; --count) titles.push_back(kWords[pick(kWords.size())]);
+    const std::string url = "https://" + kWords[1 + pick(4)] + "-" + kWords[1 + pick(4)] + ".test/";
+    const bool withTitles = pick(5) != 0;
+    auto build = [&] {
+      web_testing::ExtractorBuilder builder;
+      builder.Url(url)
+          .Item(WebDataItem::ContentType, ContentType::HTML)
+          .Item(WebDataItem::HtmlText, "<title>x</title>");
+      if (withTitles) builder.Item(WebDataItem::HeaderTitles, titles);
+      return builder.Build();
+    };
+    // A page of each side: a page answers a second read of a value it lacks otherwise.
+    const PagePtr page = build();
+    const PagePtr same = build();
+    EXPECT_EQ(Outcomes(withShared, shared, page), Outcomes(withoutShared, unshared, same))
+        << "page " << p;
+    if (pick(3) == 0) {
+      EXPECT_EQ(Outcomes(withShared, shared, page), Outcomes(withoutShared, unshared, same))
+          << "again " << p;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace analysis
 }  // namespace phishing

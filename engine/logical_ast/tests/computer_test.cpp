@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,6 +124,65 @@ TEST(ComputerTest, WithoutIdentifiersEveryRecordArrivesAsComputed) {
   EXPECT_EQ(RecordNames(context.GetTriggeredFeatures()), (Names{"a", "b"}));
   context.AppendTriggeredFeatures(Records({"c"}));
   EXPECT_EQ(RecordNames(context.GetTriggeredFeatures()), (Names{"a", "b", "c"}));
+}
+
+// Finds and stores in random order, by key alone in one context and with ids standing for the
+// keys (some calls by key alone) in the other: the same answers, records and rule lists.
+TEST(ComputerTest, IdsStandingForKeysFindWhatTheKeysFind) {
+  std::mt19937 random(69);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const Names kKeys = {"a", "b", "c", "d"};
+  std::vector<SharedName> ids;
+  for (const std::string& key : kKeys) ids.push_back(std::make_shared<const std::string>(key));
+  Computer byKey(nullptr);
+  Computer byId(nullptr);
+  std::string answersByKey;
+  std::string answersById;
+  for (int step = 0; step < 2000; ++step) {
+    const size_t k = pick(kKeys.size());
+    const bool withId = pick(4) != 0;
+    if (pick(2) == 0) {
+      const bool result = pick(2) == 0;
+      const int records = static_cast<int>(pick(3));
+      auto made = [&] {
+        Computer::FeatureInfos infos;
+        for (int r = 0; r < records; ++r) {
+          infos.push_back(phishing::MakeFeatureInfo("r" + std::to_string(r), {}, false));
+        }
+        return infos;
+      };
+      answersByKey += byKey.StoreCachedResult(kKeys[k], result, made()) ? "S" : "s";
+      answersById += (withId ? byId.StoreCachedResult(kKeys[k], ids[k], result, made())
+                             : byId.StoreCachedResult(kKeys[k], result, made()))
+                         ? "S"
+                         : "s";
+    } else {
+      // Within a rule, so that the clones of a hit reach the page list.
+      class Finds : public BoolNode {
+       public:
+        Finds(const std::string& key, const SharedName* id, std::string& answers)
+            : key_(key), id_(id), answers_(answers) {}
+        bool Evaluate(Computer* context, const PagePtr&,
+                      const phishing::analysis::MatchResults*) const override {
+          bool result = false;
+          const bool hit = id_ != nullptr ? context->FindCachedResult(key_, *id_, result, "hit")
+                                          : context->FindCachedResult(key_, result, "hit");
+          answers_ += hit ? (result ? "T" : "F") : "-";
+          return true;
+        }
+
+       private:
+        const std::string& key_;
+        const SharedName* id_;
+        std::string& answers_;
+      };
+      byKey.EvaluateRule(Finds(kKeys[k], nullptr, answersByKey), nullptr, nullptr);
+      byId.EvaluateRule(Finds(kKeys[k], withId ? &ids[k] : nullptr, answersById), nullptr, nullptr);
+    }
+  }
+  EXPECT_EQ(answersById, answersByKey);
+  EXPECT_EQ(RecordNames(byId.GetTriggeredFeatures()), RecordNames(byKey.GetTriggeredFeatures()));
+  EXPECT_NE(answersByKey.find('T'), std::string::npos);
 }
 
 TEST(ComputerTest, HandsOutTheSessionResources) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -85,6 +87,54 @@ TEST(FeatureBuiltinTest, RecordsStayWhenTheRuleIsFalseAndRepeatPerEvaluation) {
   EXPECT_FALSE(context.EvaluateRule(rule, nullptr, &matches));
   EXPECT_EQ(RecordNames(context.GetTriggeredFeatures()),
             (std::vector<std::string>{"matchTrustedUrl", "matchTrustedUrl"}));
+}
+
+// Within BeginMatches each name is looked up once: many nodes of one name, names the table
+// lacks, another table given meanwhile, and the next page's table answer as a context that
+// keeps nothing does.
+TEST(FeatureBuiltinTest, KeptResultsAnswerAsLookupsByName) {
+  std::mt19937 random(69);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const Match::Value kIds[] = {Match::matchHtmlByHash, Match::matchTrustedDomain,
+                               Match::matchHasSubstringsNormalized, Match::matchTrustedUrl};
+  std::vector<std::unique_ptr<FeatureBuiltin>> nodes;
+  for (int i = 0; i < 40; ++i) {
+    nodes.push_back(std::make_unique<FeatureBuiltin>(
+        pick(5) == 0 ? std::string("missing") : phishing::Match::ToString(kIds[pick(4)])));
+  }
+  auto table = [&] {
+    MatchResultsBuilder builder;
+    for (const Match::Value id : kIds) {
+      if (pick(4) != 0) builder.Add(id, pick(2) == 0, {{"item", pick(2) == 0}});
+    }
+    return builder.Build();
+  };
+  auto outcomes = [&](Computer& context, const phishing::analysis::MatchResults& matches) {
+    std::string text;
+    for (const auto& node : nodes) {
+      const size_t before = context.GetTriggeredFeatures().size();
+      text += ErrorOf(*node, &context, &matches) + "/";
+      bool result = false;
+      try {
+        result = node->Evaluate(&context, nullptr, &matches);
+      } catch (const std::runtime_error&) {
+      }
+      text +=
+          (result ? "1 " : "0 ") + std::to_string(context.GetTriggeredFeatures().size() - before);
+    }
+    return text;
+  };
+  Computer kept(nullptr);
+  for (int page = 0; page < 30; ++page) {
+    const auto matches = table();
+    const auto other = table();
+    Computer fresh(nullptr);
+    kept.BeginMatches(matches);
+    EXPECT_EQ(outcomes(kept, matches), outcomes(fresh, matches)) << page;
+    EXPECT_EQ(outcomes(kept, other), outcomes(fresh, other)) << page;
+    EXPECT_EQ(outcomes(kept, matches), outcomes(fresh, matches)) << page;
+    if (pick(2) == 0) kept.EndMatches();
+  }
 }
 
 }  // namespace
