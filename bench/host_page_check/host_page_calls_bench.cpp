@@ -35,7 +35,8 @@ namespace {
 using host_bench::HostPageCheck;
 
 // The linked engine's whole check of a fresh page, as host_page_stages_bench times it.
-__attribute__((noinline)) size_t LinkedCheck(const host_bench::LinkedEngine& engine, const std::string& body) {
+__attribute__((noinline)) size_t LinkedCheck(const host_bench::LinkedEngine& engine,
+                                             const std::string& body) {
   auto page = std::make_shared<web_analysis::WebDataExtractor>(host_bench::kPageUrl, body,
                                                                "text/html", nullptr, nullptr);
   const auto session = engine.factory->CreateSession(phishing::p2p::MakeP2PSenderStub());
