@@ -9,7 +9,11 @@
 // each call), as medians over the pages of multiples of one bare parse. With
 // MARDEL_BENCH_MODULE_B naming another build of the module, that module's check is timed
 // beside them on the same pages (its median and its difference to the first module's): a
-// paired before-and-after figure.
+// paired before-and-after figure. MARDEL_CALLS_PER_PAGE set: one line a page on standard
+// error (bytes, module and linked ratios, the five calls, seconds of one bare parse).
+//   host_page_calls_bench [a|realistic]            both sets, or the one named
+//   host_page_calls_bench a|realistic profile      untimed checks for callgrind (module; or
+//                                                  profile-linked: the linked engine)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -164,7 +168,6 @@ void ProfileSet(const database_builder::DatabaseSet& set, bool linked) {
 
 }  // namespace
 
-// One argument, "a" or "realistic", measures that set alone.
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   if (argc > 2 && std::string(argv[2]).rfind("profile", 0) == 0) {
