@@ -52,6 +52,8 @@ void CheckMatchUrl(const Network::Uri& url) {
   }
 }
 
+constexpr int kParsedUrlLevel = 700;
+
 void TraceParsedUrl(ml::ITracer2& tracer, const Network::Uri& url) {
   MessageBuilder message;
   message.Append("Successfully parsed URL. Scheme: ")
@@ -60,7 +62,7 @@ void TraceParsedUrl(ml::ITracer2& tracer, const Network::Uri& url) {
       .Append(url.GetHost().GetName())
       .Append(", Path: ")
       .Append(url.GetPath());
-  ml::TraceLine(tracer, 700).Write(message.Text());
+  ml::TraceLine(tracer, kParsedUrlLevel).Write(message.Text());
 }
 
 // Called while an exception is in flight: nothing may escape from here.
@@ -117,7 +119,7 @@ void AnalyserMatches::RunMatchers(const std::shared_ptr<WebDataExtractor>& page,
                                   MatchResults& results) const {
   const Network::Uri& url = ReadUrl(*page);
   CheckMatchUrl(url);
-  if (Tracer() != nullptr) TraceParsedUrl(*Tracer(), url);
+  if (ml::ITracer2* tracer = Tracer(kParsedUrlLevel)) TraceParsedUrl(*tracer, url);
   for (const auto& matcher : impl->matchers) {
     if (stop != nullptr && stop->ShouldStop(results)) break;
     matcher->Match(page, impl->providers, resources, results);

@@ -16,6 +16,8 @@ namespace ml {
 class ITracer2 {
  public:
   virtual void Trace(const char* text, int level) = 0;
+  // False when a line at `level` would be dropped now, so that a writer can skip building it.
+  virtual bool IsLevelOn(int /*level*/) const noexcept { return true; }
   virtual ~ITracer2() = default;
 };
 
@@ -26,6 +28,10 @@ class Traceability {
   // The held tracer; empty when nothing is to be traced.
   const std::shared_ptr<ITracer2>& GetTracer() const { return m_tracer; }
   ITracer2* Tracer() const { return m_tracer.get(); }
+  // The held tracer when a line at `level` would be written now; null otherwise.
+  ITracer2* Tracer(int level) const {
+    return m_tracer && m_tracer->IsLevelOn(level) ? m_tracer.get() : nullptr;
+  }
 
  private:
   std::shared_ptr<ITracer2> m_tracer;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -45,7 +46,7 @@ class HtmlHeader : public fake_host::FakeObject<heuristic::IHttpMessageHeader> {
 
 }  // namespace
 
-HostPageCheck::HostPageCheck(const database_builder::DatabaseSet& set) {
+HostPageCheck::HostPageCheck(const database_builder::DatabaseSet& set, const char* modulePath) {
   m_host.locator.Register(app_core::service_manager::IStorageIoFactory::IID,
                           m_storage.AsIoFactory());
   // Per-page traces stay off, as on a host in normal operation.
@@ -55,8 +56,7 @@ HostPageCheck::HostPageCheck(const database_builder::DatabaseSet& set) {
   m_storage.Put(u"mardel_hash.dat", set.hash);
   m_storage.Put(u"mardel_data.dat", set.data);
 
-  // MARDEL_BENCH_MODULE names another build of the module, for before-and-after figures.
-  const char* path = std::getenv("MARDEL_BENCH_MODULE");
+  const char* path = modulePath != nullptr ? modulePath : std::getenv("MARDEL_BENCH_MODULE");
   m_module = dlopen(path != nullptr ? path : MARDEL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
   Require(m_module != nullptr, dlerror());
   auto getFactory = reinterpret_cast<GetObjectFactoryFn>(dlsym(m_module, "tovaGetObjectFactory"));
@@ -123,6 +123,42 @@ bool HostPageCheck::CheckPage(const std::string& page, std::string* verdictName)
   if (verdictName != nullptr) *verdictName = VerdictName(info.target.view());
   session->Release();
   return verdict.phishingDetected;
+}
+
+}  // namespace host_bench
+
+namespace host_bench {
+
+void HostPageCheck::CheckPageTimed(const std::string& page, CallSeconds& seconds) const {
+  using Clock = std::chrono::steady_clock;
+  auto lap = [last = Clock::now()](double& into) mutable {
+    const Clock::time_point now = Clock::now();
+    into += std::chrono::duration<double>(now - last).count();
+    last = now;
+  };
+  HtmlHeader header;
+  heuristic::IHttpSession3* session = nullptr;
+  Require(m_factory->CreateSessionWithHeaders(kPageUrl, &header, nullptr, &session),
+          "CreateSessionWithHeaders");
+  lap(seconds.create);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(page.data());
+  for (size_t at = 0; at < page.size(); at += kChunkSize) {
+    const size_t size = std::min(kChunkSize, page.size() - at);
+    Require(session->AppendHtml(heuristic::HtmlChunk{bytes + at, bytes + at + size}), "AppendHtml");
+  }
+  lap(seconds.append);
+  heuristic::Verdict verdict;
+  Require(session->GetVerdict(&verdict), "GetVerdict");
+  lap(seconds.verdict);
+  heuristic::IHttpSession* first = nullptr;
+  Require(session->QueryInterface(heuristic::IHttpSession::IID, reinterpret_cast<void**>(&first)),
+          "IHttpSession");
+  heuristic::Heuristic info;
+  Require(first->GetHeuristicVerdictInfo(&info), "GetHeuristicVerdictInfo");
+  first->Release();
+  lap(seconds.info);
+  session->Release();
+  lap(seconds.release);
 }
 
 }  // namespace host_bench

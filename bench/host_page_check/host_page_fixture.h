@@ -21,8 +21,10 @@ inline constexpr size_t kChunkSize = 64 * 1024;
 
 class HostPageCheck {
  public:
-  // MARDEL_BENCH_MODULE names another build of the module, for before-and-after figures.
-  explicit HostPageCheck(const database_builder::DatabaseSet& set);
+  // MARDEL_BENCH_MODULE names another build of the module, for before-and-after figures;
+  // `modulePath`, when given, names the module instead.
+  explicit HostPageCheck(const database_builder::DatabaseSet& set,
+                         const char* modulePath = nullptr);
   ~HostPageCheck();
   HostPageCheck(const HostPageCheck&) = delete;
   HostPageCheck& operator=(const HostPageCheck&) = delete;
@@ -32,6 +34,16 @@ class HostPageCheck {
   // releases the session. Returns phishingDetected and, when asked, the JSON's "verdict" text;
   // aborts when a call fails.
   bool CheckPage(const std::string& page, std::string* verdictName = nullptr) const;
+
+  // The same check with the steady-clock seconds of each host call added to `seconds`.
+  struct CallSeconds {
+    double create = 0;   // CreateSessionWithHeaders
+    double append = 0;   // every AppendHtml
+    double verdict = 0;  // GetVerdict (the engine check)
+    double info = 0;     // QueryInterface and GetHeuristicVerdictInfo (the statistics JSON)
+    double release = 0;  // the session's last Release (its teardown)
+  };
+  void CheckPageTimed(const std::string& page, CallSeconds& seconds) const;
 
  private:
   void* m_module = nullptr;

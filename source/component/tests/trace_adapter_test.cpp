@@ -2,8 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
+#include "host_api/tova/iprefix_tracer.h"
+#include "testing/fake_host/fake_object.h"
 #include "testing/fake_host/fake_tracer.h"
 #include "tova/trace/prefix_tracer.h"
 
@@ -57,6 +60,62 @@ TEST(TraceAdapterTest, OverAPrefixTracer) {
   ASSERT_EQ(host.Lines().size(), 1u);
   EXPECT_EQ(host.Lines()[0].text, "mardel: Loading bases");
   EXPECT_EQ(host.Lines()[0].level, 800u);
+  EXPECT_EQ(host.RefCount(), 0);
+}
+
+// A prefix tracer (no prefix) over a host tracer that counts the records asked of it.
+class CountingPrefixTracer
+    : public fake_host::FakeObject<tova::ITracer, tova::trace::IPrefixTracer> {
+ public:
+  explicit CountingPrefixTracer(tova::ITracer* host) : m_host(host) {}
+  tova::result_code_t AllocRecord(uint32_t level, char** record, size_t size) override {
+    ++allocCalls;
+    return m_host->AllocRecord(level, record, size);
+  }
+  tova::result_code_t CommitRecord(char* buffer, size_t length) override {
+    return m_host->CommitRecord(buffer, length);
+  }
+  const tova::string8_t* GetPrefix() override { return &m_prefix; }
+  tova::ITracer* GetTracer() override { return m_host; }
+
+  size_t allocCalls = 0;
+
+ private:
+  tova::ITracer* m_host;
+  tova::string8_t m_prefix;
+};
+
+// Over a prefix tracer the adapter knows the live level the prefix tracer refuses records
+// above: such lines are off and make no call; over any other tracer the tracer decides.
+TEST(TraceAdapterTest, LevelsAboveTheLiveMaximumAreOffOverAPrefixTracer) {
+  fake_host::FakeTracer host(500);
+  host.OfferLevelSource(true);
+  CountingPrefixTracer prefixed(host.AsPrimary());
+  {
+    auto adapter = std::make_shared<ostrel::TraceAdapter>(prefixed.AsPrimary());
+    const ml::Traceability holder(adapter);
+    EXPECT_TRUE(adapter->IsLevelOn(500));
+    EXPECT_TRUE(adapter->IsLevelOn(0));
+    EXPECT_TRUE(adapter->IsLevelOn(900));  // written at 300
+    EXPECT_FALSE(adapter->IsLevelOn(700));
+    EXPECT_EQ(holder.Tracer(700), nullptr);
+    EXPECT_EQ(holder.Tracer(500), adapter.get());
+    adapter->Trace("off", 800);
+    EXPECT_EQ(prefixed.allocCalls, 0u);
+    adapter->Trace("on", 500);
+    host.SetMaxLevel(800);  // the level is read live
+    EXPECT_TRUE(adapter->IsLevelOn(800));
+    adapter->Trace("raised", 800);
+  }
+  EXPECT_EQ(host.Texts(), std::vector<std::string>({"on", "raised"}));
+  EXPECT_EQ(prefixed.allocCalls, 2u);
+  EXPECT_EQ(prefixed.RefCount(), 0);
+
+  fake_host::FakeTracer direct(500);
+  direct.OfferLevelSource(true);
+  EXPECT_TRUE(ostrel::TraceAdapter(direct.AsPrimary()).IsLevelOn(800));
+  EXPECT_FALSE(ostrel::TraceAdapter(nullptr).IsLevelOn(0));
+  EXPECT_EQ(ml::Traceability().Tracer(0), nullptr);
   EXPECT_EQ(host.RefCount(), 0);
 }
 
