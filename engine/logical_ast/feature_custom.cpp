@@ -57,7 +57,7 @@ bool FeatureCustom::Evaluate(Computer* context, const PagePtr& page,
             ? context->FindCachedResult(*m_calculationId, m_calculationKey, cached, m_name)
             : context->FindCachedResult(*m_calculationId, cached, m_name);
     if (hit) {
-      if (ml::ITracer2* tracer = Tracer()) {
+      if (ml::ITracer2* tracer = Tracer(kCacheHitLevel)) {
         const std::string line =
             "cache hit feature: " + m_name + " result: " + (cached ? "1" : "0");
         tracer->Trace(line.c_str(), kCacheHitLevel);

@@ -34,7 +34,7 @@ bool OperatorPlExpression::Evaluate(Computer* context, const PagePtr& page,
   if (calculationId) {
     bool cached = false;
     if (context->FindCachedResult(*calculationId, cached, name)) {
-      if (ml::ITracer2* tracer = Tracer()) {
+      if (ml::ITracer2* tracer = Tracer(kCacheHitLevel)) {
         const std::string line =
             "cache hit PLExpression: " + name + " result: " + (cached ? "1" : "0");
         tracer->Trace(line.c_str(), kCacheHitLevel);

@@ -177,19 +177,9 @@ TEST(AnalyserMatchesTest, TheParsedUrlIsTracedAndAnEmptyTracerChangesNothingElse
                                      std::string(507, 'p') + "..."});
 }
 
-// A recording tracer whose levels above a maximum are off.
-class LevelTracer : public RecordingTracer {
- public:
-  explicit LevelTracer(int maxLevel) : m_maxLevel(maxLevel) {}
-  bool IsLevelOn(int level) const noexcept override { return level <= m_maxLevel; }
-
- private:
-  int m_maxLevel;
-};
-
 TEST(AnalyserMatchesTest, TheParsedUrlLineIsNotBuiltWhenItsLevelIsOff) {
   for (const int maxLevel : {699, 700}) {
-    const auto tracer = std::make_shared<LevelTracer>(maxLevel);
+    const auto tracer = std::make_shared<RecordingTracer>(maxLevel);
     const auto analyser = std::make_shared<AnalyserMatches>(MakeFixtureSettings(), tracer);
     SessionResources resources;
     analyser->Match(PageAt("https://login.bank.example/"), &resources, nullptr);

@@ -223,6 +223,18 @@ TEST_F(FeatureCustomTest, AnIdentifierSharesTheFirstResult) {
   EXPECT_EQ(tracer->Texts().back(), "cache hit feature: f result: 0");
 }
 
+TEST_F(FeatureCustomTest, ACacheHitWritesNoLineWhenItsLevelIsOff) {
+  auto counting = AddCounting("lists", "equal");
+  counting->Add(IDataProvider::Item{kUrl, false, {}});
+  const auto quiet = std::make_shared<web_testing::RecordingTracer>(799);
+  FeatureCustom feature("f", Texts{"equal"}, "lists", Texts{"url"}, "", providers, 0, false, quiet);
+  feature.SetCalculationId("id");
+  EXPECT_TRUE(Evaluate(feature));
+  EXPECT_TRUE(Evaluate(feature));
+  EXPECT_EQ(counting->lookups, 1);
+  EXPECT_TRUE(quiet->Lines().empty());
+}
+
 TEST_F(FeatureCustomTest, ItemKeysReachTheRecords) {
   Add<phishing::data_providers::Include>("lists", "include", {"a.b", "http"});
   EXPECT_TRUE(Evaluate(*Feature({"include"}, {"url"}, "", 0, true)));

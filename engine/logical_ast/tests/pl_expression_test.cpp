@@ -79,6 +79,16 @@ TEST(PlExpressionTest, AnIdentifierSharesOneResultAcrossEvaluationsAndNames) {
   }
 }
 
+TEST(PlExpressionTest, ACacheHitWritesNoLineWhenItsLevelIsOff) {
+  const auto quiet = std::make_shared<web_testing::RecordingTracer>(799);
+  Computer context(nullptr);
+  auto expression = Make("pl1", Leaf(true), "id", quiet);
+  EXPECT_TRUE(Evaluate(*expression.node, context));
+  EXPECT_TRUE(Evaluate(*expression.node, context));
+  EXPECT_EQ(*expression.operandCalls, 1);
+  EXPECT_TRUE(quiet->Lines().empty());
+}
+
 TEST(PlExpressionTest, ACacheHitNeedsNoTracerAndNoOperand) {
   Computer context(nullptr);
   auto first = Make("pl1", Leaf(true), "id");
