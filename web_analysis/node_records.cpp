@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -80,6 +82,21 @@ class DigestBatch {
     return m_ends.size() - 1;
   }
   std::string& Bytes() { return m_bytes; }
+
+  // The bytes a cleared batch keeps room for at most.
+  static constexpr size_t kMaxIdleBytes = 64 * 1024;
+
+  // Clears, and gives back buffers grown beyond what a typical batch needs.
+  void Trim() {
+    Clear();
+    if (m_bytes.capacity() > kMaxIdleBytes) std::string().swap(m_bytes);
+    if (m_ends.capacity() > kMaxIdleBytes / sizeof(size_t)) {
+      std::vector<size_t>().swap(m_ends);
+      std::vector<std::string_view>().swap(m_views);
+      std::vector<Sha256::DigestBytes>().swap(m_digests);
+      std::vector<HexDigest>().swap(m_hex);
+    }
+  }
 
   // The digest text of every message, in the order they were started.
   const std::vector<HexDigest>& Digest() {
@@ -208,6 +225,20 @@ class KeptDigests {
 
   HexDigest& operator[](uint32_t id) { return m_digests[id]; }
 
+  // Forgets every key. Keeps the memory of a table that stayed small, so that the next list
+  // starts without allocating; a grown table is given back.
+  void Clear() {
+    if (m_slots.size() > kFirstSlots) {
+      std::vector<Slot>().swap(m_slots);
+      std::vector<HexDigest>().swap(m_digests);
+      std::string().swap(m_keyBytes);
+      return;
+    }
+    if (!m_slots.empty()) m_slots.assign(kFirstSlots, Slot{0, 0, 0, kNone});
+    m_digests.clear();
+    m_keyBytes.clear();
+  }
+
  private:
   struct Slot {
     uint32_t hash;
@@ -295,6 +326,15 @@ class NodeRecordWriter {
 
   // Nodes a batch holds at most.
   static constexpr size_t kBatch = 64;
+
+  // Forgets the kept digests, and gives back the buffers a large page grew.
+  void Clear() {
+    m_kept.Clear();
+    for (DigestBatch* batch : {&m_values, &m_attributeRecords, &m_lists, &m_records, &m_entries}) {
+      batch->Trim();
+    }
+    if (m_normalized.capacity() > DigestBatch::kMaxIdleBytes) std::string().swap(m_normalized);
+  }
 
   // The digests of *nodes[0, count) (count at most kBatch, each node passed by CheckListed)
   // into out[0, count).
@@ -556,6 +596,15 @@ class NodeEntries {
   // Appends the digests still waiting for their batch.
   void Finish(ListDigest& list) { Flush(list); }
 
+  // Ready for another list: nothing waits, no node is kept.
+  void Clear() {
+    m_writer.Clear();
+    m_batch.clear();
+    m_batchIds.clear();
+    m_waiting.clear();
+    m_kept.Clear();
+  }
+
  private:
   // Digests waiting behind a node of the batch at most, before the batch is written anyway.
   static constexpr size_t kMaxWaiting = 1024;
@@ -609,6 +658,55 @@ class NodeEntries {
   KeptDigests m_kept;  // entry digests
 };
 
+// NodeEntries of finished lists, kept cleared for the next list of any thread: a page's list
+// then starts without allocating its tables. Keeps a few at most.
+class IdleEntries {
+ public:
+  // One NodeEntries for the lease's lifetime, given back cleared when it ends.
+  class Lease {
+   public:
+    Lease() : m_entries(Pool().Take()) {}
+    ~Lease() { Pool().Give(std::move(m_entries)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    NodeEntries& Entries() { return *m_entries; }
+
+   private:
+    std::unique_ptr<NodeEntries> m_entries;
+  };
+
+ private:
+  static constexpr size_t kMaxIdle = 8;
+
+  IdleEntries() { m_idle.reserve(kMaxIdle); }  // Give never allocates
+
+  static IdleEntries& Pool() {
+    static IdleEntries pool;
+    return pool;
+  }
+
+  std::unique_ptr<NodeEntries> Take() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_idle.empty()) {
+        std::unique_ptr<NodeEntries> entries = std::move(m_idle.back());
+        m_idle.pop_back();
+        return entries;
+      }
+    }
+    return std::make_unique<NodeEntries>();
+  }
+
+  void Give(std::unique_ptr<NodeEntries> entries) {
+    entries->Clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_idle.size() < kMaxIdle) m_idle.push_back(std::move(entries));
+  }
+
+  std::mutex m_mutex;
+  std::vector<std::unique_ptr<NodeEntries>> m_idle;
+};
+
 std::array<uint8_t, 32> HashStringsHex(const std::vector<std::string>& list) {
   Sha256 digests;
   for (const std::string& entry : list) {
@@ -656,7 +754,8 @@ void AddNodeRecord(size_t position, const CNode& node, std::vector<std::string>&
 }
 
 NodeListDigests HashNodesAndText(const std::vector<CNode>& nodes, std::string_view text) {
-  NodeEntries entries;
+  IdleEntries::Lease lease;
+  NodeEntries& entries = lease.Entries();
   ListDigest list(text);
   for (size_t i = 0; i < nodes.size(); ++i) entries.Add(nodes[i], i, list);
   entries.Finish(list);

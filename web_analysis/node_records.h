@@ -1,8 +1,8 @@
 // Node records: the digests by which a page's structure and the HTML node templates are
 // compared. Every piece is reduced to its 64-digit lower-case SHA-256 text as soon as it is
 // known, so only digest texts are ever concatenated. Templates store digests made by these very
-// functions, so every byte of every record text is fixed. Free functions without state; any
-// thread may call them on a document it holds.
+// functions, so every byte of every record text is fixed. Free functions; they share only a few
+// cleared scratch tables behind a lock, so any thread may call them on a document it holds.
 #ifndef WEB_ANALYSIS_NODE_RECORDS_H_
 #define WEB_ANALYSIS_NODE_RECORDS_H_
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -191,6 +194,63 @@ TEST(NormalizedHtmlHashTest, SameDigestsBeyondTheKeptNodes) {
   std::vector<CNode> nodes;
   auto document = classification::ParseHtmlNodes(page, true, nodes);
   ASSERT_GT(nodes.size(), 55000u);
+  EXPECT_EQ(Hex(HashNodeList(nodes)), Hex(reference::NodeList(nodes)));
+}
+
+// The hash and the reference over every HTML page of the machine of at most 64 KiB (the larger
+// ones would make the reference run for a minute), one after another so that each list starts
+// from the tables the one before left, and over shapes a page can be given to wear down the kept
+// digests: deep nesting, many attributes, many repeated elements, texts not valid UTF-8.
+TEST(NormalizedHtmlHashTest, SameDigestsOnRealAndHostilePages) {
+  std::string manyAttributes;
+  for (int i = 0; i < 2000; ++i) manyAttributes += " x" + std::to_string(i) + "=v";
+  std::vector<std::string> pages = {
+      Repeat("<div>", 3000) + Repeat("<span></span><b></b><i></i>", 3) + Repeat("</div>", 3000),
+      Repeat("<p><br><hr><br></p>", 400) + Repeat("<ul><li><li><li></ul>", 300),
+      Repeat("<div><div><p>", 200) + Repeat("</p></div></div>", 200) + Repeat("<p><p>", 500),
+      "<p" + manyAttributes + ">t</p><p></p>" + Repeat("<p class=c id=d>t</p><p>", 200),
+      Repeat("<p></p><p> </p><p><!----></p>", 200),
+      Repeat("<b>\xff\xfe\xc3</b><i>\xed\xa0\x80</i><u></u>", 300),
+      Repeat("<table><tr><td></td><td>x</td></tr></table>", 300),
+  };
+  size_t real = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           "/usr/share/doc", std::filesystem::directory_options::skip_permission_denied, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::string extension = it->path().extension().string();
+    if (!it->is_regular_file(error) || (extension != ".html" && extension != ".htm") ||
+        it->file_size(error) > 64 * 1024) {
+      continue;
+    }
+    std::ifstream in(it->path(), std::ios::binary);
+    pages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ++real;
+  }
+  for (const std::string& page : pages) {
+    std::vector<CNode> nodes;
+    auto document = classification::ParseHtmlNodes(page, true, nodes);
+    const std::string expected = Hex(reference::NodeList(nodes));
+    const std::string keys = classification::JoinNodeKeys(nodes);
+    EXPECT_EQ(Hex(HashNodeList(nodes)), expected) << page.substr(0, 200);
+    EXPECT_EQ(Hex(HashNodeList(nodes, &keys)), expected) << page.substr(0, 200);
+  }
+  EXPECT_GT(real, 0u);
+}
+
+// A list refused half-way leaves nothing of its own in the tables the next list starts from,
+// though its document is gone by then.
+TEST(NormalizedHtmlHashTest, AListRefusedHalfWayLeavesNothingBehind) {
+  {
+    std::vector<CNode> nodes;
+    auto document = classification::ParseHtmlNodes("<p>a<!--c--></p>", true, nodes);
+    const CNode comment = document->Root().ChildAt(1).ChildAt(0).ChildAt(1);
+    ASSERT_EQ(comment.Type(), CNode::NODE_COMMENT);
+    nodes.insert(nodes.begin() + 4, comment);
+    EXPECT_EQ(ErrorOf([&] { HashNodeList(nodes); }), "Incorrect node: 4");
+  }
+  std::vector<CNode> nodes;
+  auto document = classification::ParseHtmlNodes("<p>b</p>", true, nodes);
   EXPECT_EQ(Hex(HashNodeList(nodes)), Hex(reference::NodeList(nodes)));
 }
 
