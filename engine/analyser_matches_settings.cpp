@@ -77,13 +77,14 @@ void AnalyserMatchesSettings::UpdateItem(const std::string& provider, const std:
 void AnalyserMatchesSettings::PrepareLookups() {
   std::vector<data_providers::Include*> includes;
   for (const auto& [key, provider] : *m_providers) {
-    provider->PrepareLookups();
     if (auto* include = dynamic_cast<data_providers::Include*>(provider.get())) {
       includes.push_back(include);
     }
   }
-  // The page texts that several inclusion providers read are scanned once for all of them.
+  // The page texts that several inclusion providers read are scanned once for all of them;
+  // combined first, so that a member builds no automaton of its own.
   data_providers::Include::Combine(includes);
+  for (const auto& [key, provider] : *m_providers) provider->PrepareLookups();
 }
 
 void AnalyserMatchesSettings::AddTemplate(compiler::TemplateInfo& info) {

@@ -1,9 +1,10 @@
 // phishing::data_providers::Include: the inclusion provider. A looked-up text matches every
 // stored string that occurs in it; the answer holds one item per such string, in the order the
 // strings are iterated in the store, and only the first of them with firstMatchOnly 1. Filled
-// on one thread while the databases load, which ends by building the substring automaton
-// (PrepareLookups) and then one automaton shared by all inclusion providers of the database
-// (Combine); then searched by any number of threads at once.
+// on one thread while the databases load, which ends by building one automaton shared by all
+// inclusion providers of the database (Combine) and then what each provider's lookups read
+// (PrepareLookups: its own automaton only when it shares none); then searched by any number of
+// threads at once.
 #ifndef ENGINE_DATA_PROVIDERS_INCLUDE_H_
 #define ENGINE_DATA_PROVIDERS_INCLUDE_H_
 
@@ -39,14 +40,15 @@ class Include : public IDataProvider {
   bool FindWithResources(std::string_view text, const ISessionResources* resources,
                          uint32_t firstMatchOnly, std::list<Item>& out) const override;
   void PrepareLookups() override;
-  // Whether the automaton is built (the load builds it; so does a first lookup without that).
-  bool IndexBuilt() const { return m_index.Built(); }
+  // Whether the automaton the lookups scan is built (the load builds it; so does a first
+  // lookup without that).
+  bool IndexBuilt() const { return m_combined != nullptr || m_automaton.Built(); }
 
-  // Builds one automaton over the strings of `includes` and hands it to each of them, but for
-  // a provider that holds more strings than all the others together; a provider changed
+  // Builds one automaton over the strings of the non-empty providers of `includes`, when there
+  // are at least two, and hands it to each of them in place of its own; a provider changed
   // afterwards (Add) drops it and scans alone again. Runs while the databases load.
   static void Combine(const std::vector<Include*>& includes);
-  // Whether lookups of long texts go through a shared automaton.
+  // Whether lookups go through a shared automaton.
   bool Combined() const { return m_combined != nullptr; }
 
  private:
@@ -58,18 +60,16 @@ class Include : public IDataProvider {
     std::string_view At(uint32_t i) const;
     std::vector<std::string_view> Views() const;
   };
-  struct Index {
-    Strings strings;
-    SubstringAutomaton automaton;
-    explicit Index(Strings s) : strings(std::move(s)), automaton(strings.Views()) {}
-  };
 
-  const Index& GetIndex() const;
+  const Strings& GetStrings() const;
+  const SubstringAutomaton& GetAutomaton() const;
   bool Answer(std::string_view text, uint32_t firstMatchOnly, LookupMemo* memo,
               std::list<Item>& out) const;
 
   StringTries m_tries;
-  LazyIndex<Index> m_index;
+  LazyIndex<Strings> m_strings;
+  // This provider's own automaton over m_strings, built only while it shares none.
+  LazyIndex<SubstringAutomaton> m_automaton;
   // The shared automaton built over this provider's present strings, and the member it knows
   // this provider as; null when there is none.
   std::shared_ptr<const CombinedSubstrings> m_combined;

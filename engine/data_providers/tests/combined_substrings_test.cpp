@@ -175,8 +175,7 @@ TEST(CombinedSubstringsTest, ALoneOrEmptyProviderIsNotCombined) {
   EXPECT_FALSE(empty.Combined());
 }
 
-// The shared automaton never repeats a provider that holds most of the strings.
-TEST(CombinedSubstringsTest, AProviderWithMostOfTheStringsStaysOut) {
+TEST(CombinedSubstringsTest, AProviderWithMostOfTheStringsIsCombinedToo) {
   Include large;
   Include small1;
   Include small2;
@@ -184,14 +183,57 @@ TEST(CombinedSubstringsTest, AProviderWithMostOfTheStringsStaysOut) {
   small1.Add(MakeItem("d"));
   small2.Add(MakeItem("e"));
   Include::Combine({&small1, &large, &small2});
-  EXPECT_FALSE(large.Combined());
+  EXPECT_TRUE(large.Combined());
   EXPECT_TRUE(small1.Combined());
   EXPECT_TRUE(small2.Combined());
+  EXPECT_TRUE(large.IndexBuilt());
 
   small1.Add(MakeItem("f"));
   Include::Combine({&small1, &large, &small2});
   EXPECT_TRUE(large.Combined());
   EXPECT_TRUE(small1.Combined());
+}
+
+// Providers sharing one automaton, one of them with most of the strings, answer as providers
+// scanning alone for texts around the memo's bound, with and without a session, in every
+// order of lookups.
+TEST(CombinedSubstringsTest, AProviderWithMostOfTheStringsAnswersAsAlone) {
+  RandomStrings random(29);
+  std::vector<std::string> pool;
+  for (int i = 0; i < 400; ++i) pool.push_back(random.Make(1, 6, 4));
+  const uint32_t counts[] = {300, 12, 0, 25};
+  std::vector<std::unique_ptr<Include>> combined;
+  std::vector<std::unique_ptr<Include>> alone;
+  std::vector<Include*> members;
+  for (const uint32_t count : counts) {
+    combined.push_back(std::make_unique<Include>());
+    alone.push_back(std::make_unique<Include>());
+    for (uint32_t i = 0; i < count; ++i) {
+      const Item item = MakeItem(pool[random.Below(pool.size())], random.Below(2) == 0);
+      combined.back()->Add(item);
+      alone.back()->Add(item);
+    }
+    members.push_back(combined.back().get());
+  }
+  Include::Combine(members);
+  for (auto& include : combined) include->PrepareLookups();
+  EXPECT_TRUE(combined[0]->Combined());
+  EXPECT_FALSE(combined[2]->Combined());
+
+  std::vector<std::string> texts = {"", "a", random.Make(1, 40, 4)};
+  for (const size_t size : {LookupMemo::kMinBytes - 1, LookupMemo::kMinBytes, size_t{3000}}) {
+    texts.push_back(random.Make(size, size, 4));
+  }
+  const SessionResources resources;
+  for (int lookup = 0; lookup < 400; ++lookup) {
+    const std::string& text = texts[random.Below(texts.size())];
+    const uint32_t p = random.Below(combined.size());
+    const uint32_t firstMatchOnly = random.Below(2);
+    const ISessionResources* session = random.Below(2) == 0 ? &resources : nullptr;
+    ASSERT_EQ(Ask(*combined[p], text, session, firstMatchOnly),
+              Ask(*alone[p], text, nullptr, firstMatchOnly))
+        << "provider " << p << " text size " << text.size();
+  }
 }
 
 }  // namespace
