@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kLevelWarning = 500;
 constexpr int kLevelInfo = 700;
-// The rate that always wins: rules that are not sampled.
-constexpr double kAlwaysRun = 2.0;
 
 using analysis::RuleCheckResult;
 using web_analysis::WebDataItem;
@@ -190,9 +188,9 @@ void RuleAntiphishEngine::CheckRulesV2(const std::shared_ptr<web_analysis::WebDa
     run.resultsV2.emplace_back();
     RuleCheckResult& result = run.resultsV2.back();
     if (whitelisted && rule.priority != Priority::High) continue;
-    const double rate =
-        rule.volume == Volume::Silent && rule.sampleRate ? *rule.sampleRate : kAlwaysRun;
-    if (!m_roulette->Spin(rate)) continue;
+    // A rule that is not sampled always runs: every roulette wins above 1 without drawing.
+    const bool sampled = rule.volume == Volume::Silent && rule.sampleRate;
+    if (sampled && !m_roulette->Spin(*rule.sampleRate)) continue;
     result = GuardRule(rule.name, [&] {
       return m_rulesAnalyserV2->CheckRule(rule, run.matches, nullptr, page, mode == Detailed);
     });

@@ -167,8 +167,8 @@ class Converter {
     }
     utils::regex::pcre2::Regex pattern = utils::regex::pcre2::CompileRulePattern(node.regex, true);
     // Copies of the getters share the operand and the pattern.
-    auto captures =
-        std::make_shared<const logical_ast::RegexCaptures>(std::move(operand), std::move(pattern));
+    auto captures = std::make_shared<const logical_ast::RegexCaptures>(
+        std::move(operand), std::move(pattern), node.regex);
     auto value = std::make_unique<logical_ast::PLRVectorStringValue2>(
         [captures](const logical_ast::PagePtr& page, const ISessionResources* resources) {
           return (*captures)(nullptr, page, resources);

@@ -1,5 +1,6 @@
 #include "engine/logical_ast/regex_captures.h"
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 
@@ -7,6 +8,39 @@
 #include "engine/logical_ast/operand.h"
 
 namespace logical_ast {
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` holds `literal` (in lower case) regardless of ASCII case.
+bool HoldsWithoutCase(std::string_view text, std::string_view literal) {
+  if (literal.size() > text.size()) return false;
+  for (size_t at = 0; at + literal.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < literal.size() && AsciiLower(text[at + i]) == literal[i]) ++i;
+    if (i == literal.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool RegexCaptures::CannotMatch(std::string_view text) const {
+  if (!m_literals || text.size() > kScreenedBytes) return false;
+  for (const std::vector<std::string>& branch : *m_literals) {
+    const bool holdsAll =
+        std::all_of(branch.begin(), branch.end(),
+                    [text](const std::string& literal) { return HoldsWithoutCase(text, literal); });
+    if (holdsAll) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> RegexCaptures::Captures(
+    std::string_view text, utils::regex::pcre2::IRegexContext* regexContext) const {
+  if (CannotMatch(text)) return {};
+  return m_pattern.Captures(text, regexContext);
+}
 
 std::optional<std::vector<std::string>> RegexCaptures::operator()(
     Computer* context, const PagePtr& page, const phishing::ISessionResources* resources) const {
@@ -18,10 +52,10 @@ std::optional<std::vector<std::string>> RegexCaptures::operator()(
   std::optional<Texts> own;
   const Texts* values = operand.Get(context, page, resources, own);
   if (values == nullptr) return std::nullopt;
-  if (operand.text != nullptr) return m_pattern.Captures(values->front(), regexContext);
+  if (operand.text != nullptr) return Captures(values->front(), regexContext);
   Texts captures;
   for (const std::string& value : *values) {
-    Texts found = m_pattern.Captures(value, regexContext);
+    Texts found = Captures(value, regexContext);
     captures.insert(captures.end(), std::make_move_iterator(found.begin()),
                     std::make_move_iterator(found.end()));
   }

@@ -111,5 +111,83 @@ TEST_F(RegexCapturesTest, RegexesOverASharedValueReadItOncePerPage) {
   EXPECT_EQ(*calls_, 4);
 }
 
+// A regex that screens short texts by the literals its matches need captures what one that
+// searches every text captures, over rule patterns and texts of every shape the screen reads:
+// alternations, case, k and s beyond ASCII, invalid UTF-8, lists, and texts too long to screen.
+TEST_F(RegexCapturesTest, ScreenedCapturesEqualThoseOfEveryTextSearched) {
+  const std::string patterns[] = {
+      "(?i)/pay-([0-9]+)-([a-z]+)[0-9]{2,4}",
+      "/pay-([0-9]+)",
+      "^([a-z]+)-",
+      ".*(Login)[0-9]+.*",
+      "(?i).*(Kasse)(\\d*).*",
+      "(?i)a(Strasse|ab)c",
+      "foo|(Bar)Baz",
+      "(x)[abc]yz|q(\\w)",
+      "(?i)(vErIfY).*",
+      "\xc3\xa9+(x)",
+      "(a)?b",
+      "(a)\\1x",
+  };
+  const std::string long_(RegexCaptures::kScreenedBytes, 'z');
+  const std::string texts[] = {
+      "",
+      "/pay-12-abc123",
+      "/PAY-12-ABC123",
+      "/pay-12",
+      "/pa y-12",
+      "pay-bank",
+      "Pay-",
+      "xLogin42y",
+      "xlogin42",
+      "kasse1",
+      "\xe2\x84\xaa"
+      "asse7",
+      "\xc5\xbf",
+      "aStrassec",
+      "a\xc3\x9f"
+      "c",
+      "aABc",
+      "foo",
+      "BarBaz",
+      "barbaz",
+      "xayz",
+      "qz",
+      "q\xff"
+      "z",
+      "verify",
+      "\xc3\xa9\xc3\xa9x",
+      "\xc3\x89x",
+      "b",
+      "aax",
+      "\xff/pay-1-ab12",
+      long_ + "/pay-1-ab12",
+      long_.substr(1) + "Login1",
+      "/pay-1-ab12" + long_,
+  };
+  const std::shared_ptr<phishing::ISessionResources> resources =
+      std::make_shared<phishing::SessionResources>();
+  for (const std::string& pattern : patterns) {
+    for (const bool list : {false, true}) {
+      for (size_t t = 0; t < std::size(texts); ++t) {
+        // A list holds the text and the next two.
+        Texts operand{texts[t]};
+        if (list) {
+          operand.push_back(texts[(t + 1) % std::size(texts)]);
+          operand.push_back(texts[(t + 2) % std::size(texts)]);
+        }
+        const RegexCaptures screened(Counting(operand, list, calls_),
+                                     utils::regex::pcre2::CompileRulePattern(pattern, true),
+                                     pattern);
+        const RegexCaptures searched(Counting(operand, list, calls_),
+                                     utils::regex::pcre2::CompileRulePattern(pattern, true));
+        EXPECT_EQ(screened(nullptr, page_, resources.get()),
+                  searched(nullptr, page_, resources.get()))
+            << pattern << " over " << texts[t] << (list ? " and the next two" : "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace logical_ast
