@@ -41,7 +41,7 @@ GumboArena::Budget GumboArena::BudgetFor(size_t page_size) {
 void GumboArena::Arm(const Budget& budget) {
   byte_budget_ = budget.bytes;
   deadline_ = std::chrono::steady_clock::now() + budget.time;
-  allocations_ = 0;
+  clock_countdown_ = kClockPeriod;
 }
 
 void GumboArena::SetBase(const GumboOptions& base) {
@@ -60,18 +60,19 @@ GumboOptions GumboArena::Wrap(const GumboOptions& options) {
 
 void* GumboArena::Allocate(void* arena_pointer, size_t size) {
   auto* arena = static_cast<GumboArena*>(arena_pointer);
-  // The only refusal that depends on the machine's speed: a backstop for page shapes that make
-  // gumbo slow beyond what the nesting pre-scan bounds.
-  if (++arena->allocations_ % kClockPeriod == 0 &&
-      std::chrono::steady_clock::now() > arena->deadline_) {
-    AbandonParse(ParseFailure::kTimeBudget);
+  // Nearly every block: small, taken while the clock is not due, from a free list or the newest
+  // chunk. A leaf with no frame; the rest is a tail call.
+  if (__builtin_expect(size <= kSmallLimit && arena->clock_countdown_ > 1, 1)) {
+    void* block = arena->TakeSmall(size);
+    if (__builtin_expect(block != nullptr, 1)) {
+      --arena->clock_countdown_;
+      return block;
+    }
   }
-  void* block = size <= kSmallLimit ? arena->AllocateSmall(size) : arena->AllocateLarge(size);
-  ++arena->live_blocks_;
-  return block;
+  return arena->AllocateSlow(size);
 }
 
-void* GumboArena::AllocateSmall(size_t size) {
+inline void* GumboArena::TakeSmall(size_t size) {
   // A free block holds the link of its list.
   const size_t klass = (std::max(size, sizeof(FreeBlock)) + kAlignment - 1) / kAlignment;
   const size_t capacity = klass * kAlignment;
@@ -81,17 +82,35 @@ void* GumboArena::AllocateSmall(size_t size) {
     free_[klass] = reused->next;
     ARENA_POISON(reused, capacity);
     ARENA_UNPOISON(reused, size);
+    ++live_blocks_;
     return reused;
   }
-  if (static_cast<size_t>(end_ - cursor_) < kTag + capacity) NewChunk();
+  if (static_cast<size_t>(end_ - cursor_) < kTag + capacity) return nullptr;
   void* block = cursor_ + kTag;
   cursor_ += kTag + capacity;
   ARENA_UNPOISON(static_cast<char*>(block) - kTag, kTag + size);
   ClassOf(block) = klass;
+  ++live_blocks_;
   return block;
 }
 
-void GumboArena::NewChunk() {
+__attribute__((noinline)) void* GumboArena::AllocateSlow(size_t size) {
+  if (--clock_countdown_ == 0) CheckClock();
+  if (size > kSmallLimit) return AllocateLarge(size);
+  void* block = TakeSmall(size);
+  if (block != nullptr) return block;
+  NewChunk();
+  return TakeSmall(size);
+}
+
+// The only refusal that depends on the machine's speed: a backstop for page shapes that make
+// gumbo slow beyond what the nesting pre-scan bounds.
+__attribute__((noinline, cold)) void GumboArena::CheckClock() {
+  clock_countdown_ = kClockPeriod;
+  if (std::chrono::steady_clock::now() > deadline_) AbandonParse(ParseFailure::kTimeBudget);
+}
+
+__attribute__((noinline)) void GumboArena::NewChunk() {
   auto* chunk = static_cast<Chunk*>(TakeFromBase(kChunkSize));
   chunk->next = chunks_;
   chunks_ = chunk;
@@ -102,7 +121,7 @@ void GumboArena::NewChunk() {
   ARENA_POISON(chunk + 1, kChunkSize - sizeof(Chunk));
 }
 
-void* GumboArena::AllocateLarge(size_t size) {
+__attribute__((noinline, cold)) void* GumboArena::AllocateLarge(size_t size) {
   if (size > static_cast<size_t>(-1) - sizeof(Large)) AbandonParse(ParseFailure::kMemoryBudget);
   auto* large = static_cast<Large*>(TakeFromBase(sizeof(Large) + size));
   large->size = sizeof(Large) + size;
@@ -111,6 +130,7 @@ void* GumboArena::AllocateLarge(size_t size) {
   large->next = large_;
   if (large_ != nullptr) large_->prev = large;
   large_ = large;
+  ++live_blocks_;
   return large + 1;
 }
 
@@ -136,7 +156,7 @@ void GumboArena::Deallocate(void* arena_pointer, void* block) {
   auto* arena = static_cast<GumboArena*>(arena_pointer);
   --arena->live_blocks_;
   const uint64_t klass = ClassOf(block);
-  if (klass == kLargeClass) {
+  if (__builtin_expect(klass == kLargeClass, 0)) {
     arena->FreeLarge(static_cast<Large*>(block) - 1);
     return;
   }
@@ -147,7 +167,7 @@ void GumboArena::Deallocate(void* arena_pointer, void* block) {
   ARENA_POISON(freed, klass * kAlignment);
 }
 
-void GumboArena::FreeLarge(Large* large) {
+__attribute__((noinline, cold)) void GumboArena::FreeLarge(Large* large) {
   if (large->prev != nullptr) {
     large->prev->next = large->next;
   } else {

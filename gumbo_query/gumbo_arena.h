@@ -82,9 +82,15 @@ class GumboArena {
   // The clock is read once every this many allocations.
   static constexpr size_t kClockPeriod = 1024;
 
+  // gumbo's callbacks: a free-list pop or a bump of the cursor inline, the rest out of line.
   static void* Allocate(void* arena, size_t size);
   static void Deallocate(void* arena, void* block);
-  void* AllocateSmall(size_t size);
+  // A small block from its free list or the newest chunk; null if that chunk is too full.
+  void* TakeSmall(size_t size);
+  // Reads the clock when due, then gives a large block or a small one, from a new chunk if
+  // need be.
+  void* AllocateSlow(size_t size);
+  void CheckClock();
   void* AllocateLarge(size_t size);
   void FreeLarge(Large* large);
   // Takes `size` bytes from the base within the budget; abandons the parse otherwise.
@@ -105,7 +111,8 @@ class GumboArena {
   size_t held_bytes_ = 0;
   size_t byte_budget_ = static_cast<size_t>(-1);
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
-  size_t allocations_ = 0;
+  // Allocations left until the clock is read again.
+  size_t clock_countdown_ = kClockPeriod;
 };
 
 }  // namespace GumboQuery

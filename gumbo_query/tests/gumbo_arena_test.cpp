@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gumbo_query/gumbo_trap.h"
@@ -155,6 +159,115 @@ TEST_F(ArenaTest, EachRefusedChunkEndsTheParse) {
     arena_.FreeAll();
     EXPECT_EQ(base_.live, 0);
   }
+}
+
+// gumbo grows its string buffers and vectors by allocate, copy, free: each grown buffer keeps
+// its bytes, and the freed ones are reused, so many rounds of growth stay within one chunk.
+TEST_F(ArenaTest, GrowingBuffersKeepTheirBytesAndReuseFreedBlocks) {
+  for (int round = 0; round < 2000; ++round) {
+    size_t capacity = 5;  // gumbo's first string buffer
+    auto* buffer = static_cast<char*>(Allocate(capacity));
+    for (size_t i = 0; i < capacity; ++i) buffer[i] = static_cast<char>('a' + (round + i) % 26);
+    while (capacity * 2 <= GumboArena::kSmallLimit) {
+      auto* grown = static_cast<char*>(Allocate(capacity * 2));
+      std::memcpy(grown, buffer, capacity);
+      Free(buffer);
+      for (size_t i = capacity; i < capacity * 2; ++i) {
+        grown[i] = static_cast<char>('a' + (round + i) % 26);
+      }
+      buffer = grown;
+      capacity *= 2;
+    }
+    for (size_t i = 0; i < capacity; ++i) {
+      ASSERT_EQ(buffer[i], static_cast<char>('a' + (round + i) % 26)) << round << " " << i;
+    }
+    Free(buffer);
+  }
+  EXPECT_EQ(arena_.LiveBlocks(), 0u);
+  EXPECT_EQ(arena_.LiveBytes(), GumboArena::kChunkSize);
+}
+
+// The clock is read on every 1,024th allocation, small or large, from a free list, a chunk or
+// the base: past the deadline the 1,024th ends the parse (here outside one: the process).
+TEST_F(ArenaTest, TheClockIsReadOnEvery1024thAllocation) {
+  Reset({kAmple.bytes, std::chrono::seconds(0)});
+  for (int i = 1; i < 1024; ++i) {
+    void* block = Allocate(static_cast<size_t>(i % 5 == 0 ? 1000 : i % 300));
+    if (i % 3 == 0) Free(block);
+  }
+  EXPECT_DEATH(Allocate(16), "outside a trapped parse");
+  EXPECT_DEATH(Allocate(5000), "outside a trapped parse");
+}
+
+// A tree written out with every node's type, tag, attributes, text and parse flags.
+std::string Serialise(const GumboNode* root) {
+  std::string out;
+  std::vector<std::pair<const GumboNode*, int>> open{{root, 0}};
+  while (!open.empty()) {
+    const auto [node, depth] = open.back();
+    open.pop_back();
+    out += std::to_string(depth) + " " + std::to_string(node->type) + " " +
+           std::to_string(node->parse_flags) + " " + std::to_string(node->index_within_parent);
+    const GumboVector* children = nullptr;
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+      const GumboElement& element = node->v.element;
+      out += " <" + std::to_string(element.tag) + " " +
+             std::string(element.original_tag.data, element.original_tag.length);
+      for (unsigned int i = 0; i < element.attributes.length; ++i) {
+        const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+        out += std::string(" ") + attribute->name + "=" + attribute->value;
+      }
+      children = &element.children;
+    } else if (node->type == GUMBO_NODE_DOCUMENT) {
+      out += std::string(" doctype ") + node->v.document.name;
+      children = &node->v.document.children;
+    } else {
+      out += std::string(" text ") + node->v.text.text;
+    }
+    out += "\n";
+    if (children == nullptr) continue;
+    for (unsigned int i = children->length; i-- > 0;) {
+      open.emplace_back(static_cast<const GumboNode*>(children->data[i]), depth + 1);
+    }
+  }
+  return out;
+}
+
+// The real pages on this machine (up to 200 KB each, to keep the test short) parse to the same
+// trees through the arena as through malloc.
+TEST(ArenaRealPagesTest, TreesEqualThoseParsedWithMalloc) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  int pages = 0;
+  for (fs::recursive_directory_iterator
+           it("/usr/share/doc", fs::directory_options::skip_permission_denied, error),
+       end;
+       !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    const std::string extension = it->path().extension().string();
+    if (!it->is_regular_file(ignored) || (extension != ".html" && extension != ".htm") ||
+        it->file_size(ignored) > (200u << 10)) {
+      continue;
+    }
+    std::ifstream file(it->path(), std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    GumboOutput* expected =
+        gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    GumboArena arena;
+    arena.SetBase(kGumboDefaultOptions);
+    const GumboOptions options = arena.Wrap(kGumboDefaultOptions);
+    arena.Arm(GumboArena::BudgetFor(page.size()));
+    GumboOutput* output = nullptr;
+    ASSERT_EQ(TrappedParse(options, page.data(), page.size(), &output), ParseFailure::kNone)
+        << it->path();
+    ASSERT_EQ(Serialise(output->document), Serialise(expected->document)) << it->path();
+    gumbo_destroy_output(&kGumboDefaultOptions, expected);
+    gumbo_destroy_output(&options, output);
+    EXPECT_EQ(arena.LiveBlocks(), 0u) << it->path();
+    ++pages;
+  }
+  if (pages == 0) GTEST_SKIP() << "no HTML under /usr/share/doc";
 }
 
 #ifdef __SANITIZE_ADDRESS__
