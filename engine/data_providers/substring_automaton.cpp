@@ -421,7 +421,8 @@ std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
   try {
     Scan(text, seen, found);
   } catch (...) {
-    delete[] seen;  // not cleared: no scan may take it again
+    std::fill(seen, seen + (m_recordPattern.size() + 63) / 64, 0);
+    m_seen->Give(seen);
     throw;
   }
   // The records found become their patterns; their marks are cleared for the next scan.

@@ -61,10 +61,13 @@ class SubstringAutomaton {
 
   // The marks of the output records one scan has reported, one bit a record, all clear
   // between scans. A scan takes the spare set when there is one, clears the bits it set and
-  // hands the set back, so that a short text costs no clearing of all the records.
+  // hands the set back, so that a short text costs no clearing of all the records. The spare
+  // is made with the automaton, so that scans one at a time allocate no set; a scan that finds
+  // it taken makes its own and frees it after.
   class SeenBits {
    public:
-    explicit SeenBits(size_t records) : m_words((records + 63) / 64) {}
+    explicit SeenBits(size_t records)
+        : m_words((records + 63) / 64), m_spare(new uint64_t[m_words]()) {}
     ~SeenBits() { delete[] m_spare.load(); }
     SeenBits(const SeenBits&) = delete;
     SeenBits& operator=(const SeenBits&) = delete;
