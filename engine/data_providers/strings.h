@@ -26,6 +26,9 @@ class Strings : public IDataProvider {
 
  private:
   StringTries m_tries;
+  // Bytes of the longest stored value: a longer text (a whole page, say) equals none and is
+  // not looked up.
+  size_t m_longest = 0;
 };
 
 }  // namespace data_providers

@@ -367,6 +367,7 @@ SubstringAutomaton::SubstringAutomaton(const std::vector<std::string_view>& patt
                                        Case letterCase, size_t denseBytes)
     : m_patternCount(patterns.size()) {
   Builder builder(*this, patterns, letterCase, denseBytes);
+  m_seen = std::make_unique<SeenBits>(m_recordPattern.size());
 }
 
 SubstringAutomaton::SubstringAutomaton(const std::vector<std::string>& patterns, Case letterCase,
@@ -391,7 +392,17 @@ uint32_t SubstringAutomaton::OutputOf(uint32_t state) const {
   return state < m_denseLimit ? m_dense[state + m_classCount] : m_sparse[state - m_denseLimit + 1];
 }
 
-void SubstringAutomaton::Report(uint32_t record, std::vector<uint64_t>& seen,
+uint64_t* SubstringAutomaton::SeenBits::Take() {
+  uint64_t* bits = m_spare.exchange(nullptr, std::memory_order_acquire);
+  return bits != nullptr ? bits : new uint64_t[m_words]();
+}
+
+void SubstringAutomaton::SeenBits::Give(uint64_t* bits) {
+  uint64_t* none = nullptr;
+  if (!m_spare.compare_exchange_strong(none, bits, std::memory_order_release)) delete[] bits;
+}
+
+void SubstringAutomaton::Report(uint32_t record, uint64_t* seen,
                                 std::vector<uint32_t>& found) const {
   // A reported record had the rest of its chain reported with it.
   for (; record != kNone; record = m_recordNext[record]) {
@@ -399,8 +410,29 @@ void SubstringAutomaton::Report(uint32_t record, std::vector<uint64_t>& seen,
     const uint64_t bit = uint64_t{1} << (record % 64);
     if ((word & bit) != 0) break;
     word |= bit;
-    found.push_back(m_recordPattern[record]);
+    found.push_back(record);
   }
+}
+
+std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
+  std::vector<uint32_t> found;
+  if (m_patternCount == 0) return found;
+  uint64_t* const seen = m_seen->Take();
+  try {
+    Scan(text, seen, found);
+  } catch (...) {
+    std::fill(seen, seen + (m_recordPattern.size() + 63) / 64, 0);
+    m_seen->Give(seen);
+    throw;
+  }
+  // The records found become their patterns; their marks are cleared for the next scan.
+  for (uint32_t& record : found) {
+    seen[record / 64] = 0;
+    record = m_recordPattern[record];
+  }
+  m_seen->Give(seen);
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 // A scan is bound by the latency of each lookup, which depends on the one before. Long texts
@@ -413,12 +445,10 @@ void SubstringAutomaton::Report(uint32_t record, std::vector<uint64_t>& seen,
 // is a number below m_denseLimit, a power of two, and all others are above it. The common
 // step is one lookup, in a loop without calls that runs while every lane is in such a state;
 // the output of a flagged state is reported when its lane leaves it, or when the text ends.
-std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
-  std::vector<uint32_t> found;
-  if (m_patternCount == 0) return found;
-  std::vector<uint64_t> seen((m_recordPattern.size() + 63) / 64, 0);
+void SubstringAutomaton::Scan(std::string_view text, uint64_t* seen,
+                              std::vector<uint32_t>& found) const {
   Report(OutputOf(0), seen, found);
-  if (text.empty()) return found;
+  if (text.empty()) return;
   const uint32_t* const dense = m_dense.data();
   const uint32_t denseLimit = m_denseLimit;
   const uint8_t* const classOf = m_classOf.data();
@@ -484,8 +514,6 @@ std::vector<uint32_t> SubstringAutomaton::FindAll(std::string_view text) const {
     leave(run(state2, at2, begin + 3 * part));
     leave(run(state3, at3, end));
   }
-  std::sort(found.begin(), found.end());
-  return found;
 }
 
 size_t SubstringAutomaton::MemoryBytes() const {

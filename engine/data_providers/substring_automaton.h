@@ -15,8 +15,10 @@
 #define ENGINE_DATA_PROVIDERS_SUBSTRING_AUTOMATON_H_
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,10 +59,32 @@ class SubstringAutomaton {
   static constexpr uint32_t kStateMask = 0x7fffffffu;
   static constexpr uint32_t kNone = UINT32_MAX;
 
+  // The marks of the output records one scan has reported, one bit a record, all clear
+  // between scans. A scan takes the spare set when there is one, clears the bits it set and
+  // hands the set back, so that a short text costs no clearing of all the records. The spare
+  // is made with the automaton, so that scans one at a time allocate no set; a scan that finds
+  // it taken makes its own and frees it after.
+  class SeenBits {
+   public:
+    explicit SeenBits(size_t records)
+        : m_words((records + 63) / 64), m_spare(new uint64_t[m_words]()) {}
+    ~SeenBits() { delete[] m_spare.load(); }
+    SeenBits(const SeenBits&) = delete;
+    SeenBits& operator=(const SeenBits&) = delete;
+    uint64_t* Take();
+    void Give(uint64_t* bits);
+
+   private:
+    size_t m_words;
+    std::atomic<uint64_t*> m_spare{nullptr};
+  };
+
   uint32_t Next(uint32_t state, uint8_t byteClass) const;
   uint32_t OutputOf(uint32_t state) const;
-  // Adds the patterns of the output chain from `record` that `seen` does not mark yet.
-  void Report(uint32_t record, std::vector<uint64_t>& seen, std::vector<uint32_t>& found) const;
+  // Adds to `found` the records of every output met in `text`, marking them in `seen`.
+  void Scan(std::string_view text, uint64_t* seen, std::vector<uint32_t>& found) const;
+  // Adds the records of the output chain from `record` that `seen` does not mark yet.
+  void Report(uint32_t record, uint64_t* seen, std::vector<uint32_t>& found) const;
 
   size_t m_patternCount = 0;
   size_t m_longest = 0;                  // bytes of the longest pattern
@@ -81,6 +105,7 @@ class SubstringAutomaton {
   // An output record names one pattern and the next record on the suffix chain (kNone ends).
   std::vector<uint32_t> m_recordPattern;
   std::vector<uint32_t> m_recordNext;
+  std::unique_ptr<SeenBits> m_seen;
 };
 
 }  // namespace data_providers

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -208,6 +210,31 @@ TEST(StringsTest, AnswersAreAppended) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out.front().value, "earlier");
   EXPECT_EQ(out.back().value, "v");
+}
+
+// Texts longer than every stored value are answered without a lookup: against a set of the
+// stored values, as values are added, over texts of every length around theirs.
+TEST(StringsTest, AnswersAsTheSetOfStoredValuesAtEveryLength) {
+  std::mt19937 random(3);
+  auto next = [&random](size_t maxLength) {
+    std::string s(random() % (maxLength + 1), '\0');
+    for (char& c : s) c = "ab\x80\xff"[random() % 4];
+    return s;
+  };
+  Strings strings;
+  std::set<std::string> stored;
+  for (int round = 0; round < 60; ++round) {
+    const std::string value = next(round < 30 ? 4 : 40);
+    strings.Add(MakeItem(value));
+    stored.insert(value);
+    for (int lookup = 0; lookup < 30; ++lookup) {
+      const std::string& base = *std::next(stored.begin(), random() % stored.size());
+      for (const std::string& text :
+           {base, base + "a", base.substr(0, base.size() / 2), next(45)}) {
+        EXPECT_EQ(FindOne(strings, text).found, stored.count(text) == 1) << text.size();
+      }
+    }
+  }
 }
 
 }  // namespace

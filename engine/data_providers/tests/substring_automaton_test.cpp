@@ -6,6 +6,7 @@
 #include <cctype>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/engine/reference_substring_automaton.h"
@@ -173,6 +174,42 @@ TEST(SubstringAutomatonTest, DeepStatesWithManyInheritedEdgesStillAnswer) {
     EXPECT_EQ(automaton.FindAll(text), reference.FindAll(text)) << text;
   }
   EXPECT_GT(automaton.MemoryBytes(), 0u);
+}
+
+// A scan leaves no marks for the next one: texts that find most patterns alternate with short
+// ones (empty, a hit in the last byte, bytes of 0x80 and above) on one automaton, and several
+// threads scan one automaton at once.
+TEST(SubstringAutomatonTest, ScansOneAfterAnotherAndAtOnceAnswerAlike) {
+  Strings strings(23, std::string("ab\x80\xff", 4));
+  std::vector<std::string> patterns;
+  for (int i = 0; i < 400; ++i) patterns.push_back(strings.Next(6));
+  const SubstringAutomaton automaton(patterns, Case::kExact, 4096);
+  const ReferenceSubstringAutomaton reference(patterns);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) {
+    texts.push_back(strings.Next(3000) + strings.Next(3000));
+    texts.push_back("");
+    texts.push_back(strings.Next(12) + patterns[strings.Draw(400)]);
+    texts.push_back(strings.Next(3));
+  }
+  for (const std::string& text : texts) {
+    ASSERT_EQ(automaton.FindAll(text), reference.FindAll(text)) << text.size();
+  }
+  std::vector<std::vector<uint32_t>> expected;
+  for (const std::string& text : texts) expected.push_back(reference.FindAll(text));
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int pass = 0; pass < 3; ++pass) {
+        for (size_t i = t; i < texts.size(); ++i) {
+          if (automaton.FindAll(texts[i]) != expected[i]) ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
 }
 
 }  // namespace
