@@ -28,10 +28,6 @@
 #include "bench/host_page_check/linked_engine.h"
 #include "engine/check_mode.h"
 #include "engine/p2p_sender.h"
-#include "source/component/heuristic_verdict_info_provider.h"
-#include "source/component/statistics.h"
-#include "tova/object/object_impl.h"
-#include "tova/object/object_ptr.h"
 #include "web_analysis/web_data_extractor.h"
 
 namespace {
@@ -45,13 +41,7 @@ __attribute__((noinline)) size_t LinkedCheck(const host_bench::LinkedEngine& eng
                                                                "text/html", nullptr, nullptr);
   const auto session = engine.factory->CreateSession(phishing::p2p::MakeP2PSenderStub());
   const phishing::CheckResult result = session->Check(page, phishing::StopOnWhitelisted);
-  const bool withWebData = phishing::IsPhishingDetected(result.verdict);
-  auto provider =
-      tova::ObjectPtr<uf::services::anti_phishing::heuristic::IHeuristicVerdictInfoProvider>::Adopt(
-          tova::MakeObject<ostrel::mardel::HeuristicVerdictInfoProvider>(
-              result, engine.info, withWebData ? page : nullptr, nullptr)
-              ->Primary());
-  return ostrel::mardel::statistics::BuildVerdictJson(provider.get()).size();
+  return host_bench::VerdictJsonSize(engine, result, page);
 }
 
 struct Column {

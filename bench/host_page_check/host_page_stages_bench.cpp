@@ -33,10 +33,6 @@
 #include "engine/stop_on_whitelisted_strategy.h"
 #include "gumbo_query/document.h"
 #include "gumbo_query/nesting_scan.h"
-#include "source/component/heuristic_verdict_info_provider.h"
-#include "source/component/statistics.h"
-#include "tova/object/object_impl.h"
-#include "tova/object/object_ptr.h"
 #include "web_analysis/web_data_extractor.h"
 #include "web_analysis/web_data_getters.h"
 
@@ -51,18 +47,6 @@ using Engine = host_bench::LinkedEngine;
 PagePtr FreshPage(const std::string& body) {
   return std::make_shared<WebDataExtractor>(host_bench::kPageUrl, body, "text/html", nullptr,
                                             nullptr);
-}
-
-// The statistics JSON of GetHeuristicVerdictInfo after GetVerdict: the provider of a check in
-// mode StopOnWhitelisted holds the page's web data only for a phishing verdict.
-size_t VerdictJson(const Engine& engine, const phishing::CheckResult& result, const PagePtr& page) {
-  const bool withWebData = phishing::IsPhishingDetected(result.verdict);
-  auto provider =
-      tova::ObjectPtr<uf::services::anti_phishing::heuristic::IHeuristicVerdictInfoProvider>::Adopt(
-          tova::MakeObject<ostrel::mardel::HeuristicVerdictInfoProvider>(
-              result, engine.info, withWebData ? page : nullptr, nullptr)
-              ->Primary());
-  return ostrel::mardel::statistics::BuildVerdictJson(provider.get()).size();
 }
 
 // Item families in the order the check asks for them.
@@ -107,7 +91,7 @@ std::vector<Stage> PageStages(const Engine& engine, const std::string& body) {
   PagePtr probe = FreshPage(body);
   {
     const auto session = engine.factory->CreateSession(phishing::p2p::MakeP2PSenderStub());
-    VerdictJson(engine, session->Check(probe, phishing::StopOnWhitelisted), probe);
+    host_bench::VerdictJsonSize(engine, session->Check(probe, phishing::StopOnWhitelisted), probe);
   }
   std::vector<Stage> stages;
   for (const Family& family : Families()) {
@@ -138,7 +122,8 @@ std::vector<Stage> PageStages(const Engine& engine, const std::string& body) {
                       pass.results[i] = session->Check(pass.pages[i], phishing::StopOnWhitelisted);
                     }});
   stages.push_back({"statistics JSON", [&engine](Pass& pass, size_t i) {
-                      benchmark::DoNotOptimize(VerdictJson(engine, pass.results[i], pass.pages[i]));
+                      benchmark::DoNotOptimize(
+                          host_bench::VerdictJsonSize(engine, pass.results[i], pass.pages[i]));
                     }});
   stages.push_back(
       {"page teardown: document and items", [](Pass& pass, size_t i) { pass.pages[i].reset(); }});
@@ -221,8 +206,8 @@ void MeasurePage(const Engine& engine, const std::string& body, Totals& totals) 
     samples[k++].push_back(TimeRuns(runs, [&] {
       PagePtr page = FreshPage(body);
       const auto session = engine.factory->CreateSession(phishing::p2p::MakeP2PSenderStub());
-      benchmark::DoNotOptimize(
-          VerdictJson(engine, session->Check(page, phishing::StopOnWhitelisted), page));
+      benchmark::DoNotOptimize(host_bench::VerdictJsonSize(
+          engine, session->Check(page, phishing::StopOnWhitelisted), page));
     }));
   }
   const bool small = body.size() < host_bench::kSmallPageBytes;

@@ -5,6 +5,10 @@
 #include "engine/compiler/memory_file_input.h"
 #include "engine/rms/record_management.h"
 #include "engine/roulette.h"
+#include "source/component/heuristic_verdict_info_provider.h"
+#include "source/component/statistics.h"
+#include "tova/object/object_impl.h"
+#include "tova/object/object_ptr.h"
 
 namespace host_bench {
 
@@ -23,6 +27,17 @@ LinkedEngine LoadLinkedEngine(const database_builder::DatabaseSet& set) {
       parts.analyser, parts.rules, parts.rulesV2, engine.info, phishing::MakeRoulette(),
       phishing::rms::MakeRecordManagementServiceStub(), nullptr);
   return engine;
+}
+
+size_t VerdictJsonSize(const LinkedEngine& engine, const phishing::CheckResult& result,
+                       const std::shared_ptr<web_analysis::WebDataExtractor>& page) {
+  const bool withWebData = phishing::IsPhishingDetected(result.verdict);
+  auto provider =
+      tova::ObjectPtr<uf::services::anti_phishing::heuristic::IHeuristicVerdictInfoProvider>::Adopt(
+          tova::MakeObject<ostrel::mardel::HeuristicVerdictInfoProvider>(
+              result, engine.info, withWebData ? page : nullptr, nullptr)
+              ->Primary());
+  return ostrel::mardel::statistics::BuildVerdictJson(provider.get()).size();
 }
 
 }  // namespace host_bench
