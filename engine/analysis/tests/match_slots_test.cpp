@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,32 +50,50 @@ std::string Outcome(AnalyserRules& analyser, const RuleInfo& rule, const MatchRe
   return outcome;
 }
 
+using Pick = std::function<size_t(size_t)>;  // a random number below its argument
+
+// Up to `most` rules, one in twenty without a name, each listing up to four of the names
+// (repeats too).
+std::vector<RuleInfo> RandomRules(size_t most, const Pick& pick) {
+  std::vector<RuleInfo> rules(1 + pick(most));
+  for (RuleInfo& rule : rules) {
+    rule.name = pick(20) == 0 ? "" : "rule";
+    for (size_t count = pick(5); count > 0; --count) rule.matches.push_back(kNames[pick(13)]);
+  }
+  return rules;
+}
+
+// Results for about two in three of the names: of an id without a name where `unnamed` says
+// so, negative one in `positiveOdds`, with up to two items each silent one in `silentOdds`.
+MatchResults RandomMatches(const Pick& pick, const std::function<bool(const std::string&)>& unnamed,
+                           size_t positiveOdds, size_t silentOdds) {
+  MatchResults matches;
+  for (const std::string& name : kNames) {
+    if (pick(3) == 0) continue;
+    MatchResult& result = matches[name];
+    result.id = unnamed(name) ? Match::matchNotSet : Match::matchHtmlByHash;
+    result.positive = pick(positiveOdds) != 0;
+    for (size_t count = pick(3); count > 0; --count) {
+      IDataProvider::Item item;
+      item.value = name + std::to_string(count);
+      item.silent = pick(silentOdds) == 0;
+      result.items.push_back(item);
+    }
+  }
+  return matches;
+}
+
 // Random rules over the names and random pages holding some of them: by slot and by name agree.
 TEST(MatchSlotsTest, ChecksBySlotAgreeWithChecksByName) {
   std::mt19937 random(69);
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   for (int set = 0; set < 20; ++set) {
-    std::vector<RuleInfo> rules(1 + pick(40));
-    for (RuleInfo& rule : rules) {
-      rule.name = pick(20) == 0 ? "" : "rule";
-      for (size_t count = pick(5); count > 0; --count) rule.matches.push_back(kNames[pick(13)]);
-    }
+    const std::vector<RuleInfo> rules = RandomRules(40, pick);
     const MatchSlots slots(rules);
     AnalyserRules analyser{nullptr};
     for (int page = 0; page < 20; ++page) {
-      MatchResults matches;
-      for (const std::string& name : kNames) {
-        if (pick(3) == 0) continue;
-        MatchResult& result = matches[name];
-        result.id = name == "odd" ? Match::matchNotSet : Match::matchHtmlByHash;
-        result.positive = pick(4) != 0;
-        for (size_t count = pick(3); count > 0; --count) {
-          IDataProvider::Item item;
-          item.value = name + std::to_string(count);
-          item.silent = pick(3) == 0;
-          result.items.push_back(item);
-        }
-      }
+      const MatchResults matches = RandomMatches(
+          pick, [](const std::string& name) { return name == "odd"; }, 4, 3);
       const MatchSlots::Found found = slots.Resolve(matches);
       for (size_t i = 0; i < rules.size(); ++i) {
         EXPECT_EQ(Outcome(analyser, rules[i], matches, &slots.RuleSlots(i), &found),
@@ -93,27 +112,12 @@ TEST(MatchSlotsTest, ScreenLeavesOutOnlyRulesThatCannotTrigger) {
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   size_t leftOut = 0;
   for (int set = 0; set < 40; ++set) {
-    std::vector<RuleInfo> rules(1 + pick(60));
-    for (RuleInfo& rule : rules) {
-      rule.name = pick(20) == 0 ? "" : "rule";
-      for (size_t count = pick(5); count > 0; --count) rule.matches.push_back(kNames[pick(13)]);
-    }
+    const std::vector<RuleInfo> rules = RandomRules(60, pick);
     const MatchSlots slots(rules);
     AnalyserRules analyser{nullptr};
     for (int page = 0; page < 20; ++page) {
-      MatchResults matches;
-      for (const std::string& name : kNames) {
-        if (pick(3) == 0) continue;
-        MatchResult& result = matches[name];
-        result.id = pick(10) == 0 ? Match::matchNotSet : Match::matchHtmlByHash;
-        result.positive = pick(3) != 0;
-        for (size_t count = pick(3); count > 0; --count) {
-          IDataProvider::Item item;
-          item.value = name + std::to_string(count);
-          item.silent = pick(4) == 0;
-          result.items.push_back(item);
-        }
-      }
+      const MatchResults matches = RandomMatches(
+          pick, [&](const std::string&) { return pick(10) == 0; }, 3, 4);
       const MatchSlots::Found found = slots.Resolve(matches);
       std::vector<uint32_t> check = {7};       // replaced
       std::vector<uint32_t> flagged = {1, 2};  // replaced

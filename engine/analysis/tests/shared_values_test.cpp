@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <json/writer.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/analysis/convert.h"
@@ -62,9 +64,34 @@ class SharedValuesTest : public ::testing::Test {
     return Convert(compiler::ReadNode(compiler::ParseJsonText(json)), providers, nullptr);
   }
 
+  using Rules = std::vector<std::unique_ptr<logical_ast::Node>>;
+  using Pick = std::function<size_t(size_t)>;  // a random number below its argument
+
+  // `count` random rules twice, with shared values and with values made anew: relations of two
+  // of `values`, one in `pairOdds` joined to a second by AND or OR, one in `notOdds` negated.
+  std::pair<Rules, Rules> RandomRules(int count, const Pick& pick, const Texts& values,
+                                      size_t pairOdds, size_t notOdds) {
+    const Texts kRelations = {"OperatorStreq", "OperatorStrin", "OperatorICaseStreq",
+                              "OperatorICaseStrin"};
+    auto relation = [&] {
+      return N(kRelations[pick(4)], "", {values[pick(values.size())], values[pick(values.size())]});
+    };
+    Rules shared;
+    Rules unshared;
+    for (int i = 0; i < count; ++i) {
+      std::string json = relation();
+      if (pick(pairOdds) == 0)
+        json = N(pick(2) ? "OperatorAnd" : "OperatorOr", "", {json, relation()});
+      if (pick(notOdds) == 0) json = N("OperatorNot", "", {json});
+      shared.push_back(Rule(json));
+      unshared.push_back(Rule(json));
+      Unshare(*unshared.back());
+    }
+    return {std::move(shared), std::move(unshared)};
+  }
+
   // The answer of each rule in its order, or its error.
-  static std::string Outcomes(logical_ast::Computer& context,
-                              const std::vector<std::unique_ptr<logical_ast::Node>>& rules,
+  static std::string Outcomes(logical_ast::Computer& context, const Rules& rules,
                               const PagePtr& page) {
     std::string outcomes;
     for (const auto& rule : rules) {
@@ -97,22 +124,7 @@ TEST_F(SharedValuesTest, RulesAnswerAsWithValuesMadeAnew) {
                          Regex("-([a-z]+)", Entity("URL.HOST")),
                          Regex("(?i)(pay|bank)", Entity("HTML.HEAD.TITLES")),
                          Regex("([a-z]+)", Entity("URL.PATH"))};
-  const Texts kRelations = {"OperatorStreq", "OperatorStrin", "OperatorICaseStreq",
-                            "OperatorICaseStrin"};
-  auto relation = [&] {
-    return N(kRelations[pick(4)], "",
-             {kValues[pick(kValues.size())], kValues[pick(kValues.size())]});
-  };
-  std::vector<std::unique_ptr<logical_ast::Node>> shared;
-  std::vector<std::unique_ptr<logical_ast::Node>> unshared;
-  for (int i = 0; i < 60; ++i) {
-    std::string json = relation();
-    if (pick(3) == 0) json = N(pick(2) ? "OperatorAnd" : "OperatorOr", "", {json, relation()});
-    if (pick(4) == 0) json = N("OperatorNot", "", {json});
-    shared.push_back(Rule(json));
-    unshared.push_back(Rule(json));
-    Unshare(*unshared.back());
-  }
+  const auto [shared, unshared] = RandomRules(60, pick, kValues, 3, 4);
   logical_ast::Computer withShared(std::make_shared<SessionResources>());
   logical_ast::Computer withoutShared(std::make_shared<SessionResources>());
   for (int p = 0; p < 200; ++p) {
@@ -144,22 +156,7 @@ TEST_F(SharedValuesTest, RepeatedRelationsAnswerAsWithValuesMadeAnew) {
   const Texts kValues = {Entity("URL.HOST"), Entity("HTML.HEAD.TITLES"),
                          Regex("^([a-z]+)-", Entity("URL.HOST")),
                          Regex("(?i)(pay|bank)", Entity("HTML.HEAD.TITLES"))};
-  const Texts kRelations = {"OperatorStreq", "OperatorStrin", "OperatorICaseStreq",
-                            "OperatorICaseStrin"};
-  auto relation = [&] {
-    return N(kRelations[pick(4)], "",
-             {kValues[pick(kValues.size())], kValues[pick(kValues.size())]});
-  };
-  std::vector<std::unique_ptr<logical_ast::Node>> shared;
-  std::vector<std::unique_ptr<logical_ast::Node>> unshared;
-  for (int i = 0; i < 120; ++i) {
-    std::string json = relation();
-    if (pick(2) == 0) json = N(pick(2) ? "OperatorAnd" : "OperatorOr", "", {json, relation()});
-    if (pick(3) == 0) json = N("OperatorNot", "", {json});
-    shared.push_back(Rule(json));
-    unshared.push_back(Rule(json));
-    Unshare(*unshared.back());
-  }
+  const auto [shared, unshared] = RandomRules(120, pick, kValues, 2, 3);
   logical_ast::Computer withShared(std::make_shared<SessionResources>());
   logical_ast::Computer withoutShared(std::make_shared<SessionResources>());
   for (int p = 0; p < 150; ++p) {
