@@ -1,7 +1,9 @@
 #include "web_analysis/classification/node_keys.h"
 
-#include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "web_analysis/classification/node_list.h"
@@ -16,33 +18,48 @@ namespace {
 
 int32_t Level(const CNode& node) { return static_cast<int32_t>(node.UserValue()); }
 
-// ":", the kind name, ":" and, for an element, the tag, for every kind and every tag gumbo
-// knows: built once, then only read.
-struct KeyEnds {
-  std::string kinds[CNode::NODE_TEMPLATE + 1];
-  std::string elements[GUMBO_TAG_LAST + 1];
-  size_t longest = 0;  // the size of the longest of them
+// ":", the kind name, ":" and, for an element, the tag, in a slot of fixed size, so that a key
+// is written with one copy of known length.
+constexpr size_t kEndSlot = 32;
+struct KeyEnd {
+  char bytes[kEndSlot];
+  size_t size;
 };
+
+// The key end of every kind and every tag gumbo knows: built once, then only read.
+struct KeyEnds {
+  KeyEnd kinds[CNode::NODE_TEMPLATE + 1];
+  KeyEnd elements[GUMBO_TAG_LAST + 1];
+};
+
+KeyEnd MakeKeyEnd(const std::string& text) {
+  // The longest is ":NODE_ELEMENT:annotation-xml", 28 bytes.
+  if (text.size() > kEndSlot) std::abort();
+  KeyEnd end{};
+  std::memcpy(end.bytes, text.data(), text.size());
+  end.size = text.size();
+  return end;
+}
 
 const KeyEnds& KeyEndTable() {
   static const KeyEnds table = [] {
     KeyEnds ends;
+    const std::string element =
+        std::string(":") + GumboQuery::NodeTypeName(CNode::NODE_ELEMENT) + ":";
     for (uint32_t type = 0; type <= CNode::NODE_TEMPLATE; ++type) {
-      ends.kinds[type] = std::string(":") + GumboQuery::NodeTypeName(type) + ":";
+      ends.kinds[type] = MakeKeyEnd(std::string(":") + GumboQuery::NodeTypeName(type) + ":");
     }
     for (int tag = 0; tag <= GUMBO_TAG_LAST; ++tag) {
       ends.elements[tag] =
-          ends.kinds[CNode::NODE_ELEMENT] + gumbo_normalized_tagname(static_cast<GumboTag>(tag));
+          MakeKeyEnd(element + gumbo_normalized_tagname(static_cast<GumboTag>(tag)));
     }
-    for (const std::string& end : ends.kinds) ends.longest = std::max(ends.longest, end.size());
-    for (const std::string& end : ends.elements) ends.longest = std::max(ends.longest, end.size());
     return ends;
   }();
   return table;
 }
 
 // ":", the kind name, ":" and, for an element, the tag: the part after the level.
-const std::string& KindAndTag(const CNode& node, const KeyEnds& ends) {
+const KeyEnd& KindAndTag(const CNode& node, const KeyEnds& ends) {
   const GumboNode* raw = node.RawNode();
   // The kind read straight from the node, once Type() has refused what it refuses.
   if (raw == nullptr || raw->type > GUMBO_NODE_TEMPLATE) node.Type();
@@ -50,24 +67,42 @@ const std::string& KindAndTag(const CNode& node, const KeyEnds& ends) {
                                          : ends.kinds[raw->type];
 }
 
-void AppendKindAndTag(const CNode& node, std::string& key) {
-  key += KindAndTag(node, KeyEndTable());
-}
-
 // The most digits and sign of a level.
 constexpr size_t kLevelDigits = 11;
+// Room for one key.
+constexpr size_t kKeyRoom = kLevelDigits + kEndSlot;
+
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the key of `node` at `out`, which has kKeyRoom bytes of room; returns its end.
+char* WriteNodeKey(const CNode& node, const KeyEnds& ends, char* out) {
+  const uint32_t level = node.UserValue();
+  if (level < 10) {
+    *out++ = static_cast<char>('0' + level);
+  } else if (level < 100) {
+    std::memcpy(out, kTwoDigits + 2 * level, 2);
+    out += 2;
+  } else {
+    out = std::to_chars(out, out + kLevelDigits, static_cast<int32_t>(level)).ptr;
+  }
+  const KeyEnd& end = KindAndTag(node, ends);
+  std::memcpy(out, end.bytes, kEndSlot);
+  return out + end.size;
+}
 
 // Room for a typical key ("12:NODE_ELEMENT:div|") so that joining rarely grows the text.
 constexpr size_t kTypicalKeySize = 24;
 constexpr size_t kPrefetchAhead = 16;
+constexpr uintptr_t kTagOffset = offsetof(GumboNode, v.element.tag);
 
 }  // namespace
 
 void AppendNodeKey(const CNode& node, std::string& out) {
-  char digits[16];
-  auto end = std::to_chars(digits, digits + sizeof digits, Level(node)).ptr;
-  out.append(digits, end);
-  AppendKindAndTag(node, out);
+  char key[kKeyRoom];
+  out.append(key, WriteNodeKey(node, KeyEndTable(), key));
 }
 
 std::string MakeNodeKey(const CNode& node) {
@@ -83,20 +118,22 @@ std::string JoinNodeKeys(const std::vector<CNode>& list) {
   std::string joined;
   joined.reserve(list.size() * kTypicalKeySize);
   char buffer[4096];
-  const size_t room = 1 + kLevelDigits + ends.longest;  // for one key and its separator
   char* out = buffer;
   for (size_t i = 0; i < list.size(); ++i) {
-    // The nodes lie far apart in memory: each is asked for a few keys ahead.
-    if (i + kPrefetchAhead < list.size()) __builtin_prefetch(list[i + kPrefetchAhead].RawNode());
-    if (static_cast<size_t>(buffer + sizeof buffer - out) < room) {
+    // The nodes lie far apart in memory: each is asked for a few keys ahead, its kind and its
+    // tag, which may lie on two cache lines (the address alone: the handle may be invalid).
+    if (i + kPrefetchAhead < list.size()) {
+      const auto ahead = reinterpret_cast<uintptr_t>(list[i + kPrefetchAhead].RawNode());
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + kTagOffset));
+    }
+    if (static_cast<size_t>(buffer + sizeof buffer - out) < 1 + kKeyRoom) {
       joined.append(buffer, out);
       out = buffer;
     }
-    if (i != 0) *out++ = '|';
-    out = std::to_chars(out, out + kLevelDigits, Level(list[i])).ptr;
-    const std::string& end = KindAndTag(list[i], ends);
-    std::memcpy(out, end.data(), end.size());
-    out += end.size();
+    *out = '|';
+    out += i != 0;
+    out = WriteNodeKey(list[i], ends, out);
   }
   joined.append(buffer, out);
   return joined;
@@ -114,8 +151,9 @@ std::string GetNodeKeysText(const CDocument& document, bool includeInserted) {
 
 std::string RelativeNodeKey(const CNode& node, int32_t previousLevel) {
   int32_t level = Level(node);
-  std::string key(1, level == previousLevel ? '=' : (level > previousLevel ? '+' : '-'));
-  AppendKindAndTag(node, key);
+  const KeyEnd& end = KindAndTag(node, KeyEndTable());
+  std::string key(1 + end.size, level == previousLevel ? '=' : (level > previousLevel ? '+' : '-'));
+  std::memcpy(&key[1], end.bytes, end.size);
   return key;
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -172,6 +175,121 @@ TEST(NodeKeysTest, LongListsJoinAsTheirKeys) {
   for (const CNode& node : list) expected += (expected.empty() ? "" : "|") + MakeNodeKey(node);
   ASSERT_GT(expected.size(), 20000u);
   EXPECT_EQ(JoinNodeKeys(list), expected);
+}
+
+// The plain definition of a key, which the table-driven writers must reproduce.
+std::string PlainKey(const CNode& node) {
+  return std::to_string(static_cast<int32_t>(node.UserValue())) + ":" +
+         GumboQuery::NodeTypeName(node.Type()) + ":" + node.Tag();
+}
+
+// Every node of the tree below `root`, of every kind, pre-order.
+std::vector<CNode> AllNodes(GumboNode* root) {
+  std::vector<CNode> nodes;
+  std::vector<GumboNode*> stack{root};
+  while (!stack.empty()) {
+    GumboNode* node = stack.back();
+    stack.pop_back();
+    nodes.emplace_back(node);
+    const GumboVector* children =
+        node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children
+        : (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE)
+            ? &node->v.element.children
+            : nullptr;
+    if (children == nullptr) continue;
+    for (unsigned int i = children->length; i-- > 0;) {
+      stack.push_back(static_cast<GumboNode*>(children->data[i]));
+    }
+  }
+  return nodes;
+}
+
+// Checks every writer of keys against PlainKey over `nodes`.
+void ExpectPlainKeys(const std::vector<CNode>& nodes, const std::string& label) {
+  std::string joined;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const std::string plain = PlainKey(nodes[i]);
+    ASSERT_EQ(MakeNodeKey(nodes[i]), plain) << label << " node " << i;
+    std::string appended = "x|";
+    AppendNodeKey(nodes[i], appended);
+    ASSERT_EQ(appended, "x|" + plain) << label << " node " << i;
+    const int32_t previous = i == 0 ? 0 : static_cast<int32_t>(nodes[i - 1].UserValue());
+    const int32_t level = static_cast<int32_t>(nodes[i].UserValue());
+    const char sign = level == previous ? '=' : (level > previous ? '+' : '-');
+    ASSERT_EQ(RelativeNodeKey(nodes[i], previous), sign + plain.substr(plain.find(':')))
+        << label << " node " << i;
+    joined += (i == 0 ? "" : "|") + plain;
+  }
+  ASSERT_EQ(JoinNodeKeys(nodes), joined) << label;
+}
+
+// The table-driven keys against their plain definition: random and hostile pages, every node
+// kind (document, comments, whitespace and template contents included), every tag gumbo knows,
+// and levels of any size, negative ones from caller values above 2^31 included.
+TEST(NodeKeysTest, KeysAreTheirPlainDefinition) {
+  std::vector<std::string> pages = {
+      Repeat("<div>", 300) + "x",
+      "<x-widget><unknown-tag>t</unknown-tag></x-widget><blink>b</blink>",
+      "<svg><foreignObject><p>in</p></foreignObject><![CDATA[ c \n d ]]></svg>",
+      "<math><mi>x</mi><annotation-xml><svg><desc>d</desc></svg></annotation-xml></math>",
+      "<template><p>a</p><template><b>b</b></template></template>",
+      "<p> </p>\n\t<table> <tr> <td>\n</td></tr></table><!-- c --><pre>\n\nx</pre>",
+      std::string("<p>a\0b</p><div>\0</div>", 22)};
+  std::mt19937 random(67);
+  for (int i = 0; i < 120; ++i) pages.push_back(testing_support::RandomPage(random));
+  const uint32_t kLevels[] = {0,    1,    9,     10,         99,          100,         999,
+                              1000, 9999, 65536, 2147483647, 2147483648u, 4294967295u, 4294967196u};
+  for (size_t p = 0; p < pages.size(); ++p) {
+    CDocument document;
+    document.Parse(pages[p]);
+    GumboNode* top = document.Root().RawNode();
+    std::vector<CNode> nodes = AllNodes(top->parent != nullptr ? top->parent : top);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const uint32_t level = random() % 3 == 0 ? kLevels[random() % std::size(kLevels)]
+                                               : static_cast<uint32_t>(random() % 300);
+      nodes[i].SetUserValue(level);
+    }
+    ExpectPlainKeys(nodes, "page " + std::to_string(p));
+    std::vector<CNode> listed;
+    CollectNodes(document.Root(), p % 2 == 0, listed);
+    ExpectPlainKeys(listed, "list " + std::to_string(p));
+  }
+
+  // Every tag and kind, on nodes made here.
+  std::vector<GumboNode> raw(GUMBO_TAG_LAST + 1 + GUMBO_NODE_TEMPLATE + 1);
+  std::vector<CNode> made;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    raw[i] = GumboNode{};
+    if (i <= GUMBO_TAG_LAST) {
+      raw[i].type = GUMBO_NODE_ELEMENT;
+      raw[i].v.element.tag = static_cast<GumboTag>(i);
+    } else {
+      raw[i].type = static_cast<GumboNodeType>(i - GUMBO_TAG_LAST - 1);
+    }
+    made.emplace_back(&raw[i]);
+    made.back().SetUserValue(kLevels[i % std::size(kLevels)]);
+  }
+  ExpectPlainKeys(made, "made nodes");
+
+  // Handles that are no node of a known kind are refused, as CNode::Type() refuses them.
+  GumboNode unknown{};
+  unknown.type = static_cast<GumboNodeType>(GUMBO_NODE_TEMPLATE + 1);
+  auto failure = [](const std::function<void()>& call) -> std::string {
+    try {
+      call();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  };
+  for (const CNode& node : {CNode(), CNode(&unknown)}) {
+    const std::string refused = failure([&] { node.Type(); });
+    ASSERT_NE(refused, "");
+    EXPECT_EQ(failure([&] { MakeNodeKey(node); }), refused);
+    EXPECT_EQ(failure([&] { JoinNodeKeys({node}); }), refused);
+    EXPECT_EQ(failure([&] { JoinNodeKeys(std::vector<CNode>(40, node)); }), refused);
+    EXPECT_EQ(failure([&] { RelativeNodeKey(node, 0); }), refused);
+  }
 }
 
 // The first calls race on the one-time set of listed kinds.
