@@ -119,22 +119,24 @@ std::string JoinNodeKeys(const std::vector<CNode>& list) {
   joined.reserve(list.size() * kTypicalKeySize);
   char buffer[4096];
   char* out = buffer;
-  for (size_t i = 0; i < list.size(); ++i) {
+  const CNode* const end = list.data() + list.size();
+  for (const CNode* node = list.data(); node != end; ++node) {
     // The nodes lie far apart in memory: each is asked for a few keys ahead, its kind and its
     // tag, which may lie on two cache lines (the address alone: the handle may be invalid).
-    if (i + kPrefetchAhead < list.size()) {
-      const auto ahead = reinterpret_cast<uintptr_t>(list[i + kPrefetchAhead].RawNode());
+    if (end - node > static_cast<ptrdiff_t>(kPrefetchAhead)) {
+      const auto ahead = reinterpret_cast<uintptr_t>(node[kPrefetchAhead].RawNode());
       __builtin_prefetch(reinterpret_cast<const void*>(ahead));
       __builtin_prefetch(reinterpret_cast<const void*>(ahead + kTagOffset));
     }
-    if (static_cast<size_t>(buffer + sizeof buffer - out) < 1 + kKeyRoom) {
+    if (static_cast<size_t>(buffer + sizeof buffer - out) < kKeyRoom + 1) {
       joined.append(buffer, out);
       out = buffer;
     }
-    *out = '|';
-    out += i != 0;
-    out = WriteNodeKey(list[i], ends, out);
+    out = WriteNodeKey(*node, ends, out);
+    *out++ = '|';
   }
+  // Every key is followed by "|", the last one's is dropped (the buffer holds it).
+  if (out != buffer) --out;
   joined.append(buffer, out);
   return joined;
 }
