@@ -239,8 +239,13 @@ TEST(NodeKeysTest, KeysAreTheirPlainDefinition) {
   for (int i = 0; i < 120; ++i) pages.push_back(testing_support::RandomPage(random));
   const uint32_t kLevels[] = {0,    1,    9,     10,         99,          100,         999,
                               1000, 9999, 65536, 2147483647, 2147483648u, 4294967295u, 4294967196u};
+  // All pages' nodes in one list too: its text runs through many buffer flushes, keys of
+  // every length at their edges.
+  std::vector<std::unique_ptr<CDocument>> documents;
+  std::vector<CNode> everything;
   for (size_t p = 0; p < pages.size(); ++p) {
-    CDocument document;
+    documents.push_back(std::make_unique<CDocument>());
+    CDocument& document = *documents.back();
     document.Parse(pages[p]);
     GumboNode* top = document.Root().RawNode();
     std::vector<CNode> nodes = AllNodes(top->parent != nullptr ? top->parent : top);
@@ -253,7 +258,9 @@ TEST(NodeKeysTest, KeysAreTheirPlainDefinition) {
     std::vector<CNode> listed;
     CollectNodes(document.Root(), p % 2 == 0, listed);
     ExpectPlainKeys(listed, "list " + std::to_string(p));
+    everything.insert(everything.end(), nodes.begin(), nodes.end());
   }
+  ExpectPlainKeys(everything, "all pages");
 
   // Every tag and kind, on nodes made here.
   std::vector<GumboNode> raw(GUMBO_TAG_LAST + 1 + GUMBO_NODE_TEMPLATE + 1);
