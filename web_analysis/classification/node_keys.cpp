@@ -33,7 +33,7 @@ struct KeyEnds {
 };
 
 KeyEnd MakeKeyEnd(const std::string& text) {
-  // The longest is ":NODE_ELEMENT:annotation-xml", 28 bytes.
+  // Gumbo's longest is ":NODE_ELEMENT:annotation-xml", 28 bytes; the tests write every tag.
   if (text.size() > kEndSlot) std::abort();
   KeyEnd end{};
   std::memcpy(end.bytes, text.data(), text.size());
