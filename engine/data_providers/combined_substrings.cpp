@@ -72,6 +72,8 @@ CombinedSubstrings::CombinedSubstrings(Distinct distinct, size_t memberCount)
 std::vector<uint32_t> CombinedSubstrings::FindAll(std::string_view text) const {
   const std::vector<uint32_t> hits = m_automaton.FindAll(text);
   const uint32_t head = m_memberCount + 1;
+  // Most texts hold none of the strings: every member's part is empty.
+  if (hits.empty()) return std::vector<uint32_t>(head, head);
   std::vector<uint32_t> found(head, 0);
   for (const uint32_t d : hits) {
     for (uint32_t tag = m_firstTag[d]; tag < m_firstTag[d + 1]; ++tag)

@@ -10,6 +10,10 @@
 #include "utils/regex/regex.h"
 #include "utils/utf.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace phishing {
 namespace data_providers {
 
@@ -83,6 +87,29 @@ bool AddTypeBytes(char letter, ByteSet& bytes) {
   return true;
 }
 
+// The length of the run of ASCII bytes that [begin, end) begins with, read a block at a time.
+size_t AsciiRun(const uint8_t* const begin, const uint8_t* const end) {
+  const uint8_t* at = begin;
+#if defined(__SSE2__)
+  while (end - at >= 64) {
+    const auto* block = reinterpret_cast<const __m128i*>(at);
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                     _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+    if (_mm_movemask_epi8(any) != 0) break;
+    at += 64;
+  }
+#endif
+  while (end - at >= 8) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+    at += 8;
+  }
+  while (at < end && *at < 0x80) ++at;
+  return static_cast<size_t>(at - begin);
+}
+
 // The bytes at which a match of an anchored pattern may begin in `text`: its first, and the
 // first after each byte that is not part of well-formed UTF-8, where PCRE2 (matching invalid
 // UTF) starts a match afresh.
@@ -93,14 +120,8 @@ ByteSet FragmentFirstBytes(std::string_view text) {
   if (at == end) return bytes;
   bytes.set(*at);
   while (at < end) {
-    if (end - at >= 8) {
-      uint64_t word;
-      std::memcpy(&word, at, 8);
-      if ((word & 0x8080808080808080u) == 0) {
-        at += 8;
-        continue;
-      }
-    }
+    at += AsciiRun(at, end);
+    if (at == end) break;
     size_t bad = 0;
     const size_t length = utils::WellFormedUtf8Length(
         std::string_view(reinterpret_cast<const char*>(at), static_cast<size_t>(end - at)), bad);

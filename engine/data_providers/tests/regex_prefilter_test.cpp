@@ -15,6 +15,7 @@
 #include "engine/data_providers/tests/provider_items.h"
 #include "testing/web_analysis/recording_tracer.h"
 #include "utils/regex/regex.h"
+#include "utils/utf.h"
 
 namespace phishing {
 namespace data_providers {
@@ -361,6 +362,62 @@ TEST(RegexPrefilterTest, CandidatesAreThePatternsWithABranchMetAndThoseWithout) 
   EXPECT_EQ(prefilter.Candidates("verify at the bank"), (std::vector<uint32_t>{0, 1, 3}));
   EXPECT_EQ(prefilter.Candidates("login to verify"), (std::vector<uint32_t>{0, 1, 2, 3, 5}));
   EXPECT_EQ(prefilter.Candidates(""), std::vector<uint32_t>{1});
+}
+
+// The bytes where an anchored match may begin, read one character at a time: the text's first
+// byte and the byte after each one that is not part of well-formed UTF-8.
+std::vector<bool> FragmentStarts(std::string_view text) {
+  std::vector<bool> starts(256, false);
+  if (text.empty()) return starts;
+  starts[static_cast<uint8_t>(text[0])] = true;
+  for (size_t at = 0; at < text.size();) {
+    size_t bad = 0;
+    const size_t length = utils::WellFormedUtf8Length(text.substr(at), bad);
+    at += length == 0 ? 1 : length;
+    if (length == 0 && at < text.size()) starts[static_cast<uint8_t>(text[at])] = true;
+  }
+  return starts;
+}
+
+// Long texts of ASCII runs, characters of two to four bytes and ill-formed bytes at every
+// offset of the blocks the prefilter reads, against the reading above: one anchored pattern
+// per first byte tells which bytes the prefilter found.
+TEST(RegexPrefilterTest, FirstBytesOfLongTextsAgreeWithReadingEveryCharacter) {
+  std::vector<std::string> patterns;
+  std::vector<uint8_t> firstByte;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    patterns.push_back(std::string(1, c) + "x");
+    firstByte.push_back(static_cast<uint8_t>(c));
+  }
+  for (const char* character : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}) {
+    patterns.push_back(std::string(character) + "x");
+  }
+  firstByte.insert(firstByte.end(), {0xC3, 0xE2, 0xF0});
+  const RegexPrefilter prefilter(std::vector<std::string_view>(patterns.begin(), patterns.end()));
+  static const std::string_view kPieces[] = {
+      "\xc3\xa9",     "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+      "\xff",         "\xc3",         "\xa9",
+      "\xed\xa0\x80", "\xe0\x80",     "\xf4\x90\x80\x80",
+      "\xc0\xaf",     "\xf0\x9f\x98", std::string_view("\0", 1)};
+  std::mt19937 random(41);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const size_t size = 1 + random() % 300;
+    while (text.size() < size) {
+      if (random() % 3 == 0) {
+        text += kPieces[random() % std::size(kPieces)];
+      } else {
+        const size_t run = random() % 80;
+        for (size_t i = 0; i < run; ++i) text += static_cast<char>('a' + random() % 26);
+      }
+    }
+    const std::vector<bool> starts = FragmentStarts(text);
+    std::vector<uint32_t> expected;
+    for (uint32_t position = 0; position < patterns.size(); ++position) {
+      if (starts[firstByte[position]]) expected.push_back(position);
+    }
+    ASSERT_EQ(prefilter.Candidates(text), expected) << "round " << round;
+  }
 }
 
 // A pattern that runs still reports its match error as before; a pattern whose literal is
