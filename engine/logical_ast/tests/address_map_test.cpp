@@ -62,7 +62,8 @@ TEST(AddressMapTest, CollidingKeysKeepTheirOwnValues) {
   const int objects[3] = {};
   AddressMap<Key, int, SameHash> map;
   for (int kind = 0; kind < 40; ++kind) {
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(map.Emplace(Key{kind, &objects[i]}, kind * 3 + i).second);
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(map.Emplace(Key{kind, &objects[i]}, kind * 3 + i).second);
   }
   for (int kind = 0; kind < 40; ++kind) {
     for (int i = 0; i < 3; ++i) {
