@@ -194,7 +194,8 @@ void RuleAntiphishEngine::CheckRulesV2(const std::shared_ptr<web_analysis::WebDa
     result = GuardRule(rule.name, [&] {
       return m_rulesAnalyserV2->CheckRule(rule, run.matches, nullptr, page, mode == Detailed);
     });
-    run.ruleRequest->Register(rule, result);
+    // Only a fired rule is registered.
+    if (result.state == 1) run.ruleRequest->Register(rule, result);
   }
 }
 

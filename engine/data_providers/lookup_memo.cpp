@@ -8,36 +8,67 @@ namespace phishing {
 
 namespace {
 
-// A multiply-and-mix hash of the text, with a seed made once per process from the clock and
-// where the process was loaded. Four lanes take 32 bytes a step, each eight, so that their
-// multiplications overlap; the lanes are then mixed into one with the last bytes.
+// The folded 128-bit product of two words.
+uint64_t Mix(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+// Secrets drawn once per process from the clock and where the process was loaded, odd so that
+// no secret is zero.
+struct Secrets {
+  uint64_t lanes[4];
+  uint64_t seed;
+};
+
+const Secrets& TheSecrets() {
+  static const Secrets secrets = [] {
+    static const char anchor = 0;
+    uint64_t state =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&anchor));
+    const auto next = [&state] {  // SplitMix64
+      uint64_t z = (state += 0x9E3779B97F4A7C15u);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+      return (z ^ (z >> 31)) | 1;
+    };
+    Secrets made{};
+    for (uint64_t& lane : made.lanes) lane = next();
+    made.seed = next();
+    return made;
+  }();
+  return secrets;
+}
+
+// A multiply-and-mix hash of the text under the process's secrets. Four lanes take 64 bytes a
+// step, each two words into one 128-bit product with its state, so that their multiplications
+// overlap; the lanes are then mixed into one with the last bytes and the size.
 uint64_t Hash(std::string_view text) {
-  static const char anchor = 0;
-  static const uint64_t seed =
-      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&anchor));
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-  const auto mix = [](uint64_t hash, uint64_t word) {
-    hash = (hash ^ word) * kMultiplier;
-    return hash ^ (hash >> 29);
-  };
+  const Secrets& secrets = TheSecrets();
   const auto word = [&text](size_t at) {
     uint64_t value;
     std::memcpy(&value, text.data() + at, 8);
     return value;
   };
-  uint64_t lanes[4] = {seed ^ (text.size() * kMultiplier), seed + 1, seed + 2, seed + 3};
+  uint64_t lanes[4];
+  for (size_t lane = 0; lane < 4; ++lane) lanes[lane] = secrets.seed ^ secrets.lanes[lane];
   size_t at = 0;
-  for (; at + 32 <= text.size(); at += 32) {
-    for (size_t lane = 0; lane < 4; ++lane) lanes[lane] = mix(lanes[lane], word(at + 8 * lane));
+  for (; at + 64 <= text.size(); at += 64) {
+    for (size_t lane = 0; lane < 4; ++lane) {
+      const size_t from = at + 16 * lane;
+      lanes[lane] = Mix(word(from) ^ secrets.lanes[lane], word(from + 8) ^ lanes[lane]);
+    }
   }
   uint64_t hash = lanes[0];
-  for (size_t lane = 1; lane < 4; ++lane) hash = mix(hash, lanes[lane]);
-  for (; at + 8 <= text.size(); at += 8) hash = mix(hash, word(at));
-  uint64_t tail = 0;
-  std::memcpy(&tail, text.data() + at, text.size() - at);
-  hash = (hash ^ tail) * kMultiplier;
-  return hash ^ (hash >> 32);
+  for (size_t lane = 1; lane < 4; ++lane) hash = Mix(hash ^ secrets.lanes[lane], lanes[lane]);
+  for (; at + 16 <= text.size(); at += 16) {
+    hash = Mix(word(at) ^ secrets.lanes[0], word(at + 8) ^ hash);
+  }
+  uint64_t tail[2] = {0, 0};
+  if (at < text.size()) std::memcpy(tail, text.data() + at, text.size() - at);
+  hash = Mix(tail[0] ^ secrets.lanes[1], tail[1] ^ hash);
+  return Mix(hash ^ secrets.lanes[2], text.size() ^ secrets.seed);
 }
 
 }  // namespace

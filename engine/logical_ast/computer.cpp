@@ -55,14 +55,13 @@ bool Computer::StoreCachedResult(const std::string& key, bool result, FeatureInf
 bool Computer::FindCachedResult(const std::string& key, const SharedName& id, bool& result,
                                 const std::string& name) {
   CachedResult* entry = nullptr;
-  const auto known = knownEntries_.find(id.get());
-  if (known != knownEntries_.end()) {
-    entry = known->second.entry;
+  if (const KnownEntry* known = knownEntries_.Find(id.get())) {
+    entry = known->entry;
   } else {
     const auto found = cache_.find(key);
     if (found == cache_.end()) return false;
     entry = &found->second;
-    knownEntries_.emplace(id.get(), KnownEntry{id, entry});
+    knownEntries_.Emplace(id.get(), KnownEntry{id, entry});
   }
   ReadCachedResult(*entry, result, name);
   return true;
@@ -71,7 +70,7 @@ bool Computer::FindCachedResult(const std::string& key, const SharedName& id, bo
 bool Computer::StoreCachedResult(const std::string& key, const SharedName& id, bool result,
                                  FeatureInfos&& infos) {
   const auto [at, inserted] = cache_.emplace(key, CachedResult{result, infos});
-  knownEntries_.emplace(id.get(), KnownEntry{id, &at->second});
+  knownEntries_.Emplace(id.get(), KnownEntry{id, &at->second});
   MoveAppend(infos, pageFeatures_);
   return inserted;
 }
@@ -85,8 +84,8 @@ void Computer::ReadCachedResult(const CachedResult& entry, bool& result, const s
 
 bool Computer::AskAbout(const PagePtr& page) {
   if (!sharedPage_.owner_before(page) && !page.owner_before(sharedPage_)) return true;
-  sharedValues_.clear();
-  sharedRelations_.clear();
+  sharedValues_.Clear();
+  sharedRelations_.Clear();
   sharedPage_ = page;
   return false;
 }
@@ -94,13 +93,13 @@ bool Computer::AskAbout(const PagePtr& page) {
 const std::optional<Computer::Texts>* Computer::FindSharedValue(const SharedName& name,
                                                                 const PagePtr& page) {
   if (!AskAbout(page)) return nullptr;
-  const auto found = sharedValues_.find(name.get());
-  return found == sharedValues_.end() ? nullptr : &found->second.value;
+  const SharedValue* found = sharedValues_.Find(name.get());
+  return found == nullptr ? nullptr : &found->value;
 }
 
 const std::optional<Computer::Texts>& Computer::KeepSharedValue(const SharedName& name,
                                                                 std::optional<Texts>&& value) {
-  return sharedValues_.emplace(name.get(), SharedValue{name, std::move(value)}).first->second.value;
+  return sharedValues_.Emplace(name.get(), SharedValue{name, std::move(value)}).first->value;
 }
 
 void Computer::BeginMatches(const phishing::analysis::MatchResults& matches) {
@@ -126,21 +125,23 @@ const phishing::analysis::MatchResult* Computer::FindBuiltin(
   return keptBuiltins_.emplace(name, find()).first->second;
 }
 
-size_t Computer::RelationKeyHash::operator()(const RelationKey& key) const {
-  const std::hash<const void*> hash;
-  return hash(key.left) * 31 + hash(key.right) * 7 + static_cast<size_t>(key.kind);
+uint64_t Computer::RelationKeyHash::operator()(const RelationKey& key) const {
+  const AddressHash hash;
+  return (hash(key.left) ^ reinterpret_cast<uintptr_t>(key.right) ^
+          static_cast<uint64_t>(static_cast<unsigned>(key.kind)) << 48) *
+         0x9E3779B97F4A7C15u;
 }
 
 const bool* Computer::FindSharedRelation(int kind, const SharedName& left, const SharedName& right,
                                          const PagePtr& page) {
   if (!AskAbout(page)) return nullptr;
-  const auto found = sharedRelations_.find(RelationKey{kind, left.get(), right.get()});
-  return found == sharedRelations_.end() ? nullptr : &found->second.result;
+  const SharedRelation* found = sharedRelations_.Find(RelationKey{kind, left.get(), right.get()});
+  return found == nullptr ? nullptr : &found->result;
 }
 
 void Computer::KeepSharedRelation(int kind, const SharedName& left, const SharedName& right,
                                   bool result) {
-  sharedRelations_.emplace(RelationKey{kind, left.get(), right.get()},
+  sharedRelations_.Emplace(RelationKey{kind, left.get(), right.get()},
                            SharedRelation{left, right, result});
 }
 

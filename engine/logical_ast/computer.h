@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/analysis/feature_info.h"
+#include "engine/logical_ast/address_map.h"
 #include "engine/logical_ast/node.h"
 
 namespace logical_ast {
@@ -97,7 +98,7 @@ class Computer {
     SharedName id;
     CachedResult* entry;
   };
-  std::unordered_map<const std::string*, KnownEntry> knownEntries_;
+  AddressMap<const std::string*, KnownEntry> knownEntries_;
   size_t ruleFeaturesBegin_ = 0;
   // The page of sharedValues_; weak, so that no later page can take its place unnoticed.
   std::weak_ptr<web_analysis::WebDataExtractor> sharedPage_;
@@ -107,28 +108,28 @@ class Computer {
     SharedName name;
     std::optional<Texts> value;
   };
-  std::unordered_map<const std::string*, SharedValue> sharedValues_;
+  AddressMap<const std::string*, SharedValue> sharedValues_;
   // The results found by name in keptMatches_, keyed by a view of a name that asked.
   const phishing::analysis::MatchResults* keptMatches_ = nullptr;
   std::unordered_map<std::string_view, const phishing::analysis::MatchResult*> keptBuiltins_;
   // The answers of relations between shared values, keyed like those by the name objects.
   struct RelationKey {
-    int kind;
-    const std::string* left;
-    const std::string* right;
+    int kind = 0;
+    const std::string* left = nullptr;
+    const std::string* right = nullptr;
     bool operator==(const RelationKey& other) const {
       return kind == other.kind && left == other.left && right == other.right;
     }
   };
   struct RelationKeyHash {
-    size_t operator()(const RelationKey& key) const;
+    uint64_t operator()(const RelationKey& key) const;
   };
   struct SharedRelation {
     SharedName left;
     SharedName right;
     bool result;
   };
-  std::unordered_map<RelationKey, SharedRelation, RelationKeyHash> sharedRelations_;
+  AddressMap<RelationKey, SharedRelation, RelationKeyHash> sharedRelations_;
 
   // Sets `result` to the entry's; a true one adds a clone named `name` of each of its records
   // to the rule list.

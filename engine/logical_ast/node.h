@@ -30,20 +30,28 @@ class IVectorStringValue;
 
 using PagePtr = std::shared_ptr<web_analysis::WebDataExtractor>;
 
-// The kind of a node is asked through As*, one virtual call each, on every evaluation: the
-// operands of an operator are typed as Node.
+// The kind of a node is asked through As* on every evaluation (the operands of an operator are
+// typed as Node): each reads the kind that the node's base class (BoolNode, IStringValue or
+// IVectorStringValue, the only ones) gave it, without a virtual call.
 class Node {
  public:
   virtual ~Node() = default;
   // This node as a boolean node, a text node or a list node; null when it is not one.
-  virtual const BoolNode* AsBool() const { return nullptr; }
-  virtual const IStringValue* AsText() const { return nullptr; }
-  virtual const IVectorStringValue* AsTexts() const { return nullptr; }
+  const BoolNode* AsBool() const;
+  const IStringValue* AsText() const;
+  const IVectorStringValue* AsTexts() const;
+
+ protected:
+  enum class Kind : unsigned char { kBool, kText, kTexts };
+  explicit Node(Kind kind) : m_kind(kind) {}
+
+ private:
+  const Kind m_kind;
 };
 
 class BoolNode : public Node {
  public:
-  const BoolNode* AsBool() const final { return this; }
+  BoolNode() : Node(Kind::kBool) {}
   virtual bool Evaluate(Computer* context, const PagePtr& page,
                         const phishing::analysis::MatchResults* matches) const = 0;
 };
@@ -57,7 +65,7 @@ using SharedName = std::shared_ptr<const std::string>;
 
 class IStringValue : public Node {
  public:
-  const IStringValue* AsText() const final { return this; }
+  IStringValue() : Node(Kind::kText) {}
   virtual std::optional<std::string> GetValue(
       const PagePtr& page, const phishing::ISessionResources* resources) const = 0;
 
@@ -66,7 +74,7 @@ class IStringValue : public Node {
 
 class IVectorStringValue : public Node {
  public:
-  const IVectorStringValue* AsTexts() const final { return this; }
+  IVectorStringValue() : Node(Kind::kTexts) {}
   virtual std::optional<std::vector<std::string>> GetValue(
       const PagePtr& page, const phishing::ISessionResources* resources) const = 0;
   // The value as an evaluation in `context` (may be null) reads it: a node over other value
@@ -79,6 +87,16 @@ class IVectorStringValue : public Node {
 
   SharedName sharedAs;
 };
+
+inline const BoolNode* Node::AsBool() const {
+  return m_kind == Kind::kBool ? static_cast<const BoolNode*>(this) : nullptr;
+}
+inline const IStringValue* Node::AsText() const {
+  return m_kind == Kind::kText ? static_cast<const IStringValue*>(this) : nullptr;
+}
+inline const IVectorStringValue* Node::AsTexts() const {
+  return m_kind == Kind::kTexts ? static_cast<const IVectorStringValue*>(this) : nullptr;
+}
 
 // Value nodes over a getter function; an empty getter throws std::bad_function_call.
 class PLRStringValue2 : public IStringValue {

@@ -14,31 +14,29 @@ bool IOperator::EvaluateOperand(const Node& operand, Computer* context, const Pa
   return node->Evaluate(context, page, matches);
 }
 
-void IOperatorUnary::Validate() const {
-  if (!operand) throw std::runtime_error("missing the only operand");
-}
+void IOperatorUnary::ThrowMissingOperand() { throw std::runtime_error("missing the only operand"); }
 
-void IOperatorBinary::Validate() const {
+void IOperatorBinary::ThrowMissingOperand() const {
   if (!left) throw std::runtime_error("missing left operand");
-  if (!right) throw std::runtime_error("missing right operand");
+  throw std::runtime_error("missing right operand");
 }
 
 bool OperatorNot::Evaluate(Computer* context, const PagePtr& page,
                            const MatchResults* matches) const {
-  Validate();
+  IOperatorUnary::Validate();
   return !EvaluateOperand(*operand, context, page, matches);
 }
 
 bool OperatorAnd::Evaluate(Computer* context, const PagePtr& page,
                            const MatchResults* matches) const {
-  Validate();
+  IOperatorBinary::Validate();
   if (!EvaluateOperand(*left, context, page, matches)) return false;
   return EvaluateOperand(*right, context, page, matches);
 }
 
 bool OperatorOr::Evaluate(Computer* context, const PagePtr& page,
                           const MatchResults* matches) const {
-  Validate();
+  IOperatorBinary::Validate();
   if (EvaluateOperand(*left, context, page, matches)) return true;
   return EvaluateOperand(*right, context, page, matches);
 }
@@ -47,7 +45,7 @@ namespace deoptimized {
 
 bool OperatorAnd::Evaluate(Computer* context, const PagePtr& page,
                            const MatchResults* matches) const {
-  Validate();
+  IOperatorBinary::Validate();
   const bool first = EvaluateOperand(*left, context, page, matches);
   const bool second = EvaluateOperand(*right, context, page, matches);
   return first && second;
@@ -55,7 +53,7 @@ bool OperatorAnd::Evaluate(Computer* context, const PagePtr& page,
 
 bool OperatorOr::Evaluate(Computer* context, const PagePtr& page,
                           const MatchResults* matches) const {
-  Validate();
+  IOperatorBinary::Validate();
   const bool first = EvaluateOperand(*left, context, page, matches);
   const bool second = EvaluateOperand(*right, context, page, matches);
   return first || second;

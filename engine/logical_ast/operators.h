@@ -26,9 +26,15 @@ class IOperatorUnary : public IOperator {
  public:
   explicit IOperatorUnary(std::unique_ptr<Node> operand) : operand(std::move(operand)) {}
 
-  void Validate() const override;
+  // Defined here, so that the operators' evaluations call it without a virtual call.
+  void Validate() const override {
+    if (!operand) ThrowMissingOperand();
+  }
 
   std::unique_ptr<Node> operand;
+
+ private:
+  [[noreturn]] static void ThrowMissingOperand();
 };
 
 class IOperatorBinary : public IOperator {
@@ -37,10 +43,16 @@ class IOperatorBinary : public IOperator {
       : left(std::move(left)), right(std::move(right)) {}
   ~IOperatorBinary() override { right.reset(); }  // right before left
 
-  void Validate() const override;
+  // Defined here, so that the operators' evaluations call it without a virtual call.
+  void Validate() const override {
+    if (!left || !right) ThrowMissingOperand();
+  }
 
   std::unique_ptr<Node> left;
   std::unique_ptr<Node> right;
+
+ private:
+  [[noreturn]] void ThrowMissingOperand() const;
 };
 
 class OperatorNot : public IOperatorUnary {

@@ -12,13 +12,31 @@ namespace {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether `text` holds `literal` (in lower case) regardless of ASCII case.
+// Whether `literal` (in lower case) stands at `at` of `text` regardless of ASCII case, its first
+// byte known to.
+bool RestHoldsAt(std::string_view text, size_t at, std::string_view literal) {
+  size_t i = 1;
+  while (i < literal.size() && AsciiLower(text[at + i]) == literal[i]) ++i;
+  return i == literal.size();
+}
+
+// Whether `text` holds `literal` (in lower case) regardless of ASCII case. The places of its
+// first byte are found first: a lower-case letter stands for itself and its upper case (the
+// bytes equal to it with bit 0x20 set), any other byte for itself alone.
 bool HoldsWithoutCase(std::string_view text, std::string_view literal) {
+  if (literal.empty()) return true;
   if (literal.size() > text.size()) return false;
-  for (size_t at = 0; at + literal.size() <= text.size(); ++at) {
-    size_t i = 0;
-    while (i < literal.size() && AsciiLower(text[at + i]) == literal[i]) ++i;
-    if (i == literal.size()) return true;
+  const char first = literal[0];
+  if (first >= 'A' && first <= 'Z') return false;  // a lowered text has none
+  const size_t last = text.size() - literal.size();
+  if (first >= 'a' && first <= 'z') {
+    for (size_t at = 0; at <= last; ++at) {
+      if ((text[at] | 0x20) == first && RestHoldsAt(text, at, literal)) return true;
+    }
+    return false;
+  }
+  for (size_t at = 0; at <= last; ++at) {
+    if (text[at] == first && RestHoldsAt(text, at, literal)) return true;
   }
   return false;
 }

@@ -65,7 +65,7 @@ bool KeptSearch(Relation relation, const Node* left, const Node* right, Computer
 
 bool OperatorStreq::Evaluate(Computer* context, const PagePtr& page,
                              const phishing::analysis::MatchResults*) const {
-  Validate();
+  IOperatorBinary::Validate();
   return KeptSearch(kStreq, left.get(), right.get(), context, page,
                     [&](const Operand& what, const Operand& where) {
                       return PairSearch(what, where, context, page, StringEq);
@@ -74,7 +74,7 @@ bool OperatorStreq::Evaluate(Computer* context, const PagePtr& page,
 
 bool OperatorStrin::Evaluate(Computer* context, const PagePtr& page,
                              const phishing::analysis::MatchResults*) const {
-  Validate();
+  IOperatorBinary::Validate();
   return KeptSearch(kStrin, left.get(), right.get(), context, page,
                     [&](const Operand& what, const Operand& where) {
                       return PairSearch(what, where, context, page, StringInclude);
@@ -83,7 +83,7 @@ bool OperatorStrin::Evaluate(Computer* context, const PagePtr& page,
 
 bool OperatorICaseStreq::Evaluate(Computer* context, const PagePtr& page,
                                   const phishing::analysis::MatchResults*) const {
-  Validate();
+  IOperatorBinary::Validate();
   return KeptSearch(kICaseStreq, left.get(), right.get(), context, page,
                     [&](const Operand& what, const Operand& where) {
                       ICasePatternCache cache(ResourcesOf(context));
@@ -96,7 +96,7 @@ bool OperatorICaseStreq::Evaluate(Computer* context, const PagePtr& page,
 
 bool OperatorICaseStrin::Evaluate(Computer* context, const PagePtr& page,
                                   const phishing::analysis::MatchResults*) const {
-  Validate();
+  IOperatorBinary::Validate();
   return KeptSearch(kICaseStrin, left.get(), right.get(), context, page,
                     [&](const Operand& what, const Operand& where) {
                       ICasePatternCache cache(ResourcesOf(context));

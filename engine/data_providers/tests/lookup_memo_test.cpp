@@ -74,5 +74,22 @@ TEST(LookupMemoTest, TheGivenHashKnowsTheTextAsItsBytesDo) {
   }
 }
 
+// The hash reads every byte whatever the size: each of the 64-byte steps, the 16-byte steps and
+// the last bytes; texts of zeros that differ in size only differ in hash, and equal bytes
+// elsewhere hash alike.
+TEST(LookupMemoTest, TheHashReadsEveryByteOfEverySize) {
+  for (size_t size = LookupMemo::kMinBytes; size <= LookupMemo::kMinBytes + 80; ++size) {
+    std::string text(size, '\0');
+    const uint64_t hash = LookupMemo::HashOf(text);
+    EXPECT_EQ(LookupMemo::HashOf(std::string(text)), hash);
+    EXPECT_NE(LookupMemo::HashOf(std::string_view(text).substr(1)), hash) << size;
+    for (size_t at = 0; at < size; ++at) {
+      text[at] = '\x80';
+      ASSERT_NE(LookupMemo::HashOf(text), hash) << size << " " << at;
+      text[at] = '\0';
+    }
+  }
+}
+
 }  // namespace
 }  // namespace phishing
