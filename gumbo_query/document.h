@@ -4,7 +4,9 @@
 // flattened at the cap as a browser flattens it and every other node keeps its byte offsets.
 // The document parses a text shared with it in place while nothing of it needs blanking, and a
 // copy of its own otherwise (a text passed by reference or pointer is always copied); either
-// way it holds the bytes its tree points into. Parsed once, then searched many times; handles
+// way it holds the bytes its tree points into. The depth check of its parse lists the tree's
+// nodes on the way, and the list is offered once to whoever lists them next (TakeNodeList), so
+// that the page's node list needs no second walk. Parsed once, then searched many times; handles
 // and selections taken from it are valid until it is parsed again, reset or destroyed. One
 // thread at a time; concurrent reads of a parsed document are harmless.
 #ifndef GUMBO_QUERY_DOCUMENT_H_
@@ -76,6 +78,12 @@ class CDocument : public CObject {
   // The text the current tree was parsed from (offsets of nodes index into it).
   std::string_view Source() const { return std::string_view(source_, source_size_); }
 
+  // The node list the depth check of a parse made of the tree whose root element is `root`
+  // (CheckDepth's `nodes`), handed out once: empty when `root` is no parsed document's root,
+  // when its list was taken, or when it could not be made. Any thread, while the document is
+  // neither parsed again nor reset.
+  static std::vector<CNode> TakeNodeList(const GumboNode* root);
+
  private:
   const GumboOutput& Checked() const;
   // Makes the source the held text as given (no copy) or, when `ranges` is not empty, a
@@ -90,6 +98,10 @@ class CDocument : public CObject {
   // keeps the tree if it is flat enough; otherwise answers why not (kNone: still too deep).
   // Throws on an allocation failure.
   ParseFailure ParseSource();
+  // Offers the node list of the tree of root element `root` to TakeNodeList; withdraws it, if
+  // it is still offered.
+  void Offer(const GumboNode* root, std::vector<CNode> nodes);
+  void WithdrawNodeList();
 
   GumboOutput* tree_ = nullptr;
   GumboOptions options_;
@@ -100,6 +112,7 @@ class CDocument : public CObject {
   std::unique_ptr<char[]> blanked_;  // the text with ranges blanked, when some are
   const char* source_ = nullptr;     // what gumbo parsed: text_ or blanked_
   size_t source_size_ = 0;
+  bool offers_nodes_ = false;  // the tree's node list may still be offered by TakeNodeList
   GumboArena arena_;
 };
 

@@ -41,8 +41,21 @@ void CollectNodes(CNode root, bool includeInserted, std::vector<CNode>& list) {
                ? &node->v.element.children
                : nullptr;
   };
-  std::vector<Frame> path;
   root.ChildCount();  // throws for an invalid handle; every node below is the tree's own
+  // A document's root element: the list its depth check made, unless it was taken already.
+  if (includeInserted) {
+    std::vector<CNode> made = CDocument::TakeNodeList(root.RawNode());
+    if (!made.empty()) {
+      made.front().SetUserValue(root.UserValue());
+      if (list.empty()) {
+        list = std::move(made);
+      } else {
+        list.insert(list.end(), made.begin(), made.end());
+      }
+      return;
+    }
+  }
+  std::vector<Frame> path;
   append(root.RawNode(), static_cast<int32_t>(root.UserValue()));
   if (const GumboVector* children = childrenOf(root.RawNode())) path.push_back({children, 0, 1});
   while (!path.empty()) {

@@ -21,7 +21,9 @@ const std::bitset<GumboQuery::CNode::NODE_TEMPLATE + 1>& ListedNodeTypes();
 // Appends `root` (keeping its caller value) and every listed node below it, in pre-order, each
 // with its depth below `root`. Nodes of other kinds are skipped with their subtrees. With
 // `includeInserted` false, nodes the parser inserted are left out, while their descendants are
-// still listed at the depths that count them. Walks with an explicit stack.
+// still listed at the depths that count them. Walks with an explicit stack, but for the first
+// call with `includeInserted` on a document's root element, which takes the list the depth
+// check of its parse made (CDocument::TakeNodeList).
 void CollectNodes(GumboQuery::CNode root, bool includeInserted,
                   std::vector<GumboQuery::CNode>& list);
 
