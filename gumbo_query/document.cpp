@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,18 +19,6 @@ constexpr char kOutOfMemory[] = "HTML parsing failed (OOM)";
 // Parses of one copy, each after blanking what the tree before nested too deep.
 constexpr int kMaxDepthRounds = 4;
 
-// The node lists of parsed trees not taken yet, by root element. Every document's constructor
-// builds it first, so that it outlives documents that are static objects themselves.
-struct OfferedLists {
-  std::mutex mutex;
-  std::unordered_map<const GumboNode*, std::vector<CNode>> lists;
-};
-
-OfferedLists& Offered() {
-  static OfferedLists offered;
-  return offered;
-}
-
 void BlankRanges(char* text, const std::vector<ByteRange>& ranges) {
   for (const ByteRange& range : ranges) std::memset(text + range.offset, ' ', range.length);
 }
@@ -44,7 +30,6 @@ void BlankMarkup(char* text, size_t length) { std::replace(text, text + length, 
 }  // namespace
 
 CDocument::CDocument(const GumboOptions& options) : options_(options) {
-  Offered();
   // No error records: a page parses to the end whatever its number of errors.
   options_.max_errors = 0;
   options_.stop_on_first_error = false;
@@ -60,9 +45,9 @@ CDocument::CDocument(CDocument&& other) noexcept
       blanked_(std::move(other.blanked_)),
       source_(other.source_),
       source_size_(other.source_size_),
-      offers_nodes_(other.offers_nodes_) {
+      nodes_(std::move(other.nodes_)) {
   arena_.TakeOver(other.arena_);
-  other.offers_nodes_ = false;
+  other.nodes_.clear();
   other.tree_ = nullptr;
   other.text_size_ = 0;
   other.source_ = nullptr;
@@ -79,9 +64,9 @@ CDocument& CDocument::operator=(CDocument&& other) noexcept {
     blanked_ = std::move(other.blanked_);
     source_ = other.source_;
     source_size_ = other.source_size_;
-    offers_nodes_ = other.offers_nodes_;
+    nodes_ = std::move(other.nodes_);
     arena_.TakeOver(other.arena_);
-    other.offers_nodes_ = false;
+    other.nodes_.clear();
     other.tree_ = nullptr;
     other.text_size_ = 0;
     other.source_ = nullptr;
@@ -93,7 +78,7 @@ CDocument& CDocument::operator=(CDocument&& other) noexcept {
 CDocument::~CDocument() { Reset(); }
 
 void CDocument::Reset() {
-  WithdrawNodeList();
+  std::vector<CNode>().swap(nodes_);
   // Every block of the tree came from the arena: freeing them all needs no walk of the tree.
   arena_.FreeAll();
   tree_ = nullptr;
@@ -185,7 +170,7 @@ ParseFailure CDocument::ParseSource() {
     DepthCheck check = CheckDepth(*tree, Source(), kLimits, &nodes);
     if (check.depth <= kMaxNestingDepth) {
       tree_ = tree;
-      if (!nodes.empty()) Offer(tree->root, std::move(nodes));
+      nodes_ = std::move(nodes);
       return ParseFailure::kNone;
     }
     arena_.FreeAll();
@@ -195,30 +180,9 @@ ParseFailure CDocument::ParseSource() {
   return ParseFailure::kNone;
 }
 
-void CDocument::Offer(const GumboNode* root, std::vector<CNode> nodes) {
-  OfferedLists& offered = Offered();
-  std::lock_guard<std::mutex> lock(offered.mutex);
-  offered.lists[root] = std::move(nodes);
-  offers_nodes_ = true;
-}
-
-void CDocument::WithdrawNodeList() {
-  if (!offers_nodes_) return;
-  OfferedLists& offered = Offered();
-  std::lock_guard<std::mutex> lock(offered.mutex);
-  offered.lists.erase(tree_->root);
-  offers_nodes_ = false;
-}
-
-std::vector<CNode> CDocument::TakeNodeList(const GumboNode* root) {
+std::vector<CNode> CDocument::TakeNodeList() const {
   std::vector<CNode> nodes;
-  OfferedLists& offered = Offered();
-  std::lock_guard<std::mutex> lock(offered.mutex);
-  auto it = offered.lists.find(root);
-  if (it != offered.lists.end()) {
-    nodes = std::move(it->second);
-    offered.lists.erase(it);
-  }
+  nodes.swap(nodes_);
   return nodes;
 }
 

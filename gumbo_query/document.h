@@ -5,8 +5,8 @@
 // The document parses a text shared with it in place while nothing of it needs blanking, and a
 // copy of its own otherwise (a text passed by reference or pointer is always copied); either
 // way it holds the bytes its tree points into. The depth check of its parse lists the tree's
-// nodes on the way, and the list is offered once to whoever lists them next (TakeNodeList), so
-// that the page's node list needs no second walk. Parsed once, then searched many times; handles
+// nodes on the way, and the document hands that list out once (TakeNodeList), so that the
+// page's node list needs no second walk. Parsed once, then searched many times; handles
 // and selections taken from it are valid until it is parsed again, reset or destroyed. One
 // thread at a time; concurrent reads of a parsed document are harmless.
 #ifndef GUMBO_QUERY_DOCUMENT_H_
@@ -78,11 +78,11 @@ class CDocument : public CObject {
   // The text the current tree was parsed from (offsets of nodes index into it).
   std::string_view Source() const { return std::string_view(source_, source_size_); }
 
-  // The node list the depth check of a parse made of the tree whose root element is `root`
-  // (CheckDepth's `nodes`), handed out once: empty when `root` is no parsed document's root,
-  // when its list was taken, or when it could not be made. Any thread, while the document is
-  // neither parsed again nor reset.
-  static std::vector<CNode> TakeNodeList(const GumboNode* root);
+  // The node list the depth check of the current tree's parse made (CheckDepth's `nodes`: the
+  // root element and the nodes below it, parser-inserted ones included), handed out once: empty
+  // once taken, or when it could not be made. Not a read: only the thread that uses the
+  // document may call it.
+  std::vector<CNode> TakeNodeList() const;
 
  private:
   const GumboOutput& Checked() const;
@@ -98,10 +98,6 @@ class CDocument : public CObject {
   // keeps the tree if it is flat enough; otherwise answers why not (kNone: still too deep).
   // Throws on an allocation failure.
   ParseFailure ParseSource();
-  // Offers the node list of the tree of root element `root` to TakeNodeList; withdraws it, if
-  // it is still offered.
-  void Offer(const GumboNode* root, std::vector<CNode> nodes);
-  void WithdrawNodeList();
 
   GumboOutput* tree_ = nullptr;
   GumboOptions options_;
@@ -112,7 +108,7 @@ class CDocument : public CObject {
   std::unique_ptr<char[]> blanked_;  // the text with ranges blanked, when some are
   const char* source_ = nullptr;     // what gumbo parsed: text_ or blanked_
   size_t source_size_ = 0;
-  bool offers_nodes_ = false;  // the tree's node list may still be offered by TakeNodeList
+  mutable std::vector<CNode> nodes_;  // the tree's node list, until TakeNodeList
   GumboArena arena_;
 };
 

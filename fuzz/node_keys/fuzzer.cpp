@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto source_only = ParseHtmlNodes(html, false, written);
     ReadList(all);
     ReadList(written);
-    // The first list was the one the parse made; the list of the same tree now walks.
+    // The full list was the one the parse made; the list of the same tree now walks.
     std::vector<CNode> walked;
     CollectNodes(full->Root(), true, walked);
     Check(walked.size() == all.size());

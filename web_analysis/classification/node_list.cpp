@@ -42,19 +42,6 @@ void CollectNodes(CNode root, bool includeInserted, std::vector<CNode>& list) {
                : nullptr;
   };
   root.ChildCount();  // throws for an invalid handle; every node below is the tree's own
-  // A document's root element: the list its depth check made, unless it was taken already.
-  if (includeInserted) {
-    std::vector<CNode> made = CDocument::TakeNodeList(root.RawNode());
-    if (!made.empty()) {
-      made.front().SetUserValue(root.UserValue());
-      if (list.empty()) {
-        list = std::move(made);
-      } else {
-        list.insert(list.end(), made.begin(), made.end());
-      }
-      return;
-    }
-  }
   std::vector<Frame> path;
   append(root.RawNode(), static_cast<int32_t>(root.UserValue()));
   if (const GumboVector* children = childrenOf(root.RawNode())) path.push_back({children, 0, 1});
@@ -73,11 +60,25 @@ void CollectNodes(CNode root, bool includeInserted, std::vector<CNode>& list) {
   }
 }
 
+void CollectNodes(const CDocument& document, std::vector<CNode>& list) {
+  std::vector<CNode> made = document.TakeNodeList();
+  if (made.empty()) return CollectNodes(document.Root(), true, list);
+  if (list.empty()) {
+    list = std::move(made);
+  } else {
+    list.insert(list.end(), made.begin(), made.end());
+  }
+}
+
 std::shared_ptr<CDocument> ParseHtmlNodes(const char* html, bool includeInserted,
                                           std::vector<CNode>& list) {
   auto document = std::make_shared<CDocument>();
   document->Parse(html);
-  CollectNodes(document->Root(), includeInserted, list);
+  if (includeInserted) {
+    CollectNodes(*document, list);
+  } else {
+    CollectNodes(document->Root(), false, list);
+  }
   return document;
 }
 

@@ -21,11 +21,13 @@ const std::bitset<GumboQuery::CNode::NODE_TEMPLATE + 1>& ListedNodeTypes();
 // Appends `root` (keeping its caller value) and every listed node below it, in pre-order, each
 // with its depth below `root`. Nodes of other kinds are skipped with their subtrees. With
 // `includeInserted` false, nodes the parser inserted are left out, while their descendants are
-// still listed at the depths that count them. Walks with an explicit stack, but for the first
-// call with `includeInserted` on a document's root element, which takes the list the depth
-// check of its parse made (CDocument::TakeNodeList).
+// still listed at the depths that count them. Walks with an explicit stack.
 void CollectNodes(GumboQuery::CNode root, bool includeInserted,
                   std::vector<GumboQuery::CNode>& list);
+
+// CollectNodes(document.Root(), true, list), without a walk the first time: that call takes the
+// list the document's parse made (CDocument::TakeNodeList); later ones walk.
+void CollectNodes(const GumboQuery::CDocument& document, std::vector<GumboQuery::CNode>& list);
 
 // Parses `html` up to its first NUL byte and appends the node list of its root element. The
 // handles point into the returned document, which must outlive them. Parse failures pass

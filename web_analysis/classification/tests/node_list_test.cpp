@@ -1,5 +1,5 @@
-// The node list a document's depth check makes while it parses, handed to the first
-// CollectNodes of its root, against the walk CollectNodes makes once that list is taken.
+// The node list a document's depth check makes while it parses, taken by the first
+// CollectNodes of the document, against the walk CollectNodes makes of the same tree.
 #include "web_analysis/classification/node_list.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ std::vector<std::pair<GumboNode*, uint32_t>> Entries(const std::vector<CNode>& l
 
 // Takes the list the parse made, then walks: the two agree.
 void ExpectMadeListIsTheWalk(const CDocument& document, const std::string& what) {
-  std::vector<CNode> made = CDocument::TakeNodeList(document.Root().RawNode());
+  std::vector<CNode> made = document.TakeNodeList();
   ASSERT_FALSE(made.empty()) << what;
   std::vector<CNode> walked;
   CollectNodes(document.Root(), true, walked);
@@ -84,58 +84,56 @@ TEST(NodeListTest, MadeListIsTheWalkOnRealPages) {
   }
 }
 
-// The first CollectNodes of a root takes its list (appending it, the root with the caller's
-// value); later ones and those without parser-inserted nodes walk.
+// The first CollectNodes of a document takes its list (appending it to what the list holds);
+// later ones walk, as do those of a root handle.
 TEST(NodeListTest, FirstCollectTakesTheList) {
   CDocument document;
   document.Parse("<table><td>a<b>b</b></table>");
-  CNode root = document.Root();
-  root.SetUserValue(5);
   std::vector<CNode> written;
-  CollectNodes(root, false, written);
+  CollectNodes(document.Root(), false, written);
   EXPECT_EQ(written.size(), 5u);  // table, td, b and the texts: the rest was inserted
-  std::vector<CNode> first{root};
-  CollectNodes(root, true, first);
-  EXPECT_TRUE(CDocument::TakeNodeList(root.RawNode()).empty());
-  std::vector<CNode> second{root};
-  CollectNodes(root, true, second);
+  std::vector<CNode> walked;
+  CollectNodes(document.Root(), true, walked);
+  std::vector<CNode> first{document.Root()};
+  CollectNodes(document, first);
+  EXPECT_TRUE(document.TakeNodeList().empty());
+  std::vector<CNode> second{document.Root()};
+  CollectNodes(document, second);
   ASSERT_EQ(first.size(), 11u);
-  EXPECT_EQ(first[1].UserValue(), 5u);
   EXPECT_EQ(Entries(first), Entries(second));
+  EXPECT_EQ(Entries(std::vector<CNode>(first.begin() + 1, first.end())), Entries(walked));
 }
 
-// A list goes with its tree: withdrawn when the tree goes, kept through moves.
+// A list goes with its tree: replaced by a new parse, dropped by a reset, carried by moves.
 TEST(NodeListTest, ListLivesWithItsTree) {
   CDocument document;
   document.Parse("<p>a</p>");
-  GumboNode* first_root = document.Root().RawNode();
   document.Parse("<p>b<i>c</i></p>");
-  if (document.Root().RawNode() != first_root) {
-    EXPECT_TRUE(CDocument::TakeNodeList(first_root).empty());
-  }
   ExpectMadeListIsTheWalk(document, "parsed again");
 
   document.Parse("<p>d</p>");
-  GumboNode* root = document.Root().RawNode();
   document.Reset();
-  EXPECT_TRUE(CDocument::TakeNodeList(root).empty());
+  EXPECT_TRUE(document.TakeNodeList().empty());
 
   CDocument moved;
   {
     CDocument source;
     source.Parse("<div><p>e</p></div>");
     moved = std::move(source);
+    EXPECT_TRUE(source.TakeNodeList().empty());
   }
   ExpectMadeListIsTheWalk(moved, "moved");
   moved.Parse("<p>f</p>");
   {
     CDocument built(std::move(moved));
+    EXPECT_TRUE(moved.TakeNodeList().empty());
     moved.Parse("<p>g</p>");
-    root = moved.Root().RawNode();
-    moved = std::move(built);  // the tree of "<p>g</p>" goes
-    EXPECT_TRUE(CDocument::TakeNodeList(root).empty());
+    moved = std::move(built);  // the tree of "<p>g</p>" and its list go
   }
   ExpectMadeListIsTheWalk(moved, "moved twice");
+  std::vector<CNode> list;
+  CollectNodes(moved, list);
+  EXPECT_EQ(list.size(), 5u);  // html, head, body, p and its text, walked: the list was taken
 }
 
 }  // namespace
