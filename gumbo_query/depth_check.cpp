@@ -39,17 +39,20 @@ ElementKind KindOfElement(const GumboNode* node) {
 
 // Walks the tree once, keeping for each open node the depth it will have once the elements
 // blanked above it are gone.
-DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const ScanLimits& limits) {
+DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const ScanLimits& limits,
+                      std::vector<CNode>* nodes) {
   struct Frame {
     const GumboNode* node;
     unsigned int next;
     uint64_t kept_depth;  // of the node, or of its nearest ancestor that stays
+    bool listed;          // whether the node's children go to `nodes`
   };
   const uint64_t lowest_limit = std::min({DeepestAllowed(limits, ElementKind::kLeaf),
                                           DeepestAllowed(limits, ElementKind::kContent),
                                           DeepestAllowed(limits, ElementKind::kOther)});
   DepthCheck check;
-  std::vector<Frame> open{{tree.document, 0, 0}};
+  std::vector<Frame> open{{tree.document, 0, 0, false}};
+  bool listing = nodes != nullptr;
   while (!open.empty()) {
     Frame& frame = open.back();
     const GumboVector* children = tree_walk::ChildrenOf(frame.node);
@@ -62,7 +65,18 @@ DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const Sc
     if (frame.next + kAhead < children->length) {
       __builtin_prefetch(tree_walk::ChildAt(children, frame.next + kAhead));
     }
-    const GumboNode* child = tree_walk::ChildAt(children, frame.next++);
+    GumboNode* child = tree_walk::ChildAt(children, frame.next++);
+    bool listed = false;
+    if (listing && (frame.listed || child == tree.root)) {
+      listed = child->type == GUMBO_NODE_ELEMENT;
+      if (listed || child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_CDATA) {
+        nodes->emplace_back(child);
+        nodes->back().SetUserValue(static_cast<uint32_t>(open.size() - 1));
+      } else if (child->type > GUMBO_NODE_TEMPLATE) {
+        listing = false;  // left to a walk of the caller's, which reports it
+        nodes->clear();
+      }
+    }
     if (child->type != GUMBO_NODE_ELEMENT && child->type != GUMBO_NODE_TEMPLATE) continue;
     const uint64_t parent_depth = frame.kept_depth;
     check.depth = std::max<uint64_t>(check.depth, open.size());
@@ -76,7 +90,7 @@ DepthCheck CheckDepth(const GumboOutput& tree, std::string_view source, const Sc
         kept_depth = parent_depth;
       }
     }
-    open.push_back(Frame{child, 0, kept_depth});
+    open.push_back(Frame{child, 0, kept_depth, listed});
   }
   std::sort(check.ranges.begin(), check.ranges.end(),
             [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });

@@ -44,8 +44,10 @@ CDocument::CDocument(CDocument&& other) noexcept
       text_size_(other.text_size_),
       blanked_(std::move(other.blanked_)),
       source_(other.source_),
-      source_size_(other.source_size_) {
+      source_size_(other.source_size_),
+      nodes_(std::move(other.nodes_)) {
   arena_.TakeOver(other.arena_);
+  other.nodes_.clear();
   other.tree_ = nullptr;
   other.text_size_ = 0;
   other.source_ = nullptr;
@@ -62,7 +64,9 @@ CDocument& CDocument::operator=(CDocument&& other) noexcept {
     blanked_ = std::move(other.blanked_);
     source_ = other.source_;
     source_size_ = other.source_size_;
+    nodes_ = std::move(other.nodes_);
     arena_.TakeOver(other.arena_);
+    other.nodes_.clear();
     other.tree_ = nullptr;
     other.text_size_ = 0;
     other.source_ = nullptr;
@@ -74,6 +78,7 @@ CDocument& CDocument::operator=(CDocument&& other) noexcept {
 CDocument::~CDocument() { Reset(); }
 
 void CDocument::Reset() {
+  std::vector<CNode>().swap(nodes_);
   // Every block of the tree came from the arena: freeing them all needs no walk of the tree.
   arena_.FreeAll();
   tree_ = nullptr;
@@ -161,9 +166,11 @@ ParseFailure CDocument::ParseSource() {
       arena_.FreeAll();  // gumbo's half-built state, all of it from the arena
       return failure;
     }
-    DepthCheck check = CheckDepth(*tree, Source(), kLimits);
+    std::vector<CNode> nodes;
+    DepthCheck check = CheckDepth(*tree, Source(), kLimits, &nodes);
     if (check.depth <= kMaxNestingDepth) {
       tree_ = tree;
+      nodes_ = std::move(nodes);
       return ParseFailure::kNone;
     }
     arena_.FreeAll();
@@ -171,6 +178,12 @@ ParseFailure CDocument::ParseSource() {
     BlankRanges(BlankableSource(), check.ranges);
   }
   return ParseFailure::kNone;
+}
+
+std::vector<CNode> CDocument::TakeNodeList() const {
+  std::vector<CNode> nodes;
+  nodes.swap(nodes_);
+  return nodes;
 }
 
 const GumboOutput& CDocument::Checked() const {

@@ -4,7 +4,9 @@
 // flattened at the cap as a browser flattens it and every other node keeps its byte offsets.
 // The document parses a text shared with it in place while nothing of it needs blanking, and a
 // copy of its own otherwise (a text passed by reference or pointer is always copied); either
-// way it holds the bytes its tree points into. Parsed once, then searched many times; handles
+// way it holds the bytes its tree points into. The depth check of its parse lists the tree's
+// nodes on the way, and the document hands that list out once (TakeNodeList), so that the
+// page's node list needs no second walk. Parsed once, then searched many times; handles
 // and selections taken from it are valid until it is parsed again, reset or destroyed. One
 // thread at a time; concurrent reads of a parsed document are harmless.
 #ifndef GUMBO_QUERY_DOCUMENT_H_
@@ -76,6 +78,12 @@ class CDocument : public CObject {
   // The text the current tree was parsed from (offsets of nodes index into it).
   std::string_view Source() const { return std::string_view(source_, source_size_); }
 
+  // The node list the depth check of the current tree's parse made (CheckDepth's `nodes`: the
+  // root element and the nodes below it, parser-inserted ones included), handed out once: empty
+  // once taken, or when it could not be made. Not a read: only the thread that uses the
+  // document may call it.
+  std::vector<CNode> TakeNodeList() const;
+
  private:
   const GumboOutput& Checked() const;
   // Makes the source the held text as given (no copy) or, when `ranges` is not empty, a
@@ -100,6 +108,7 @@ class CDocument : public CObject {
   std::unique_ptr<char[]> blanked_;  // the text with ranges blanked, when some are
   const char* source_ = nullptr;     // what gumbo parsed: text_ or blanked_
   size_t source_size_ = 0;
+  mutable std::vector<CNode> nodes_;  // the tree's node list, until TakeNodeList
   GumboArena arena_;
 };
 

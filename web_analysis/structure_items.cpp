@@ -79,7 +79,7 @@ void WebDataExtractor::CalcNodes() {
   const auto& document =
       GetWebDataItem<GumboQuery::CDocument>(*this, WebDataItem::Document, ContentType::HTML);
   std::vector<GumboQuery::CNode> nodes;
-  classification::CollectNodes(document.Root(), true, nodes);
+  classification::CollectNodes(document, nodes);
   nodes.shrink_to_fit();  // kept with the page: up to half of a grown vector is spare
   SetValue(WebDataItem::Nodes, boost::any(std::move(nodes)));
 }

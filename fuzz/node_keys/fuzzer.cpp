@@ -1,6 +1,7 @@
 // Any bytes as a page through the node lists, node keys and attribute maps. Only parse failures
-// may escape; every listed node is an element, text or CDATA node, and the list without
-// parser-inserted nodes is a subsequence of the full one.
+// may escape; every listed node is an element, text or CDATA node, the list the parse made is
+// the one a walk of the tree makes, and the list without parser-inserted nodes is a subsequence
+// of the full one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto source_only = ParseHtmlNodes(html, false, written);
     ReadList(all);
     ReadList(written);
+    // The full list was the one the parse made; the list of the same tree now walks.
+    std::vector<CNode> walked;
+    CollectNodes(full->Root(), true, walked);
+    Check(walked.size() == all.size());
+    for (size_t i = 0; i < walked.size(); ++i) {
+      Check(walked[i].RawNode() == all[i].RawNode() && walked[i].UserValue() == all[i].UserValue());
+    }
     // On one tree, the list without inserted nodes is the full list less those nodes, at the
     // same levels; the second parse of the same text gives the same keys.
     std::vector<CNode> same_tree;

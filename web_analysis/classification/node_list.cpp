@@ -41,8 +41,8 @@ void CollectNodes(CNode root, bool includeInserted, std::vector<CNode>& list) {
                ? &node->v.element.children
                : nullptr;
   };
-  std::vector<Frame> path;
   root.ChildCount();  // throws for an invalid handle; every node below is the tree's own
+  std::vector<Frame> path;
   append(root.RawNode(), static_cast<int32_t>(root.UserValue()));
   if (const GumboVector* children = childrenOf(root.RawNode())) path.push_back({children, 0, 1});
   while (!path.empty()) {
@@ -60,11 +60,25 @@ void CollectNodes(CNode root, bool includeInserted, std::vector<CNode>& list) {
   }
 }
 
+void CollectNodes(const CDocument& document, std::vector<CNode>& list) {
+  std::vector<CNode> made = document.TakeNodeList();
+  if (made.empty()) return CollectNodes(document.Root(), true, list);
+  if (list.empty()) {
+    list = std::move(made);
+  } else {
+    list.insert(list.end(), made.begin(), made.end());
+  }
+}
+
 std::shared_ptr<CDocument> ParseHtmlNodes(const char* html, bool includeInserted,
                                           std::vector<CNode>& list) {
   auto document = std::make_shared<CDocument>();
   document->Parse(html);
-  CollectNodes(document->Root(), includeInserted, list);
+  if (includeInserted) {
+    CollectNodes(*document, list);
+  } else {
+    CollectNodes(document->Root(), false, list);
+  }
   return document;
 }
 

@@ -25,6 +25,10 @@ const std::bitset<GumboQuery::CNode::NODE_TEMPLATE + 1>& ListedNodeTypes();
 void CollectNodes(GumboQuery::CNode root, bool includeInserted,
                   std::vector<GumboQuery::CNode>& list);
 
+// CollectNodes(document.Root(), true, list), without a walk the first time: that call takes the
+// list the document's parse made (CDocument::TakeNodeList); later ones walk.
+void CollectNodes(const GumboQuery::CDocument& document, std::vector<GumboQuery::CNode>& list);
+
 // Parses `html` up to its first NUL byte and appends the node list of its root element. The
 // handles point into the returned document, which must outlive them. Parse failures pass
 // through.
