@@ -184,16 +184,22 @@ void RuleAntiphishEngine::CheckRulesV2(const std::shared_ptr<web_analysis::WebDa
     ~PageScope() { analyser.EndPage(); }
   } scope{*m_rulesAnalyserV2};
   m_rulesAnalyserV2->BeginPage(run.matches);
-  for (const RuleInfoV2& rule : *m_rulesV2) {
-    run.resultsV2.emplace_back();
-    RuleCheckResult& result = run.resultsV2.back();
-    if (whitelisted && rule.priority != Priority::High) continue;
+  const std::vector<RuleInfoV2>& rules = *m_rulesV2;
+  for (size_t i = 0; i < rules.size(); ++i) {
+    const RuleInfoV2& rule = rules[i];
+    // The trees lie apart in memory: the next one's root is fetched while this one runs.
+    if (i + 1 < rules.size()) __builtin_prefetch(rules[i + 1].tree.get());
     // A rule that is not sampled always runs: every roulette wins above 1 without drawing.
     const bool sampled = rule.volume == Volume::Silent && rule.sampleRate;
-    if (sampled && !m_roulette->Spin(*rule.sampleRate)) continue;
-    result = GuardRule(rule.name, [&] {
+    if ((whitelisted && rule.priority != Priority::High) ||
+        (sampled && !m_roulette->Spin(*rule.sampleRate))) {
+      run.resultsV2.emplace_back();
+      continue;
+    }
+    // Moved straight into its place: no empty result is made and then overwritten.
+    RuleCheckResult& result = run.resultsV2.emplace_back(GuardRule(rule.name, [&] {
       return m_rulesAnalyserV2->CheckRule(rule, run.matches, nullptr, page, mode == Detailed);
-    });
+    }));
     // Only a fired rule is registered.
     if (result.state == 1) run.ruleRequest->Register(rule, result);
   }

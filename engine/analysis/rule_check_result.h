@@ -12,11 +12,12 @@
 namespace phishing {
 namespace analysis {
 
+// The small fields come first, so that a page's list of results (one per rule) packs tighter.
 struct RuleCheckResult {
-  uint32_t state = 0;  // 1: the rule triggered
-  std::vector<std::shared_ptr<IFeatureInfo>> features;
+  uint32_t state = 0;    // 1: the rule triggered
   uint8_t silent = 0;    // never set by the analysers
   uint8_t itemFlag = 0;  // V1 only: the flag of the first flagged item of the rule's matches
+  std::vector<std::shared_ptr<IFeatureInfo>> features;
 };
 
 }  // namespace analysis

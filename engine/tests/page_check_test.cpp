@@ -404,6 +404,33 @@ TEST(PageCheckTest, SampledSilentRulesRunWhenTheRouletteWins) {
   }
 }
 
+// Every spin of the one shared roulette takes a draw: a rule skipped for a whitelisted page
+// must take none, or the draws of every other session move.
+TEST(PageCheckTest, RulesSkippedOnAWhitelistedPageTakeNoDraw) {
+  struct CountingRoulette final : IRoulette {
+    bool Spin(double) override {
+      ++spins;
+      return true;
+    }
+    int spins = 0;
+  };
+  Engine e;
+  const auto roulette = std::make_shared<CountingRoulette>();
+  e.roulette = roulette;
+  e.matches->table = MatchResultsBuilder().Add(Match::matchTrustedDomain, true).Build();
+  RuleInfoV2 normal = V2("normal", Color::Black, Volume::Silent);
+  normal.sampleRate = 0.5;
+  RuleInfoV2 high = V2("high", Color::Black, Volume::Silent, Priority::High);
+  high.sampleRate = 0.5;
+  e.v2->push_back(std::move(normal));
+  e.v2->push_back(std::move(high));
+  e.Check(StopOnWhitelisted);
+  EXPECT_EQ(roulette->spins, 1);
+  EXPECT_EQ(e.script.checked, Texts{"high"});
+  e.Check(Normal);
+  EXPECT_EQ(roulette->spins, 3);
+}
+
 TEST(PageCheckTest, CloudAnswersAndPageSamples) {
   Engine e;
   RuleInfoV2 off = V2("off", Color::Black);
