@@ -100,6 +100,22 @@ TEST(SashimiTest, SameTextsAsTheWalkThroughHandles) {
   }
 }
 
+// The texts grow past their first buffer by marks, long attribute names and many elements
+// alike, with every mark kept whole at each growth.
+TEST(SashimiTest, SameTextsAsTheWalkThroughHandlesWhenTheTextsGrow) {
+  const std::vector<std::string> pages = {
+      Repeat("<annotation-xml><foreignObject></foreignObject></annotation-xml>", 3000),
+      "<p " + std::string(100000, 'a') + "=1 b>x</p>" + Repeat("<i c d>", 5000),
+      Repeat("<blockquote><!--c--><x-unknown-tag q></x-unknown-tag></blockquote>", 700),
+      Repeat("<b>", 4093) + "<p " + std::string(4000, 'z') + ">",
+  };
+  for (const std::string& page : pages) {
+    CDocument document;
+    document.Parse(page);
+    EXPECT_EQ(MakeSashimi(document), web_testing::ReferenceSashimi(document)) << page.size();
+  }
+}
+
 TEST(SashimiTest, UnparsedDocumentFails) {
   CDocument document;
   EXPECT_EQ(ErrorOf([&] { MakeSashimi(document); }), "document not initialized");
