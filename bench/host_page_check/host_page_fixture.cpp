@@ -107,6 +107,17 @@ std::string VerdictName(std::string_view json) {
   return std::string(json.substr(begin, json.find('"', begin) - begin));
 }
 
+// The session's heuristic verdict information, read through its first interface.
+heuristic::Heuristic HeuristicInfo(heuristic::IHttpSession3* session) {
+  heuristic::IHttpSession* first = nullptr;
+  Require(session->QueryInterface(heuristic::IHttpSession::IID, reinterpret_cast<void**>(&first)),
+          "IHttpSession");
+  heuristic::Heuristic info;
+  Require(first->GetHeuristicVerdictInfo(&info), "GetHeuristicVerdictInfo");
+  first->Release();
+  return info;
+}
+
 }  // namespace
 
 bool HostPageCheck::CheckPage(const std::string& page, std::string* verdictName) const {
@@ -114,20 +125,11 @@ bool HostPageCheck::CheckPage(const std::string& page, std::string* verdictName)
   heuristic::IHttpSession3* session = OpenAndAppend(m_factory, header, page);
   heuristic::Verdict verdict;
   Require(session->GetVerdict(&verdict), "GetVerdict");
-  heuristic::IHttpSession* first = nullptr;
-  Require(session->QueryInterface(heuristic::IHttpSession::IID, reinterpret_cast<void**>(&first)),
-          "IHttpSession");
-  heuristic::Heuristic info;
-  Require(first->GetHeuristicVerdictInfo(&info), "GetHeuristicVerdictInfo");
-  first->Release();
+  const heuristic::Heuristic info = HeuristicInfo(session);
   if (verdictName != nullptr) *verdictName = VerdictName(info.target.view());
   session->Release();
   return verdict.phishingDetected;
 }
-
-}  // namespace host_bench
-
-namespace host_bench {
 
 void HostPageCheck::CheckPageTimed(const std::string& page, CallSeconds& seconds) const {
   using Clock = std::chrono::steady_clock;
@@ -150,12 +152,7 @@ void HostPageCheck::CheckPageTimed(const std::string& page, CallSeconds& seconds
   heuristic::Verdict verdict;
   Require(session->GetVerdict(&verdict), "GetVerdict");
   lap(seconds.verdict);
-  heuristic::IHttpSession* first = nullptr;
-  Require(session->QueryInterface(heuristic::IHttpSession::IID, reinterpret_cast<void**>(&first)),
-          "IHttpSession");
-  heuristic::Heuristic info;
-  Require(first->GetHeuristicVerdictInfo(&info), "GetHeuristicVerdictInfo");
-  first->Release();
+  HeuristicInfo(session);
   lap(seconds.info);
   session->Release();
   lap(seconds.release);
