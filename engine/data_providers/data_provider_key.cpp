@@ -1,17 +1,15 @@
 #include "engine/data_providers/data_provider_key.h"
 
+#include "utils/multiply_xor.h"
+
 namespace phishing {
 namespace data_providers {
 namespace {
 
+using ::utils::MultiplyXor;
+
 constexpr std::uint64_t kStep = 0x9e3779b97f4a7c15ULL;
 constexpr std::uint64_t kMultiplier = 0xdf442d22ce4859b9ULL;
-
-// High and low halves of the 128-bit product, xor-ed.
-std::uint64_t MultiplyXor(std::uint64_t x, std::uint64_t y) {
-  const unsigned __int128 product = static_cast<unsigned __int128>(x) * y;
-  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
 
 std::uint64_t ReadLittle(const unsigned char* p, std::size_t width) {
   std::uint64_t value = 0;

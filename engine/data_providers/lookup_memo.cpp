@@ -4,15 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include "utils/multiply_xor.h"
+
 namespace phishing {
 
 namespace {
 
-// The folded 128-bit product of two words.
-uint64_t Mix(uint64_t a, uint64_t b) {
-  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
+using ::utils::MultiplyXor;
 
 // Secrets drawn once per process from the clock and where the process was loaded, odd so that
 // no secret is zero.
@@ -57,18 +55,19 @@ uint64_t Hash(std::string_view text) {
   for (; at + 64 <= text.size(); at += 64) {
     for (size_t lane = 0; lane < 4; ++lane) {
       const size_t from = at + 16 * lane;
-      lanes[lane] = Mix(word(from) ^ secrets.lanes[lane], word(from + 8) ^ lanes[lane]);
+      lanes[lane] = MultiplyXor(word(from) ^ secrets.lanes[lane], word(from + 8) ^ lanes[lane]);
     }
   }
   uint64_t hash = lanes[0];
-  for (size_t lane = 1; lane < 4; ++lane) hash = Mix(hash ^ secrets.lanes[lane], lanes[lane]);
+  for (size_t lane = 1; lane < 4; ++lane)
+    hash = MultiplyXor(hash ^ secrets.lanes[lane], lanes[lane]);
   for (; at + 16 <= text.size(); at += 16) {
-    hash = Mix(word(at) ^ secrets.lanes[0], word(at + 8) ^ hash);
+    hash = MultiplyXor(word(at) ^ secrets.lanes[0], word(at + 8) ^ hash);
   }
   uint64_t tail[2] = {0, 0};
   if (at < text.size()) std::memcpy(tail, text.data() + at, text.size() - at);
-  hash = Mix(tail[0] ^ secrets.lanes[1], tail[1] ^ hash);
-  return Mix(hash ^ secrets.lanes[2], text.size() ^ secrets.seed);
+  hash = MultiplyXor(tail[0] ^ secrets.lanes[1], tail[1] ^ hash);
+  return MultiplyXor(hash ^ secrets.lanes[2], text.size() ^ secrets.seed);
 }
 
 }  // namespace
